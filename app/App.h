@@ -1,0 +1,77 @@
+#pragma once
+
+#include "toolkit/Dialogs.h"
+
+#include <QApplication>
+
+#include <memory>
+
+class Database;
+class ListBox;
+class MenuBar1;
+class PopupMenu;
+class ResultSet;
+
+// The application object: lives for the whole run, owns the one database connection and carries
+// the database methods every window shares.
+class App : public QApplication
+{
+    Q_OBJECT
+public:
+    App(int& argc, char** argv);
+    ~App() override;
+
+    static App& instance();
+
+    // Start-up after the toolkit and this object exist: menu bar, Preferences, folders, then the
+    // Welcome window. The event loop is the caller's.
+    void startUp();
+
+    // Creates DataFiles and its DatabaseBackups beside the application, and switches on auto-quit.
+    void Event_Open();
+    // The Preferences menu item: the Locations and Functions window, once a database is chosen.
+    bool _Preferences_Action();
+
+    // The connection to the chosen file. Before the first choice it is a connection to no file,
+    // on which every operation fails.
+    Database& QuorvaneDB() { return *m_db; }
+    bool hasChosenDatabase() const { return m_hasChosenDatabase; }
+    // The two procedures behind the database chooser; each stores a new connection.
+    bool openDatabaseFile(const QString& path);
+    bool createNewDatabaseFile(const QString& path);
+    void CreateDatabaseFile();
+
+    bool ConfirmDelete(const QString& kind);
+    void DisplayDatabaseError(bool rollback);
+    void PopulateListBox(ListBox& list, ResultSet* rows);
+    void PopulatePopupMenu(PopupMenu& popup, ResultSet* rows);
+    // Doubles every single quote. Nothing in the application pastes text into SQL any more (values
+    // and keys are bound); kept for any caller that has to show a literal.
+    static QString EscapeSQLData(const QString& value);
+
+    // The folder that holds the application; tests point it elsewhere.
+    QString applicationFolder() const;
+    void setApplicationFolder(const QString& folder) { m_applicationFolder = folder; }
+    // DataFiles beside the application when that folder is writable, else in the user's data folder.
+    QString dataFilesFolder() const;
+
+    // The file type set: the one type the database chooser offers.
+    static FileType FileTypes1_SQLite() { return {QStringLiteral("SQLite"), QStringLiteral("sqlite")}; }
+
+    // The menu bar of the run, made and wired to Preferences on first use.
+    MenuBar1& menuBar1();
+
+private:
+    void replaceDatabase(const QString& path);
+    int machineListRowCount();
+
+    std::unique_ptr<Database> m_db;
+    bool m_hasChosenDatabase = false;
+    std::unique_ptr<MenuBar1> m_menuBar;
+    QString m_applicationFolder;
+};
+
+inline App& app()
+{
+    return App::instance();
+}

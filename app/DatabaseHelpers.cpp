@@ -1,0 +1,70 @@
+// The database methods of App that every window shares: confirming a delete, showing a database
+// error, and filling lists and popups from a select.
+#include "app/App.h"
+
+#include "store/Database.h"
+#include "store/ResultSet.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/PopupMenu.h"
+
+bool App::ConfirmDelete(const QString& kind)
+{
+    MessageDialogSpec spec;
+    spec.message = QStringLiteral("Are you sure you want to delete the selected ") + kind + QLatin1Char('?');
+    spec.explanation = QStringLiteral("This action cannot be undone.");
+    spec.actionCaption = QStringLiteral("Delete");
+    spec.cancelCaption = QStringLiteral("Cancel");
+    spec.cancelVisible = true;
+    return Dialogs::current().askMessageDialog(spec) == QLatin1String("Delete");
+}
+
+void App::DisplayDatabaseError(bool rollback)
+{
+    Database& db = QuorvaneDB();
+    Dialogs::current().showMessage(QStringLiteral("Database Error: ") + QString::number(db.errorCode()) +
+                                   QStringLiteral("\n\n") + db.errorMessage());
+    if (rollback)
+        db.rollback();
+}
+
+QString App::EscapeSQLData(const QString& value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    return escaped;
+}
+
+void App::PopulateListBox(ListBox& list, ResultSet* rows)
+{
+    list.deleteAllRows();
+    if (rows) {
+        const int columns = rows->columnCount();
+        list.setRows(rows->takeRemainingCells(), columns);
+        // Sorting once after the fill keeps the user's sort column without sorting row by row.
+        if (list.sortColumn() >= 0)
+            list.sort();
+        return;
+    }
+    // The select failed. With machines listed the database is plainly there and the failure is the
+    // caller's to report; with none, the file is most likely not a Quorvane database at all.
+    if (machineListRowCount() < 1)
+        Dialogs::current().showMessage(QStringLiteral(
+            "Database Has No Records\n\nPlease discard the database file or find the correct one."));
+}
+
+void App::PopulatePopupMenu(PopupMenu& popup, ResultSet* rows)
+{
+    popup.deleteAllRows();
+    if (!rows)
+        return;
+    for (; !rows->eof(); rows->moveNext()) {
+        for (int position = 1; position <= rows->columnCount(); ++position)
+            popup.addRow(rows->fieldAt(position));
+    }
+}
+
+int App::machineListRowCount()
+{
+    // The Machines window is not part of the application yet, so no machines are listed.
+    return 0;
+}

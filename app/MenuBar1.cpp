@@ -1,0 +1,145 @@
+#include "app/MenuBar1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTextEdit>
+
+namespace {
+
+// What the edit items need to know of the focused text field, whichever kind it is.
+struct FocusedText
+{
+    QLineEdit* line = nullptr;
+    QTextEdit* area = nullptr;
+
+    static FocusedText current()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return {qobject_cast<QLineEdit*>(focus), qobject_cast<QTextEdit*>(focus)};
+    }
+    bool exists() const { return line || area; }
+    bool editable() const { return (line && !line->isReadOnly()) || (area && !area->isReadOnly()); }
+    bool hasSelection() const
+    {
+        return (line && line->hasSelectedText()) || (area && area->textCursor().hasSelection());
+    }
+    // A masked password is never copied out of its field.
+    bool masked() const { return line && line->echoMode() != QLineEdit::Normal; }
+    bool hasText() const { return (line && !line->text().isEmpty()) || (area && !area->document()->isEmpty()); }
+    bool canUndo() const
+    {
+        return (line && line->isUndoAvailable()) || (area && area->document()->isUndoAvailable());
+    }
+};
+
+} // namespace
+
+MenuBar1::MenuBar1()
+{
+    m_fileQuit = makeAction("FileQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_fileQuit->setShortcutContext(Qt::ApplicationShortcut);
+    m_fileQuit->setMenuRole(QAction::QuitRole);
+    connect(m_fileQuit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+
+    m_editUndo = makeAction("EditUndo", tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_editCut = makeAction("EditCut", tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    m_editCopy = makeAction("EditCopy", tr("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_editPaste = makeAction("EditPaste", tr("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    m_editClear = makeAction("EditClear", tr("&Delete"));
+    m_editSelectAll = makeAction("EditSelectAll", tr("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    m_preferences = makeAction("Preferences", tr("Preferences"));
+    m_preferences->setMenuRole(QAction::PreferencesRole);
+
+    connect(m_editUndo, &QAction::triggered, this, [] {
+        const FocusedText text = FocusedText::current();
+        if (text.line)
+            text.line->undo();
+        else if (text.area)
+            text.area->undo();
+    });
+    connect(m_editCut, &QAction::triggered, this, [] {
+        const FocusedText text = FocusedText::current();
+        if (text.line)
+            text.line->cut();
+        else if (text.area)
+            text.area->cut();
+    });
+    connect(m_editCopy, &QAction::triggered, this, [] {
+        const FocusedText text = FocusedText::current();
+        if (text.line)
+            text.line->copy();
+        else if (text.area)
+            text.area->copy();
+    });
+    connect(m_editPaste, &QAction::triggered, this, [] {
+        const FocusedText text = FocusedText::current();
+        if (text.line)
+            text.line->paste();
+        else if (text.area)
+            text.area->paste();
+    });
+    connect(m_editClear, &QAction::triggered, this, [] {
+        const FocusedText text = FocusedText::current();
+        if (text.line && text.line->hasSelectedText())
+            text.line->del();
+        else if (text.area)
+            text.area->textCursor().removeSelectedText();
+    });
+    connect(m_editSelectAll, &QAction::triggered, this, [] {
+        const FocusedText text = FocusedText::current();
+        if (text.line)
+            text.line->selectAll();
+        else if (text.area)
+            text.area->selectAll();
+    });
+    connect(qApp, &QApplication::focusChanged, this, &MenuBar1::updateEditItems);
+    updateEditItems();
+}
+
+MenuBar1::~MenuBar1() = default;
+
+QAction* MenuBar1::makeAction(const char* name, const QString& text, const QKeySequence& shortcut)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcut(shortcut);
+    return action;
+}
+
+QMenuBar* MenuBar1::createFor(QWidget* window)
+{
+    auto* bar = new QMenuBar(window);
+    bar->setObjectName(QStringLiteral("MenuBar1"));
+    QMenu* file = bar->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    file->addAction(m_fileQuit);
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("EditMenu"));
+    edit->addAction(m_editUndo);
+    edit->addSeparator()->setObjectName(QStringLiteral("UntitledMenu1"));
+    edit->addAction(m_editCut);
+    edit->addAction(m_editCopy);
+    edit->addAction(m_editPaste);
+    edit->addAction(m_editClear);
+    edit->addSeparator()->setObjectName(QStringLiteral("UntitledMenu0"));
+    edit->addAction(m_editSelectAll);
+    edit->addAction(m_preferences);
+    connect(edit, &QMenu::aboutToShow, this, &MenuBar1::updateEditItems);
+    return bar;
+}
+
+void MenuBar1::updateEditItems()
+{
+    const FocusedText text = FocusedText::current();
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    m_editUndo->setEnabled(text.editable() && text.canUndo());
+    m_editCut->setEnabled(text.editable() && text.hasSelection() && !text.masked());
+    m_editCopy->setEnabled(text.hasSelection() && !text.masked());
+    m_editPaste->setEnabled(text.editable() && clipboard && clipboard->hasText());
+    m_editClear->setEnabled(text.editable() && text.hasSelection());
+    m_editSelectAll->setEnabled(text.exists() && text.hasText());
+}

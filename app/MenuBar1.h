@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAction>
+#include <QObject>
+
+class QMenuBar;
+class QWidget;
+
+// The application's menu bar: File with Quit, Edit with the text editing items and Preferences.
+// One set of actions serves the whole run; every window that shows the menu bar gets its own
+// QMenuBar over those actions.
+class MenuBar1 : public QObject
+{
+    Q_OBJECT
+public:
+    MenuBar1();
+    ~MenuBar1() override;
+
+    QMenuBar* createFor(QWidget* window);
+
+    QAction& fileQuit() { return *m_fileQuit; }
+    QAction& editUndo() { return *m_editUndo; }
+    QAction& editCut() { return *m_editCut; }
+    QAction& editCopy() { return *m_editCopy; }
+    QAction& editPaste() { return *m_editPaste; }
+    QAction& editClear() { return *m_editClear; }
+    QAction& editSelectAll() { return *m_editSelectAll; }
+    QAction& preferences() { return *m_preferences; }
+
+    // Enables each edit item when it can act on the focused text field.
+    void updateEditItems();
+
+private:
+    QAction* makeAction(const char* name, const QString& text, const QKeySequence& shortcut = {});
+
+    QAction* m_fileQuit;
+    QAction* m_editUndo;
+    QAction* m_editCut;
+    QAction* m_editCopy;
+    QAction* m_editPaste;
+    QAction* m_editClear;
+    QAction* m_editSelectAll;
+    QAction* m_preferences;
+};

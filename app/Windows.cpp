@@ -1,0 +1,20 @@
+#include "app/Windows.h"
+
+#include "ui/winControlPanel/winControlPanel.h"
+#include "ui/winLocationFunction/winLocationFunction.h"
+#include "ui/winSplash/winSplash.h"
+
+ui::winSplash& winSplash()
+{
+    return accessWindow<ui::winSplash>();
+}
+
+ui::winControlPanel& winControlPanel()
+{
+    return accessWindow<ui::winControlPanel>();
+}
+
+ui::winLocationFunction& winLocationFunction()
+{
+    return accessWindow<ui::winLocationFunction>();
+}

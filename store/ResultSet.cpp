@@ -1,0 +1,140 @@
+#include "store/ResultSet.h"
+
+#include "store/Database.h"
+
+#include <sqlite3.h>
+
+ResultSet::ResultSet(Database& db, QStringList names, std::vector<QString> cells, QString table, int keyColumn)
+    : m_db(&db), m_names(std::move(names)), m_cells(std::move(cells)), m_columns(static_cast<int>(m_names.size())),
+      m_table(std::move(table)), m_keyColumn(keyColumn)
+{
+}
+
+void ResultSet::moveNext()
+{
+    if (!eof())
+        ++m_row;
+    m_pending.clear();
+}
+
+QString ResultSet::columnName(int position) const
+{
+    return position >= 1 && position <= columnCount() ? m_names.at(position - 1) : QString();
+}
+
+int ResultSet::columnPosition(const QString& name) const
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+QString ResultSet::fieldAt(int position) const
+{
+    if (eof() || position < 1 || position > columnCount())
+        return {};
+    return m_cells[static_cast<size_t>(m_row) * m_columns + (position - 1)];
+}
+
+QString ResultSet::field(const QString& name) const
+{
+    return fieldAt(columnPosition(name));
+}
+
+bool ResultSet::checkEditable()
+{
+    if (eof()) {
+        m_db->setError(SQLITE_MISUSE, QStringLiteral("There is no current row to change."));
+        return false;
+    }
+    if (m_keyColumn < 0) {
+        m_db->setError(SQLITE_MISUSE, QStringLiteral("These rows cannot be changed: they do not come with the key "
+                                                     "of a single table."));
+        return false;
+    }
+    return true;
+}
+
+void ResultSet::edit()
+{
+    m_pending.clear();
+    if (checkEditable())
+        m_db->clearError();
+}
+
+void ResultSet::setField(const QString& name, const QString& value)
+{
+    const int position = columnPosition(name);
+    if (position == 0) {
+        m_db->setError(SQLITE_ERROR, QStringLiteral("no such column: %1").arg(name));
+        return;
+    }
+    for (auto& change : m_pending) {
+        if (change.first == position - 1) {
+            change.second = value;
+            return;
+        }
+    }
+    m_pending.emplace_back(position - 1, value);
+}
+
+void ResultSet::update()
+{
+    if (!checkEditable())
+        return;
+    if (m_pending.empty()) {
+        m_db->clearError();
+        return;
+    }
+    QStringList assignments;
+    QStringList values;
+    for (const auto& [column, value] : m_pending) {
+        assignments.append(quoteIdentifier(m_names.at(column)) + QStringLiteral("=?"));
+        values.append(value);
+    }
+    const size_t rowStart = static_cast<size_t>(m_row) * m_columns;
+    values.append(m_cells[rowStart + m_keyColumn]);
+    m_db->execute(QStringLiteral("UPDATE ") + quoteIdentifier(m_table) + QStringLiteral(" SET ") +
+                      assignments.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
+                      quoteIdentifier(m_names.at(m_keyColumn)) + QStringLiteral("=?"),
+                  values);
+    if (m_db->error())
+        return;
+    for (const auto& [column, value] : m_pending)
+        m_cells[rowStart + column] = value;
+    m_pending.clear();
+}
+
+void ResultSet::deleteRecord()
+{
+    if (!checkEditable())
+        return;
+    const QString key = m_cells[static_cast<size_t>(m_row) * m_columns + m_keyColumn];
+    m_db->execute(QStringLiteral("DELETE FROM ") + quoteIdentifier(m_table) + QStringLiteral(" WHERE ") +
+                      quoteIdentifier(m_names.at(m_keyColumn)) + QStringLiteral("=?"),
+                  {key});
+}
+
+void ResultSet::close()
+{
+    m_cells.clear();
+    m_cells.shrink_to_fit();
+    m_row = 0;
+    m_pending.clear();
+}
+
+std::vector<QString> ResultSet::takeRemainingCells()
+{
+    std::vector<QString> remaining;
+    if (m_row == 0) {
+        remaining = std::move(m_cells);
+    } else {
+        remaining.assign(std::make_move_iterator(m_cells.begin() + static_cast<size_t>(m_row) * m_columns),
+                         std::make_move_iterator(m_cells.end()));
+    }
+    m_cells.clear();
+    m_row = 0;
+    return remaining;
+}

@@ -1,0 +1,362 @@
+#include "../support/Fixtures.h"
+
+#include "store/Database.h"
+#include "store/DatabaseRecord.h"
+#include "store/PreparedStatement.h"
+#include "store/ResultSet.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newFileHoldsExactlyTheSchema();
+    void newFileIsPrivateToItsOwner();
+    void operationsReportTheirErrorState_data();
+    void operationsReportTheirErrorState();
+    void successClearsTheErrorState();
+    void valuesAreBoundNeverPasted();
+    void keysTravelAsTextAndCompareAsIntegers();
+    void earlierFileWithNullsReadsEmptyText();
+    void updateAndDeleteWhileWalking();
+    void rowsOfAJoinCannotBeChanged();
+    void commitAndRollbackWithoutTransactionChangeNothing_data();
+    void commitAndRollbackWithoutTransactionChangeNothing();
+    void transactionsCommitOrDiscardTogether();
+    void preparedStatementBindsFromPositionZero();
+    void filesThatAreNoDatabaseOpenButFailToSelect_data();
+    void filesThatAreNoDatabaseOpenButFailToSelect();
+    void unwritablePathFailsToOpen();
+};
+
+void TestStore::newFileHoldsExactlyTheSchema()
+{
+    TempDatabase file;
+    auto rows = file.db().select(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY rowid"));
+    QVERIFY(rows);
+    QStringList tables;
+    QStringList statements;
+    for (; !rows->eof(); rows->moveNext()) {
+        QCOMPARE(rows->field(QStringLiteral("type")), QStringLiteral("table"));
+        if (rows->field(QStringLiteral("name")) == QLatin1String("sqlite_sequence"))
+            continue; // SQLite's own, brought by the AUTOINCREMENT key of MachineSoftware
+        tables.append(rows->field(QStringLiteral("name")));
+        statements.append(rows->field(QStringLiteral("sql")));
+    }
+    QCOMPARE(tables, (QStringList{"Email", "Logins", "MachineFunctions", "MachineLocations", "MachinePeople",
+                                  "Machines", "MachineSoftware", "People", "Resources", "Software"}));
+    QCOMPARE(statements, Schema::tableStatements());
+    // Spot checks against the file format, independent of the list the code keeps.
+    QCOMPARE(statements.at(1), QStringLiteral(
+        "CREATE TABLE Logins (ID_Login integer NOT NULL PRIMARY KEY, ID_People integer, ID_Machine integer, "
+        "ID_Resources integer,LoginDesc varchar, LoginID varchar, LoginPW varchar, LoginAddress varchar, "
+        "LoginType varchar, Notes varchar)"));
+    QCOMPARE(statements.at(9), QStringLiteral(
+        "CREATE TABLE Software (ID_Software INTEGER  PRIMARY KEY DEFAULT NULL, Product TEXT DEFAULT NULL, "
+        "Version TEXT DEFAULT NULL, SerialNum TEXT DEFAULT NULL, Seats TEXT DEFAULT NULL, SeatsAvailable TEXT  "
+        "DEFAULT NULL, Notes TEXT DEFAULT NULL)"));
+    QCOMPARE(file.count(QStringLiteral("sqlite_master")), 11);
+}
+
+void TestStore::newFileIsPrivateToItsOwner()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.sqlite"));
+    Database db;
+    db.setFile(path);
+    QVERIFY(db.createOrOpen());
+    Schema::createTables(db);
+    struct stat info{};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0600u);
+}
+
+void TestStore::operationsReportTheirErrorState_data()
+{
+    QTest::addColumn<std::function<void(Database&)>>("operation");
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    using Op = std::function<void(Database&)>;
+    QTest::newRow("execute") << Op([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO MachineLocations (Location) VALUES (?)"), {"Lab"});
+    }) << false << 0 << QString();
+    QTest::newRow("execute with a syntax error")
+        << Op([](Database& db) { db.execute(QStringLiteral("DELETE FROM")); }) << true << SQLITE_ERROR
+        << QStringLiteral("incomplete input");
+    QTest::newRow("select of a missing table") << Op([](Database& db) {
+        QVERIFY(!db.select(QStringLiteral("SELECT * FROM Nowhere")));
+    }) << true << SQLITE_ERROR << QStringLiteral("no such table: Nowhere");
+    QTest::newRow("select with too few values") << Op([](Database& db) {
+        QVERIFY(!db.select(QStringLiteral("SELECT * FROM Machines WHERE ID_Machine = ?")));
+    }) << true << SQLITE_RANGE << QStringLiteral("The statement takes 1 values, 0 given.");
+    QTest::newRow("insert record into an unknown column") << Op([](Database& db) {
+        DatabaseRecord record;
+        record.setColumn(QStringLiteral("Colour"), QStringLiteral("red"));
+        db.insertRecord(QStringLiteral("Machines"), record);
+    }) << true << SQLITE_ERROR << QStringLiteral("table Machines has no column named Colour");
+    QTest::newRow("a constraint refusing the insert") << Op([](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON People BEGIN SELECT RAISE(ABORT, "
+                                  "'refused'); END"));
+        DatabaseRecord record;
+        record.setColumn(QStringLiteral("FirstName"), QStringLiteral("Ann"));
+        db.insertRecord(QStringLiteral("People"), record);
+    }) << true << SQLITE_CONSTRAINT << QStringLiteral("refused");
+    QTest::newRow("a second begin") << Op([](Database& db) {
+        db.execute(QStringLiteral("begin transaction"));
+        db.execute(QStringLiteral("BEGIN TRANSACTION"));
+    }) << true << SQLITE_ERROR << QStringLiteral("cannot start a transaction within a transaction");
+    QTest::newRow("commit without a transaction")
+        << Op([](Database& db) { db.commit(); }) << false << 0 << QString();
+    QTest::newRow("rollback without a transaction")
+        << Op([](Database& db) { db.rollback(); }) << false << 0 << QString();
+    QTest::newRow("update with no current row") << Op([](Database& db) {
+        auto rows = db.select(QStringLiteral("SELECT * FROM Machines"));
+        rows->edit();
+        rows->setField(QStringLiteral("Model"), QStringLiteral("x"));
+        rows->update();
+    }) << true << SQLITE_MISUSE << QStringLiteral("There is no current row to change.");
+}
+
+void TestStore::operationsReportTheirErrorState()
+{
+    QFETCH(std::function<void(Database&)>, operation);
+    QFETCH(bool, error);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    TempDatabase file;
+    operation(file.db());
+    QCOMPARE(file.db().error(), error);
+    QCOMPARE(file.db().errorCode(), code);
+    QCOMPARE(file.db().errorMessage(), message);
+}
+
+void TestStore::successClearsTheErrorState()
+{
+    TempDatabase file;
+    QVERIFY(!file.db().select(QStringLiteral("SELECT * FROM Nowhere")));
+    QVERIFY(file.db().error());
+    QVERIFY(file.db().select(QStringLiteral("SELECT * FROM Machines")));
+    QVERIFY(!file.db().error());
+    QCOMPARE(file.db().errorCode(), 0);
+    QVERIFY(file.db().errorMessage().isEmpty());
+}
+
+void TestStore::valuesAreBoundNeverPasted()
+{
+    TempDatabase file;
+    const QString hostile = QStringLiteral("O'Brien'); DROP TABLE Machines; --\u00e9\u4e2d");
+    DatabaseRecord record;
+    record.setColumn(QStringLiteral("MachineName"), hostile);
+    file.db().insertRecord(QStringLiteral("Machines"), record);
+    QVERIFY(!file.db().error());
+    file.db().execute(QStringLiteral("DELETE FROM Machines WHERE MachineName = ?"), {QStringLiteral("' OR 1=1 --")});
+    QCOMPARE(file.count(QStringLiteral("Machines")), 1);
+    auto rows = file.db().select(QStringLiteral("SELECT * FROM Machines WHERE MachineName = ?"), {hostile});
+    QVERIFY(rows && !rows->eof());
+    QCOMPARE(rows->field(QStringLiteral("MachineName")), hostile);
+
+    // Names are quoted identifiers: a hostile column name stays a name.
+    DatabaseRecord odd;
+    odd.setColumn(QStringLiteral("Notes\" ) VALUES ('x'); DROP TABLE Software; --"), QStringLiteral("y"));
+    file.db().insertRecord(QStringLiteral("Machines"), odd);
+    QVERIFY(file.db().error());
+    QCOMPARE(file.count(QStringLiteral("Software")), 0);
+}
+
+void TestStore::keysTravelAsTextAndCompareAsIntegers()
+{
+    TempDatabase file;
+    const QString machine = addMachine(file, {{"MachineName", "m"}});
+    file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", "7"}});
+    QCOMPARE(file.value(QStringLiteral("SELECT typeof(ID_People) FROM MachinePeople")), QStringLiteral("integer"));
+    QCOMPARE(file.column(QStringLiteral("SELECT ID_People FROM MachinePeople WHERE ID_Machine = ?"), {machine}),
+             QStringList{"7"});
+    QCOMPARE(file.column(QStringLiteral("SELECT MachineName FROM Machines WHERE ID_Machine = ?"), {machine}),
+             QStringList{"m"});
+    QCOMPARE(QString::number(file.db().lastInsertKey()), QStringLiteral("1"));
+}
+
+void TestStore::earlierFileWithNullsReadsEmptyText()
+{
+    TempDatabase file;
+    file.exec(QStringLiteral("INSERT INTO Machines (ID_Machine, MachineName, Model) VALUES (4, NULL, 'iMac')"));
+    auto rows = file.db().select(QStringLiteral("SELECT * FROM Machines"));
+    QVERIFY(rows);
+    QCOMPARE(rows->columnCount(), 25);
+    QCOMPARE(rows->field(QStringLiteral("ID_Machine")), QStringLiteral("4"));
+    QCOMPARE(rows->field(QStringLiteral("machinename")), QString()); // names are found without regard to case
+    QCOMPARE(rows->fieldAt(3), QStringLiteral("iMac"));
+    QCOMPARE(rows->columnName(3), QStringLiteral("Model"));
+    QCOMPARE(rows->field(QStringLiteral("NoSuchColumn")), QString());
+    rows->edit();
+    rows->setField(QStringLiteral("Notes"), QStringLiteral("kept"));
+    rows->update();
+    QVERIFY(!file.db().error());
+    QCOMPARE(file.value(QStringLiteral("SELECT Notes FROM Machines WHERE ID_Machine = 4")), QStringLiteral("kept"));
+    QCOMPARE(file.value(QStringLiteral("SELECT typeof(MachineName) FROM Machines")), QStringLiteral("null"));
+}
+
+void TestStore::updateAndDeleteWhileWalking()
+{
+    TempDatabase file;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        addMachine(file, {{"MachineName", name}});
+    auto rows = file.db().select(QStringLiteral("SELECT * FROM Machines ORDER BY ID_Machine"));
+    QStringList walked;
+    for (; !rows->eof(); rows->moveNext()) {
+        const QString name = rows->field(QStringLiteral("MachineName"));
+        walked.append(name);
+        if (name == QLatin1String("a") || name == QLatin1String("c")) {
+            rows->deleteRecord();
+        } else {
+            rows->edit();
+            rows->setField(QStringLiteral("Model"), name + QStringLiteral("-model"));
+            rows->setField(QStringLiteral("Model"), name + QStringLiteral("-final")); // the last value set wins
+            rows->update();
+            QCOMPARE(rows->field(QStringLiteral("Model")), name + QStringLiteral("-final"));
+        }
+        QVERIFY(!file.db().error());
+    }
+    QCOMPARE(walked, (QStringList{"a", "b", "c", "d", "e"}));
+    QCOMPARE(file.column(QStringLiteral("SELECT Model FROM Machines ORDER BY ID_Machine")),
+             (QStringList{"b-final", "d-final", "e-final"}));
+}
+
+void TestStore::rowsOfAJoinCannotBeChanged()
+{
+    TempDatabase file;
+    const QString machine = addMachine(file, {{"MachineName", "m"}});
+    file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", "1"}});
+    auto rows = file.db().select(QStringLiteral(
+        "SELECT * FROM MachinePeople JOIN Machines ON Machines.ID_Machine = MachinePeople.ID_Machine"));
+    QVERIFY(rows && !rows->eof());
+    rows->deleteRecord();
+    QVERIFY(file.db().error());
+    QCOMPARE(file.count(QStringLiteral("MachinePeople")), 1);
+    QCOMPARE(file.count(QStringLiteral("Machines")), 1);
+}
+
+void TestStore::commitAndRollbackWithoutTransactionChangeNothing_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("commit") << true;
+    QTest::newRow("rollback") << false;
+}
+
+void TestStore::commitAndRollbackWithoutTransactionChangeNothing()
+{
+    QFETCH(bool, commit);
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "kept"}});
+    QVERIFY(!file.db().inTransaction());
+    commit ? file.db().commit() : file.db().rollback();
+    QVERIFY(!file.db().error());
+    QVERIFY(!file.db().inTransaction());
+    QCOMPARE(file.column(QStringLiteral("SELECT MachineName FROM Machines")), QStringList{"kept"});
+}
+
+void TestStore::transactionsCommitOrDiscardTogether()
+{
+    TempDatabase file;
+    Database& db = file.db();
+    db.execute(QStringLiteral("begin transaction"));
+    addMachine(file, {{"MachineName", "gone"}});
+    db.execute(QStringLiteral("INSERT INTO MachineLocations (Location) VALUES (?)"), {"gone too"});
+    QVERIFY(db.inTransaction());
+    db.rollback();
+    QVERIFY(!db.inTransaction());
+    QCOMPARE(file.count(QStringLiteral("Machines")), 0);
+    QCOMPARE(file.count(QStringLiteral("MachineLocations")), 0);
+
+    db.execute(QStringLiteral("BEGIN TRANSACTION"));
+    addMachine(file, {{"MachineName", "kept"}});
+    db.commit();
+    QVERIFY(!db.error());
+    QVERIFY(!db.inTransaction());
+    // A second connection sees only what was committed.
+    Database other;
+    other.setFile(file.path());
+    QVERIFY(other.createOrOpen());
+    auto rows = other.select(QStringLiteral("SELECT MachineName FROM Machines"));
+    QVERIFY(rows && !rows->eof());
+    QCOMPARE(rows->fieldAt(1), QStringLiteral("kept"));
+}
+
+void TestStore::preparedStatementBindsFromPositionZero()
+{
+    TempDatabase file;
+    PreparedStatement insert = file.db().prepare(
+        QStringLiteral("INSERT INTO Software (Product,Version,SerialNum,Seats,SeatsAvailable,Notes) VALUES "
+                       "(?,?,?,?,?,?);"));
+    insert.bind(0, QStringLiteral("Office"));
+    insert.bind(3, QStringLiteral("10"));
+    insert.bind(4, QStringLiteral("10"));
+    insert.bind(9, QStringLiteral("ignored: there is no such position"));
+    insert.execute();
+    QVERIFY(!file.db().error());
+    insert.bind(0, QStringLiteral("Office 2"));
+    insert.execute(); // a statement runs again with its new values
+    QCOMPARE(file.column(QStringLiteral("SELECT Product || '|' || Version || '|' || Seats || '|' || "
+                                        "SeatsAvailable FROM Software ORDER BY ID_Software")),
+             (QStringList{"Office||10|10", "Office 2||10|10"}));
+
+    PreparedStatement broken = file.db().prepare(QStringLiteral("INSERT INTO Nowhere VALUES (?)"));
+    QVERIFY(file.db().error());
+    broken.execute();
+    QVERIFY(file.db().error());
+}
+
+void TestStore::filesThatAreNoDatabaseOpenButFailToSelect_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("code");
+    QTest::newRow("text file") << QByteArray(8192, 'x') << SQLITE_NOTADB;
+    QTest::newRow("zero bytes") << QByteArray() << SQLITE_ERROR;
+}
+
+void TestStore::filesThatAreNoDatabaseOpenButFailToSelect()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd.sqlite"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+
+    Database db;
+    db.setFile(path);
+    QVERIFY(db.createOrOpen());
+    QVERIFY(!db.select(QStringLiteral("SELECT ID_Machine FROM Machines")));
+    QCOMPARE(db.errorCode(), code);
+}
+
+void TestStore::unwritablePathFailsToOpen()
+{
+    Database db;
+    db.setFile(QStringLiteral("/nonexistent-folder/sub/new.sqlite"));
+    QVERIFY(!db.createOrOpen());
+    QVERIFY(db.error());
+    QVERIFY(!db.isOpen());
+    QVERIFY(!db.select(QStringLiteral("SELECT 1")));
+    QVERIFY(db.error());
+    db.commit(); // nothing open, nothing to do
+    QVERIFY(!db.inTransaction());
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/Database.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <initializer_list>
+#include <utility>
+
+using Columns = std::initializer_list<std::pair<QString, QString>>;
+
+// A database file in a temporary folder, with the real schema unless asked otherwise, and a
+// connection of its own for setting up rows and reading back what the application wrote.
+class TempDatabase
+{
+public:
+    enum class Contents { Schema, Empty };
+    explicit TempDatabase(Contents contents = Contents::Schema);
+
+    QString path() const { return m_path; }
+    QString folder() const { return m_dir.path(); }
+    Database& db() { return m_db; }
+
+    // Inserts a row and returns its key as text.
+    QString addRow(const QString& table, Columns columns);
+    // The first column of every row of a select, as text.
+    QStringList column(const QString& sql, const QStringList& values = {});
+    // The first cell of the first row, or empty text.
+    QString value(const QString& sql, const QStringList& values = {});
+    int count(const QString& table);
+    void exec(const QString& sql);
+
+    // Makes this file the application's chosen database, as picking it in the chooser does.
+    void useInApp();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    Database m_db;
+};
+
+// Builders for the rows most tests need; each returns the new key as text.
+QString addMachine(TempDatabase& db, Columns columns = {});
+QString addPerson(TempDatabase& db, Columns columns = {});
+QString addSoftware(TempDatabase& db, Columns columns = {});

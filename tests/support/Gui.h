@@ -1,0 +1,45 @@
+#pragma once
+
+#include "toolkit/DebugLog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QStringList>
+#include <QWidget>
+
+class ListBox;
+
+// Finds a control by its objectName; a missing control ends the test run, since every later step
+// would be meaningless.
+template <class T = QWidget>
+T& control(QWidget& root, const char* name)
+{
+    T* found = root.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s in %s", name, qPrintable(root.objectName()));
+    return *found;
+}
+
+// What the user does, through real mouse and key events.
+void click(QWidget& root, const char* button);
+void typeInto(QWidget& root, const char* field, const QString& text);
+void clickRow(ListBox& list, int row);
+
+// The texts of every row's first cell.
+QStringList firstCells(const ListBox& list);
+
+// Closes every window and lets the closed ones go, so the next test starts from nothing.
+void closeAllWindows();
+
+// Collects what the application writes to the debug log while it lives.
+class DebugLogCapture
+{
+public:
+    DebugLogCapture();
+    ~DebugLogCapture();
+    QStringList lines() const { return m_lines; }
+
+private:
+    QStringList m_lines;
+    DebugLog::Sink m_previous;
+};

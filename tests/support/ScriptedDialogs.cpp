@@ -1,0 +1,43 @@
+#include "ScriptedDialogs.h"
+
+QString ScriptedDialogs::askMessageDialog(const MessageDialogSpec& spec)
+{
+    m_shown.append(spec.message);
+    m_messageDialogs.append(spec);
+    if (m_answers.isEmpty()) {
+        ++m_unanswered;
+        return spec.cancelCaption;
+    }
+    return m_answers.dequeue();
+}
+
+QString ScriptedDialogs::openFile(const QString& title, const QString& folder, const FileType& type)
+{
+    m_fileDialogs.append({QStringLiteral("open"), title, folder, {}, {}, type});
+    if (m_openAnswers.isEmpty()) {
+        ++m_unanswered;
+        return {};
+    }
+    return m_openAnswers.dequeue();
+}
+
+QString ScriptedDialogs::saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
+                                  const QString& folder)
+{
+    m_fileDialogs.append({QStringLiteral("save"), title, folder, prompt, suggestedName, {}});
+    if (m_saveAnswers.isEmpty()) {
+        ++m_unanswered;
+        return {};
+    }
+    return m_saveAnswers.dequeue();
+}
+
+DialogScript::DialogScript() : m_dialogs(new ScriptedDialogs)
+{
+    m_previous = Dialogs::install(std::unique_ptr<Dialogs>(m_dialogs));
+}
+
+DialogScript::~DialogScript()
+{
+    Dialogs::install(std::move(m_previous));
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "toolkit/Dialogs.h"
+
+#include <QQueue>
+#include <QStringList>
+
+#include <memory>
+
+// The dialog seam as a test drives it: every text shown is recorded, and every question is
+// answered from a queue, so a test reads like the user's session. Installed for the lifetime of
+// the object; the previous implementation comes back afterwards.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    ScriptedDialogs() = default;
+
+    // What the user saw, in order: message box texts and message dialog messages.
+    QStringList shown() const { return m_shown; }
+    void clearShown() { m_shown.clear(); }
+    // Every message dialog asked, in full.
+    const QList<MessageDialogSpec>& messageDialogs() const { return m_messageDialogs; }
+
+    // The next message dialog is answered by pressing the button with this caption.
+    void answerNextWith(const QString& caption) { m_answers.enqueue(caption); }
+    // The next open or save dialog returns this path; empty text cancels it.
+    void chooseNextOpenFile(const QString& path) { m_openAnswers.enqueue(path); }
+    void chooseNextSaveFile(const QString& path) { m_saveAnswers.enqueue(path); }
+
+    struct FileDialog
+    {
+        QString kind; // "open" or "save"
+        QString title;
+        QString folder;
+        QString prompt;
+        QString suggestedName;
+        FileType type;
+    };
+    const QList<FileDialog>& fileDialogs() const { return m_fileDialogs; }
+
+    // Questions that found no scripted answer (answered by cancelling).
+    int unanswered() const { return m_unanswered; }
+
+    void showMessage(const QString& text) override { m_shown.append(text); }
+    QString askMessageDialog(const MessageDialogSpec& spec) override;
+    QString openFile(const QString& title, const QString& folder, const FileType& type) override;
+    QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
+                     const QString& folder) override;
+
+private:
+    QStringList m_shown;
+    QList<MessageDialogSpec> m_messageDialogs;
+    QList<FileDialog> m_fileDialogs;
+    QQueue<QString> m_answers;
+    QQueue<QString> m_openAnswers;
+    QQueue<QString> m_saveAnswers;
+    int m_unanswered = 0;
+};
+
+// Installs a ScriptedDialogs for the scope of one test.
+class DialogScript
+{
+public:
+    DialogScript();
+    ~DialogScript();
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+
+    ScriptedDialogs* operator->() { return m_dialogs; }
+    ScriptedDialogs& operator*() { return *m_dialogs; }
+
+private:
+    ScriptedDialogs* m_dialogs;
+    std::unique_ptr<Dialogs> m_previous;
+};

@@ -1,0 +1,93 @@
+#include "toolkit/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+std::unique_ptr<Dialogs>& slot()
+{
+    static std::unique_ptr<Dialogs> dialogs = std::make_unique<QtDialogs>();
+    return dialogs;
+}
+
+} // namespace
+
+Dialogs& Dialogs::current()
+{
+    return *slot();
+}
+
+std::unique_ptr<Dialogs> Dialogs::install(std::unique_ptr<Dialogs> dialogs)
+{
+    std::swap(slot(), dialogs);
+    return dialogs;
+}
+
+void QtDialogs::showMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.exec();
+}
+
+QString QtDialogs::askMessageDialog(const MessageDialogSpec& spec)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("messageDialog"));
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setIcon(QMessageBox::Warning);
+    box.setText(spec.message);
+    box.setInformativeText(spec.explanation);
+    QPushButton* action = box.addButton(spec.actionCaption, QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
+    if (spec.cancelVisible) {
+        cancel = box.addButton(spec.cancelCaption, QMessageBox::RejectRole);
+        // A destructive action is never the default: Return must not delete.
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+    } else {
+        box.setDefaultButton(action);
+    }
+    box.exec();
+    auto* pressed = qobject_cast<QPushButton*>(box.clickedButton());
+    if (pressed == action)
+        return spec.actionCaption;
+    if (pressed && pressed == cancel)
+        return spec.cancelCaption;
+    return {};
+}
+
+QString QtDialogs::openFile(const QString& title, const QString& folder, const FileType& type)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, folder);
+    dialog.setObjectName(QStringLiteral("openFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(type.displayName, type.extension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString QtDialogs::saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
+                            const QString& folder)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, folder);
+    dialog.setObjectName(QStringLiteral("saveFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setLabelText(QFileDialog::FileName, prompt);
+    // Keeps the extension on a name typed without it, so the open dialog still offers the file.
+    dialog.setDefaultSuffix(QFileInfo(suggestedName).suffix());
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// A modal message dialog: a message, an explanation beneath it, an action button and an optional
+// cancel button.
+struct MessageDialogSpec
+{
+    QString message;
+    QString explanation;
+    QString actionCaption;
+    QString cancelCaption;
+    bool cancelVisible = true;
+};
+
+// A file type offered by an open dialog, for example "SQLite" files ending in "sqlite".
+struct FileType
+{
+    QString displayName;
+    QString extension;
+};
+
+// Every modal interaction of the application goes through here, so that the desktop shows Qt's
+// dialogs while tests answer them from a script.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // A modal message box with one OK button.
+    virtual void showMessage(const QString& text) = 0;
+    // Returns the caption of the pressed button; closing the dialog otherwise returns empty text.
+    virtual QString askMessageDialog(const MessageDialogSpec& spec) = 0;
+    // Each returns the chosen path, or empty text when the user cancelled.
+    virtual QString openFile(const QString& title, const QString& folder, const FileType& type) = 0;
+    virtual QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
+                             const QString& folder) = 0;
+
+    static Dialogs& current();
+    // Installs the implementation every later call uses; returns the one it replaces.
+    static std::unique_ptr<Dialogs> install(std::unique_ptr<Dialogs> dialogs);
+};
+
+// The desktop implementation: Qt's own (non-native) dialogs, alike on every platform.
+class QtDialogs : public Dialogs
+{
+public:
+    void showMessage(const QString& text) override;
+    QString askMessageDialog(const MessageDialogSpec& spec) override;
+    QString openFile(const QString& title, const QString& folder, const FileType& type) override;
+    QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
+                     const QString& folder) override;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QStringList>
+#include <QTableView>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ListBoxModel;
+
+// The application's list box: rows of text cells under a heading row, one selected row at most,
+// sorting by a clicked heading, text drag payloads and dropped text. A table view over a light model
+// of flat text cells, so that a hundred thousand rows fill in a blink.
+class ListBox : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent = nullptr);
+    ~ListBox() override;
+
+    // All headings at once, from one tab-separated text; the list gets that many columns.
+    void setHeadings(const QString& tabSeparated);
+    QString heading(int column) const;
+    int columnCount() const;
+    // Relative column widths, for example "20%,80%".
+    void setColumnWidths(const QString& shares);
+    void setColumnsResizable(bool resizable);
+
+    void deleteAllRows();
+    void addRow(const QStringList& cells = {});
+    int lastAddedRow() const { return m_lastAddedRow; }
+    // Replaces every row at once with `cells`, `cellsPerRow` cells a row.
+    void setRows(std::vector<QString> cells, int cellsPerRow);
+    void removeRow(int row);
+    int rowCount() const;
+    QString cell(int row, int column) const;
+    void setCell(int row, int column, const QString& text);
+
+    int selectedRow() const; // -1 when no row is selected
+    void setSelectedRow(int row);
+
+    // The column the user last sorted by clicking its heading, or -1.
+    int sortColumn() const;
+    Qt::SortOrder sortOrder() const;
+    void setSortColumn(int column, Qt::SortOrder order = Qt::AscendingOrder);
+    // Sorts again by the current sort column, if there is one.
+    void sort();
+
+    // Rows can be dragged out when a handler is set: it returns the text the drag carries for a
+    // row, or nothing to refuse the drag. The drag carries that plain text and nothing else.
+    using DragRowHandler = std::function<std::optional<QString>(int row)>;
+    void setDragRowHandler(DragRowHandler handler);
+    void setAcceptsDroppedText(bool accepts);
+
+signals:
+    // The selection changed through the user or setSelectedRow(); refilling the list is silent.
+    void change();
+    // Text was dropped on the list.
+    void dropObject(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void applyColumnWidths();
+    void emitChangeUnlessQuiet();
+
+    ListBoxModel* m_model;
+    std::vector<int> m_widthShares;
+    bool m_resizable = false;
+    bool m_acceptsText = false;
+    int m_lastAddedRow = -1;
+    int m_quiet = 0;
+};

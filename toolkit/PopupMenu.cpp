@@ -1,0 +1,44 @@
+#include "toolkit/PopupMenu.h"
+
+#include <QSignalBlocker>
+
+PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent)
+{
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(8);
+    connect(this, &QComboBox::activated, this, &PopupMenu::change);
+}
+
+void PopupMenu::deleteAllRows()
+{
+    const QSignalBlocker blocker(this);
+    clear();
+}
+
+void PopupMenu::addRow(const QString& text)
+{
+    const QSignalBlocker blocker(this);
+    const int selected = currentIndex();
+    addItem(text);
+    // QComboBox selects the first entry added to an empty box; a popup selects nothing by itself.
+    if (selected < 0)
+        setCurrentIndex(-1);
+}
+
+void PopupMenu::setSelectedIndex(int index)
+{
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(index >= 0 && index < count() ? index : -1);
+}
+
+void PopupMenu::enterEvent(QEnterEvent* event)
+{
+    QComboBox::enterEvent(event);
+    emit mouseEnter();
+}
+
+void PopupMenu::mousePressEvent(QMouseEvent* event)
+{
+    emit mouseDown();
+    QComboBox::mousePressEvent(event);
+}

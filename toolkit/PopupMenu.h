@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QComboBox>
+
+// The application's popup menu: text entries, at most one selected. `change` reports only a pick
+// made by the user; filling and emptying by the program are silent and leave no entry selected.
+class PopupMenu : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit PopupMenu(QWidget* parent = nullptr);
+
+    void deleteAllRows();
+    void addRow(const QString& text);
+    int rowCount() const { return count(); }
+    int selectedIndex() const { return currentIndex(); } // -1 when none is selected
+    void setSelectedIndex(int index);
+    QString selectedText() const { return currentIndex() < 0 ? QString() : currentText(); }
+
+signals:
+    void mouseEnter();
+    void mouseDown();
+    void change();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/Windows.h"
+#include "toolkit/Window.h"
+
+class QLabel;
+class QPushButton;
+
+namespace ui {
+
+// The small window the user works from all day: it picks or creates the database file, shows its
+// name, and opens the editing windows.
+class winControlPanel : public Window
+{
+    Q_OBJECT
+public:
+
+    void bvlDBchooser_Action();
+    void bevMachines_Action();
+    void bevPeople_Action();
+    void bevSoftware_Action();
+    void bvlOpenAll_Action();
+    void bevLocationFunction_Action();
+    void bvlQuit_Action();
+
+protected:
+    void onOpen() override;
+
+private:
+    // Only the accessor makes the window, so that a call of the accessor inside namespace ui can
+    // never make a stray temporary window instead.
+    winControlPanel();
+    template <class W>
+    friend W& ::accessWindow();
+
+
+private:
+    // The label is the window's only state: while it reads "CHOOSE A DATABASE" no file is chosen.
+    bool databaseChosen() const;
+    bool refuseWithoutDatabase() const;
+
+    QPushButton* m_bvlDBchooser;
+    QLabel* m_lblDBName;
+    QPushButton* m_bevMachines;
+    QPushButton* m_bevPeople;
+    QPushButton* m_bevSoftware;
+    QPushButton* m_bvlOpenAll;
+    QPushButton* m_bevLocationFunction;
+    QPushButton* m_bvlQuit;
+};
+
+} // namespace ui

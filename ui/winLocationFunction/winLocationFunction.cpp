@@ -1,0 +1,192 @@
+#include "ui/winLocationFunction/winLocationFunction.h"
+
+#include "app/App.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/TextField.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+QFrame* makeLine(const char* name, QFrame::Shape shape)
+{
+    auto* line = makeControl<QFrame>(name);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    line->setLineWidth(1);
+    line->setStyleSheet(QStringLiteral("color: black;"));
+    return line;
+}
+
+// One half of the window: Delete and Save above the field, Clear beside it, the list below.
+QVBoxLayout* makeHalf(QPushButton* remove, QPushButton* save, QLabel* label, TextField* field, QPushButton* clear,
+                      ListBox* list)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(remove);
+    buttons->addWidget(save);
+    buttons->addStretch();
+    auto* entry = new QHBoxLayout;
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labelFor(label, field);
+    entry->addWidget(label);
+    entry->addWidget(field, 1);
+    entry->addWidget(clear);
+    auto* half = new QVBoxLayout;
+    half->addLayout(buttons);
+    half->addLayout(entry);
+    half->addWidget(list, 1);
+    return half;
+}
+
+} // namespace
+
+winLocationFunction::winLocationFunction()
+{
+    setObjectName(QStringLiteral("winLocationFunction"));
+    setWindowTitle(QStringLiteral("Locations and Functions"));
+    setWindowBoxes(true, true);
+    setFixedWindowSize(800, 330);
+
+    m_pshDeleteLocation = makeControl<QPushButton>("pshDeleteLocation", QStringLiteral("Delete Location"));
+    m_pshSaveLocation = makeControl<QPushButton>("pshSaveLocation", QStringLiteral("Save Location"));
+    m_txtLocation = makeControl<QLabel>("txtLocation", QStringLiteral("Location:"));
+    m_edfLocation = makeControl<TextField>("edfLocation");
+    m_pshClearLocation = makeControl<QPushButton>("pshClearLocation", QStringLiteral("Clear"));
+    m_lbLocationList = makeControl<ListBox>("lbLocationList");
+    m_lbLocationList->setAccessibleName(QStringLiteral("Locations"));
+    m_pshDeleteFunction = makeControl<QPushButton>("pshDeleteFunction", QStringLiteral("Delete Function"));
+    m_pshSaveFunction = makeControl<QPushButton>("pshSaveFunction", QStringLiteral("Save Function"));
+    m_txtFunction = makeControl<QLabel>("txtFunction", QStringLiteral("Function:"));
+    m_edfFunction = makeControl<TextField>("edfFunction");
+    m_pshClearFunction = makeControl<QPushButton>("pshClearFunction", QStringLiteral("Clear"));
+    m_lbFunctionList = makeControl<ListBox>("lbFunctionList");
+    m_lbFunctionList->setAccessibleName(QStringLiteral("Functions"));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
+    m_pshClearLocation->setAccessibleName(QStringLiteral("Clear Location"));
+    m_pshClearFunction->setAccessibleName(QStringLiteral("Clear Function"));
+
+    auto* halves = new QHBoxLayout;
+    halves->addLayout(makeHalf(m_pshDeleteLocation, m_pshSaveLocation, m_txtLocation, m_edfLocation,
+                               m_pshClearLocation, m_lbLocationList),
+                      1);
+    halves->addWidget(makeLine("Line2", QFrame::VLine));
+    halves->addLayout(makeHalf(m_pshDeleteFunction, m_pshSaveFunction, m_txtFunction, m_edfFunction,
+                               m_pshClearFunction, m_lbFunctionList),
+                      1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(m_bvlClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(halves, 1);
+    layout->addWidget(makeLine("Line1", QFrame::HLine));
+    layout->addLayout(bottom);
+
+    setTabOrderChain({m_pshDeleteLocation, m_pshSaveLocation, m_edfLocation, m_pshClearLocation, m_lbLocationList,
+                      m_pshDeleteFunction, m_pshSaveFunction, m_edfFunction, m_pshClearFunction, m_lbFunctionList,
+                      m_bvlClose});
+
+    connect(m_lbLocationList, &ListBox::change, this, &winLocationFunction::lbLocationList_Change);
+    connect(m_lbFunctionList, &ListBox::change, this, &winLocationFunction::lbFunctionList_Change);
+    connect(m_pshSaveLocation, &QPushButton::clicked, this, &winLocationFunction::pshSaveLocation_Action);
+    connect(m_pshSaveFunction, &QPushButton::clicked, this, &winLocationFunction::pshSaveFunction_Action);
+    connect(m_pshDeleteLocation, &QPushButton::clicked, this, &winLocationFunction::pshDeleteLocation_Action);
+    connect(m_pshDeleteFunction, &QPushButton::clicked, this, &winLocationFunction::pshDeleteFunction_Action);
+    connect(m_pshClearLocation, &QPushButton::clicked, this, &winLocationFunction::pshClearLocation_Action);
+    connect(m_pshClearFunction, &QPushButton::clicked, this, &winLocationFunction::pshClearFunction_Action);
+    connect(m_bvlClose, &QPushButton::clicked, this, &winLocationFunction::bvlClose_Action);
+    connect(m_edfLocation, &TextField::lostFocus, this, &winLocationFunction::edfLocation_LostFocus);
+    connect(m_edfFunction, &TextField::lostFocus, this, &winLocationFunction::edfFunction_LostFocus);
+}
+
+void winLocationFunction::onOpen()
+{
+    lbLocationList_Open();
+    lbFunctionList_Open();
+    Event_Open();
+}
+
+void winLocationFunction::lbLocationList_Open()
+{
+    m_lbLocationList->setHeadings(QStringLiteral("Locations"));
+    UpdateLocationLists();
+    UpdateFunctionLists();
+    ClearLocationFunctionFields();
+}
+
+void winLocationFunction::lbFunctionList_Open()
+{
+    m_lbFunctionList->setHeadings(QStringLiteral("Functions"));
+}
+
+void winLocationFunction::Event_Open()
+{
+    UpdateLocationLists();
+    UpdateFunctionLists();
+}
+
+void winLocationFunction::UpdateLocationLists()
+{
+    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT Location FROM MachineLocations"));
+    if (!rows) {
+        Dialogs::current().showMessage(QStringLiteral("No location records returned"));
+        return;
+    }
+    app().PopulateListBox(*m_lbLocationList, rows.get());
+    rows->close();
+}
+
+void winLocationFunction::UpdateFunctionLists()
+{
+    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT Function FROM MachineFunctions"));
+    if (!rows) {
+        Dialogs::current().showMessage(QStringLiteral("No function records returned"));
+        return;
+    }
+    app().PopulateListBox(*m_lbFunctionList, rows.get());
+    rows->close();
+}
+
+void winLocationFunction::ClearLocationFunctionFields()
+{
+    m_edfLocation->clear();
+    m_edfFunction->clear();
+}
+
+void winLocationFunction::pshClearLocation_Action()
+{
+    m_edfLocation->clear();
+}
+
+void winLocationFunction::pshClearFunction_Action()
+{
+    m_edfFunction->clear();
+}
+
+void winLocationFunction::bvlClose_Action()
+{
+    close();
+}
+
+void winLocationFunction::edfLocation_LostFocus()
+{
+    m_edfLocation->setAlignLeft();
+}
+
+void winLocationFunction::edfFunction_LostFocus()
+{
+    m_edfFunction->setAlignLeft();
+}
+
+} // namespace ui
