@@ -13,6 +13,8 @@
 
 App::App(int& argc, char** argv) : QApplication(argc, argv), m_db(std::make_unique<Database>())
 {
+    // The resources live in a static library, where nothing else would pull them in.
+    Q_INIT_RESOURCE(resources);
     setApplicationName(QStringLiteral("Quorvane"));
     setApplicationDisplayName(QStringLiteral("Quorvane"));
     setOrganizationName(QStringLiteral("Quorvane"));

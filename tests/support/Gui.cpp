@@ -19,10 +19,23 @@ void typeInto(QWidget& root, const char* field, const QString& text)
         line->selectAll();
     else if (auto* area = qobject_cast<QTextEdit*>(&widget))
         area->selectAll();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         QTest::keyClick(&widget, Qt::Key_Delete);
-    else
-        QTest::keyClicks(&widget, text);
+        return;
+    }
+    for (const QChar character : text) {
+        if (character.unicode() < 0x80 && character != QLatin1Char('\n')) {
+            QTest::keyClick(&widget, character.toLatin1());
+        } else {
+            // Qt Test types ASCII only; other characters arrive as a key event carrying their text,
+            // as an input method delivers them.
+            QKeyEvent press(QEvent::KeyPress, character == QLatin1Char('\n') ? Qt::Key_Return : 0, Qt::NoModifier,
+                            QString(character));
+            QApplication::sendEvent(&widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(character));
+            QApplication::sendEvent(&widget, &release);
+        }
+    }
 }
 
 void clickRow(ListBox& list, int row)

@@ -1,0 +1,463 @@
+#include "../support/Fixtures.h"
+#include "../support/Gui.h"
+#include "../support/ScriptedDialogs.h"
+#include "../support/TestMain.h"
+
+#include "app/App.h"
+#include "app/MenuBar1.h"
+#include "app/Windows.h"
+#include "store/ResultSet.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/PopupMenu.h"
+#include "ui/winControlPanel/winControlPanel.h"
+#include "ui/winLocationFunction/winLocationFunction.h"
+#include "ui/winSplash/winSplash.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QTimer>
+
+// The application object: start-up, the Welcome window, the menu bar, and the database methods
+// every window shares.
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void cleanup() { closeAllWindows(); }
+
+    // Runs first: no database has been chosen in this process yet.
+    void preferencesBeforeAnyDatabaseRefuses();
+
+    void startUpMakesTheDataFolders();
+    void startUpMakesOnlyWhatIsMissing();
+    void dataFilesMoveToTheUserFolderWhenTheApplicationFolderIsNotWritable();
+    void welcomeWindowHandsOverToTheControlPanel();
+    void closingTheWelcomeWindowEarlyLeavesNoWindow();
+    void menuBarHoldsItsItems();
+    void quitShortcutReachesEveryWindow();
+    void editItemsActOnTheFocusedField();
+    void preferencesShowsOneLocationsAndFunctionsWindow();
+    void inputFieldsAreNamedByTheirLabels();
+
+    void confirmDelete_data();
+    void confirmDelete();
+    void displayDatabaseErrorShowsTheErrorAndRollsBack();
+    void escapeSQLData_data();
+    void escapeSQLData();
+    void populateListBoxFillsRowsInResultOrder();
+    void populateListBoxKeepsTheSortColumn();
+    void populateListBoxReportsAFailedSelectOnce();
+    void populatePopupMenu_data();
+    void populatePopupMenu();
+};
+
+void TestApp::preferencesBeforeAnyDatabaseRefuses()
+{
+    DialogScript dialogs;
+    app().menuBar1().preferences().trigger();
+    QCOMPARE(dialogs->shown(), QStringList{"Choose a database to connect to first."});
+    QVERIFY(!liveWindow<ui::winLocationFunction>());
+}
+
+void TestApp::startUpMakesTheDataFolders()
+{
+    QTemporaryDir folder;
+    app().setApplicationFolder(folder.path());
+    app().Event_Open();
+    QVERIFY(QDir(folder.filePath(QStringLiteral("DataFiles/DatabaseBackups"))).exists());
+    QCOMPARE(app().dataFilesFolder(), folder.filePath(QStringLiteral("DataFiles")));
+    QVERIFY(app().quitOnLastWindowClosed());
+    app().setQuitOnLastWindowClosed(false);
+}
+
+void TestApp::startUpMakesOnlyWhatIsMissing()
+{
+    QTemporaryDir folder;
+    app().setApplicationFolder(folder.path());
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("DataFiles")));
+    QFile kept(folder.filePath(QStringLiteral("DataFiles/inventory.sqlite")));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("rows");
+    kept.close();
+
+    app().Event_Open();
+    app().Event_Open(); // a second start changes nothing
+    app().setQuitOnLastWindowClosed(false);
+    QCOMPARE(QDir(folder.filePath(QStringLiteral("DataFiles"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"DatabaseBackups", "inventory.sqlite"}));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("rows"));
+}
+
+void TestApp::dataFilesMoveToTheUserFolderWhenTheApplicationFolderIsNotWritable()
+{
+    app().setApplicationFolder(QStringLiteral("/nonexistent/install/folder"));
+    const QString expected = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                 .filePath(QStringLiteral("DataFiles"));
+    QCOMPARE(app().dataFilesFolder(), expected);
+    app().Event_Open();
+    app().setQuitOnLastWindowClosed(false);
+    QVERIFY(QDir(expected + QStringLiteral("/DatabaseBackups")).exists());
+    QDir(expected).removeRecursively();
+}
+
+void TestApp::welcomeWindowHandsOverToTheControlPanel()
+{
+    ui::winSplash& splash = winSplash();
+    QVERIFY(splash.isVisible());
+    QCOMPARE(splash.windowTitle(), QStringLiteral("Welcome"));
+    QCOMPARE(splash.size(), QSize(580, 460));
+    QCOMPARE(control<QLabel>(splash, "lblTitle").text(), QStringLiteral("Quorvane"));
+    QVERIFY(!control<QLabel>(splash, "ImageWell1").pixmap().isNull());
+    QCOMPARE(splash.timer1().interval(), 1500);
+    QVERIFY(splash.timer1().isActive());
+    QVERIFY(!liveWindow<ui::winControlPanel>());
+
+    QTRY_VERIFY_WITH_TIMEOUT(liveWindow<ui::winControlPanel>(), 5000);
+    ui::winControlPanel& panel = *liveWindow<ui::winControlPanel>();
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.windowTitle(), QStringLiteral("Control Panel"));
+    QCOMPARE(panel.size(), QSize(180, 300));
+    QVERIFY(!liveWindow<ui::winSplash>());
+}
+
+void TestApp::closingTheWelcomeWindowEarlyLeavesNoWindow()
+{
+    // Auto-quit acts only inside the event loop, so this test runs one: closing the Welcome window
+    // before its timer fires must end it with no window left.
+    app().setQuitOnLastWindowClosed(true);
+    ui::winSplash& splash = winSplash();
+    QTimer::singleShot(200, &splash, [&splash] { splash.close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(2); }); // a run that would not end
+    QCOMPARE(QCoreApplication::exec(), 0);
+    app().setQuitOnLastWindowClosed(false);
+    QVERIFY(!liveWindow<ui::winSplash>());
+    QTest::qWait(1700);
+    QVERIFY(!liveWindow<ui::winControlPanel>());
+}
+
+void TestApp::menuBarHoldsItsItems()
+{
+    ui::winSplash& splash = winSplash();
+    auto& bar = control<QMenuBar>(splash, "MenuBar1");
+    QStringList items;
+    for (QAction* menuAction : bar.actions()) {
+        QMenu* menu = menuAction->menu();
+        items.append(menu->objectName() + QLatin1Char(' ') + menu->title());
+        for (QAction* action : menu->actions()) {
+            items.append(QStringLiteral("  ") + action->objectName() + QLatin1Char('|') +
+                         (action->isSeparator() ? QStringLiteral("-") : action->text()) + QLatin1Char('|') +
+                         action->shortcut().toString());
+        }
+    }
+    QCOMPARE(items, (QStringList{
+                        "FileMenu &File",
+                        "  FileQuit|&Quit|Ctrl+Q",
+                        "EditMenu &Edit",
+                        "  EditUndo|&Undo|Ctrl+Z",
+                        "  UntitledMenu1|-|",
+                        "  EditCut|Cu&t|Ctrl+X",
+                        "  EditCopy|&Copy|Ctrl+C",
+                        "  EditPaste|&Paste|Ctrl+V",
+                        "  EditClear|&Delete|",
+                        "  UntitledMenu0|-|",
+                        "  EditSelectAll|Select &All|Ctrl+A",
+                        "  Preferences|Preferences|",
+                    }));
+}
+
+void TestApp::quitShortcutReachesEveryWindow()
+{
+    QSignalSpy quit(&app().menuBar1().fileQuit(), &QAction::triggered);
+    ui::winSplash& splash = winSplash();
+    QVERIFY(QTest::qWaitForWindowActive(&splash));
+    QTest::keyClick(&splash, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quit.count(), 1);
+
+    TempDatabase file;
+    file.useInApp();
+    ui::winLocationFunction& lookups = winLocationFunction();
+    lookups.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&lookups));
+    QTest::keyClick(&control(lookups, "edfLocation"), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quit.count(), 2);
+}
+
+void TestApp::editItemsActOnTheFocusedField()
+{
+    TempDatabase file;
+    file.useInApp();
+    DialogScript dialogs;
+    ui::winLocationFunction& lookups = winLocationFunction();
+    lookups.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&lookups));
+    MenuBar1& menu = app().menuBar1();
+    auto& field = control<QLineEdit>(lookups, "edfLocation");
+    typeInto(lookups, "edfLocation", QStringLiteral("Server room"));
+    menu.updateEditItems();
+    QVERIFY(menu.editSelectAll().isEnabled());
+    QVERIFY(!menu.editCut().isEnabled()); // nothing is selected yet
+    menu.editSelectAll().trigger();
+    menu.updateEditItems();
+    QVERIFY(menu.editCut().isEnabled());
+    menu.editCut().trigger();
+    QCOMPARE(field.text(), QString());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Server room"));
+    menu.updateEditItems();
+    QVERIFY(menu.editPaste().isEnabled());
+    menu.editPaste().trigger();
+    menu.editPaste().trigger();
+    QCOMPARE(field.text(), QStringLiteral("Server roomServer room"));
+    menu.updateEditItems();
+    QVERIFY(menu.editUndo().isEnabled());
+    menu.editUndo().trigger();
+    QCOMPARE(field.text(), QStringLiteral("Server room"));
+
+    field.setEchoMode(QLineEdit::Password); // a masked password never leaves its field
+    field.selectAll();
+    menu.updateEditItems();
+    QVERIFY(!menu.editCopy().isEnabled());
+    QVERIFY(!menu.editCut().isEnabled());
+    QVERIFY(menu.editClear().isEnabled());
+    menu.editClear().trigger();
+    QCOMPARE(field.text(), QString());
+    QVERIFY(dialogs->shown().isEmpty());
+}
+
+void TestApp::preferencesShowsOneLocationsAndFunctionsWindow()
+{
+    TempDatabase file;
+    file.useInApp();
+    DialogScript dialogs;
+    app().menuBar1().preferences().trigger();
+    ui::winLocationFunction* first = liveWindow<ui::winLocationFunction>();
+    QVERIFY(first && first->isVisible());
+    app().menuBar1().preferences().trigger();
+    QCOMPARE(liveWindow<ui::winLocationFunction>(), first);
+    QVERIFY(dialogs->shown().isEmpty());
+
+    first->close();
+    QVERIFY(!liveWindow<ui::winLocationFunction>());
+    app().menuBar1().preferences().trigger();
+    QVERIFY(liveWindow<ui::winLocationFunction>());
+}
+
+void TestApp::inputFieldsAreNamedByTheirLabels()
+{
+    TempDatabase file;
+    file.useInApp();
+    DialogScript dialogs;
+    for (QWidget* window : std::initializer_list<QWidget*>{&winControlPanel(), &winLocationFunction()}) {
+        for (QWidget* field : window->findChildren<QWidget*>()) {
+            if (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QTextEdit*>(field) &&
+                !qobject_cast<QComboBox*>(field) && !qobject_cast<ListBox*>(field))
+                continue;
+            if (field->parentWidget() && qobject_cast<QComboBox*>(field->parentWidget()))
+                continue; // the line edit inside an editable combo box
+            QVERIFY2(!field->objectName().isEmpty(), qPrintable(window->objectName()));
+            QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
+        }
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->buddy())
+                continue;
+            QString text = label->text();
+            text.remove(QLatin1Char(':'));
+            QCOMPARE(label->buddy()->accessibleName(), text);
+        }
+    }
+}
+
+void TestApp::confirmDelete_data()
+{
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("Delete") << QStringLiteral("Delete") << true;
+    QTest::newRow("Cancel") << QStringLiteral("Cancel") << false;
+    QTest::newRow("closed otherwise") << QString() << false;
+}
+
+void TestApp::confirmDelete()
+{
+    QFETCH(QString, pressed);
+    QFETCH(bool, confirmed);
+    DialogScript dialogs;
+    dialogs->answerNextWith(pressed);
+    QCOMPARE(app().ConfirmDelete(QStringLiteral("machine")), confirmed);
+    QCOMPARE(dialogs->messageDialogs().size(), 1);
+    const MessageDialogSpec& asked = dialogs->messageDialogs().constFirst();
+    QCOMPARE(asked.message, QStringLiteral("Are you sure you want to delete the selected machine?"));
+    QCOMPARE(asked.explanation, QStringLiteral("This action cannot be undone."));
+    QCOMPARE(asked.actionCaption, QStringLiteral("Delete"));
+    QCOMPARE(asked.cancelCaption, QStringLiteral("Cancel"));
+    QVERIFY(asked.cancelVisible);
+}
+
+void TestApp::displayDatabaseErrorShowsTheErrorAndRollsBack()
+{
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "stays"}});
+    file.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Machines BEGIN SELECT RAISE(ABORT, 'Machines "
+                             "are kept'); END"));
+    file.useInApp();
+    DialogScript dialogs;
+    Database& db = app().QuorvaneDB();
+    db.execute(QStringLiteral("begin transaction"));
+    db.execute(QStringLiteral("INSERT INTO MachineLocations (Location) VALUES (?)"), {"half done"});
+    db.execute(QStringLiteral("DELETE FROM Machines WHERE ID_Machine = ?"), {"1"});
+    QVERIFY(db.error());
+    app().DisplayDatabaseError(true);
+    QCOMPARE(dialogs->shown(), QStringList{"Database Error: 19\n\nMachines are kept"});
+    QVERIFY(!db.inTransaction());
+    QCOMPARE(file.count(QStringLiteral("MachineLocations")), 0);
+    QCOMPARE(file.count(QStringLiteral("Machines")), 1);
+}
+
+void TestApp::escapeSQLData_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("one quote") << QStringLiteral("O'Brien") << QStringLiteral("O''Brien");
+    QTest::newRow("no quote") << QStringLiteral("Lab 2") << QStringLiteral("Lab 2");
+    QTest::newRow("two adjacent quotes") << QStringLiteral("''") << QStringLiteral("''''");
+    QTest::newRow("double quotes stay") << QStringLiteral("say \"hi\"") << QStringLiteral("say \"hi\"");
+}
+
+void TestApp::escapeSQLData()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, escaped);
+    QCOMPARE(App::EscapeSQLData(value), escaped);
+}
+
+namespace {
+
+// A list in a window of its own, as the windows have theirs.
+struct ListUnderTest
+{
+    QWidget window;
+    ListBox* list = new ListBox(&window);
+    ListUnderTest(const QString& headings)
+    {
+        list->setHeadings(headings);
+        window.resize(400, 300);
+        list->resize(400, 300);
+        window.show();
+    }
+};
+
+QStringList rowsOf(const ListBox& list)
+{
+    QStringList rows;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < list.columnCount(); ++column)
+            cells.append(list.cell(row, column));
+        rows.append(cells.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
+} // namespace
+
+void TestApp::populateListBoxFillsRowsInResultOrder()
+{
+    TempDatabase file;
+    file.exec(QStringLiteral("INSERT INTO Machines (ID_Machine, MachineName, Model, RAM) VALUES "
+                             "(3, 'c', 'iMac', '8'), (1, 'a', NULL, '16'), (2, 'b', 'Mini', NULL)"));
+    DialogScript dialogs;
+    ListUnderTest under(QStringLiteral("ID\tName\tModel\tRAM"));
+    under.list->addRow({"old"});
+    auto rows = file.db().select(QStringLiteral("SELECT ID_Machine, MachineName, Model, RAM FROM Machines ORDER BY "
+                                                "MachineName DESC"));
+    app().PopulateListBox(*under.list, rows.get());
+    QCOMPARE(rowsOf(*under.list), (QStringList{"3|c|iMac|8", "2|b|Mini|", "1|a||16"}));
+    QCOMPARE(under.list->lastAddedRow(), 2);
+
+    auto none = file.db().select(QStringLiteral("SELECT ID_Machine, MachineName, Model, RAM FROM Machines WHERE 0"));
+    app().PopulateListBox(*under.list, none.get());
+    QCOMPARE(under.list->rowCount(), 0);
+    QVERIFY(dialogs->shown().isEmpty());
+}
+
+void TestApp::populateListBoxKeepsTheSortColumn()
+{
+    TempDatabase file;
+    for (const char* ram : {"16", "4", "Unknown", "128", "8"})
+        addMachine(file, {{"MachineName", QStringLiteral("m%1").arg(QLatin1String(ram))}, {"RAM", ram}});
+    ListUnderTest under(QStringLiteral("ID\tRAM"));
+    const QString select = QStringLiteral("SELECT ID_Machine, RAM FROM Machines");
+    auto rows = file.db().select(select);
+    app().PopulateListBox(*under.list, rows.get());
+    QCOMPARE(under.list->sortColumn(), -1);
+
+    // The user clicks the RAM heading: numbers sort by value, before words.
+    QHeaderView* header = under.list->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    QCOMPARE(under.list->sortColumn(), 1);
+    const QStringList sorted{"2|4", "5|8", "1|16", "4|128", "3|Unknown"};
+    QCOMPARE(rowsOf(*under.list), sorted);
+
+    under.list->setSelectedRow(2);
+    addMachine(file, {{"RAM", "32"}});
+    rows = file.db().select(select);
+    app().PopulateListBox(*under.list, rows.get());
+    QCOMPARE(rowsOf(*under.list), (QStringList{"2|4", "5|8", "1|16", "6|32", "4|128", "3|Unknown"}));
+    QCOMPARE(under.list->sortColumn(), 1);
+}
+
+void TestApp::populateListBoxReportsAFailedSelectOnce()
+{
+    TempDatabase file(TempDatabase::Contents::Empty);
+    DialogScript dialogs;
+    ListUnderTest under(QStringLiteral("ID\tName"));
+    under.list->addRow({"1", "left over"});
+    auto rows = file.db().select(QStringLiteral("SELECT ID_Machine, MachineName FROM Machines"));
+    QVERIFY(!rows);
+    app().PopulateListBox(*under.list, rows.get());
+    QCOMPARE(under.list->rowCount(), 0);
+    QCOMPARE(dialogs->shown(),
+             QStringList{"Database Has No Records\n\nPlease discard the database file or find the correct one."});
+}
+
+void TestApp::populatePopupMenu_data()
+{
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("one column") << QStringLiteral("SELECT Location FROM MachineLocations")
+                                << QStringList{"A", "B", "A", "", "C"};
+    QTest::newRow("two columns") << QStringLiteral("SELECT Location, ID_Location FROM MachineLocations")
+                                 << QStringList{"A", "1", "B", "2", "A", "3", "", "4", "C", "5"};
+    QTest::newRow("failed select") << QStringLiteral("SELECT Nothing FROM Nowhere") << QStringList{};
+}
+
+void TestApp::populatePopupMenu()
+{
+    QFETCH(QString, select);
+    QFETCH(QStringList, entries);
+    TempDatabase file;
+    for (const char* location : {"A", "B", "A", "", "C"})
+        file.addRow(QStringLiteral("MachineLocations"), {{"Location", location}});
+    PopupMenu popup;
+    popup.addRow(QStringLiteral("left over"));
+    auto rows = file.db().select(select);
+    app().PopulatePopupMenu(popup, rows.get());
+    QStringList filled;
+    for (int i = 0; i < popup.rowCount(); ++i)
+        filled.append(popup.itemText(i));
+    QCOMPARE(filled, entries);
+    QCOMPARE(popup.selectedIndex(), -1);
+}
+
+QUORVANE_TEST_MAIN(TestApp)
+#include "tst_app.moc"
