@@ -16,7 +16,6 @@ App::App(int& argc, char** argv) : QApplication(argc, argv), m_db(std::make_uniq
     // The resources live in a static library, where nothing else would pull them in.
     Q_INIT_RESOURCE(resources);
     setApplicationName(QStringLiteral("Quorvane"));
-    setApplicationDisplayName(QStringLiteral("Quorvane"));
     setOrganizationName(QStringLiteral("Quorvane"));
 }
 

@@ -29,7 +29,7 @@ std::unique_ptr<Dialogs> Dialogs::install(std::unique_ptr<Dialogs> dialogs)
 
 void QtDialogs::showMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("messageBox"));
     box.exec();
@@ -39,7 +39,7 @@ QString QtDialogs::askMessageDialog(const MessageDialogSpec& spec)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("messageDialog"));
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(QApplication::applicationName());
     box.setIcon(QMessageBox::Warning);
     box.setText(spec.message);
     box.setInformativeText(spec.explanation);

@@ -7,6 +7,7 @@
 #include "toolkit/Dialogs.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -57,6 +58,18 @@ winControlPanel::winControlPanel()
 void winControlPanel::onOpen()
 {
     setLeftTop(20, 50);
+}
+
+void winControlPanel::closeEvent(QCloseEvent* event)
+{
+    // The Control Panel asks for no close box, but a window manager may draw one anyway. The panel
+    // lives for the whole run, so closing it from the window system means quitting.
+    if (event->spontaneous()) {
+        event->ignore();
+        bvlQuit_Action();
+        return;
+    }
+    Window::closeEvent(event);
 }
 
 bool winControlPanel::databaseChosen() const

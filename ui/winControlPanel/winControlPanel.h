@@ -25,6 +25,7 @@ public:
 
 protected:
     void onOpen() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Only the accessor makes the window, so that a call of the accessor inside namespace ui can
