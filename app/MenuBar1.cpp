@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QTextEdit>
 
+#include <functional>
+
 namespace {
 
 // What the edit items need to know of the focused text field, whichever kind it is.
@@ -36,6 +38,19 @@ struct FocusedText
     }
 };
 
+// Runs the operation of an edit item on the focused text field, whichever kind it is.
+template <class LineOperation, class AreaOperation>
+void actOnFocusedText(QAction* action, LineOperation onLine, AreaOperation onArea)
+{
+    QObject::connect(action, &QAction::triggered, action, [onLine, onArea] {
+        const FocusedText text = FocusedText::current();
+        if (text.line)
+            std::invoke(onLine, text.line);
+        else if (text.area)
+            std::invoke(onArea, text.area);
+    });
+}
+
 } // namespace
 
 MenuBar1::MenuBar1()
@@ -54,48 +69,18 @@ MenuBar1::MenuBar1()
     m_preferences = makeAction("Preferences", tr("Preferences"));
     m_preferences->setMenuRole(QAction::PreferencesRole);
 
-    connect(m_editUndo, &QAction::triggered, this, [] {
-        const FocusedText text = FocusedText::current();
-        if (text.line)
-            text.line->undo();
-        else if (text.area)
-            text.area->undo();
-    });
-    connect(m_editCut, &QAction::triggered, this, [] {
-        const FocusedText text = FocusedText::current();
-        if (text.line)
-            text.line->cut();
-        else if (text.area)
-            text.area->cut();
-    });
-    connect(m_editCopy, &QAction::triggered, this, [] {
-        const FocusedText text = FocusedText::current();
-        if (text.line)
-            text.line->copy();
-        else if (text.area)
-            text.area->copy();
-    });
-    connect(m_editPaste, &QAction::triggered, this, [] {
-        const FocusedText text = FocusedText::current();
-        if (text.line)
-            text.line->paste();
-        else if (text.area)
-            text.area->paste();
-    });
-    connect(m_editClear, &QAction::triggered, this, [] {
-        const FocusedText text = FocusedText::current();
-        if (text.line && text.line->hasSelectedText())
-            text.line->del();
-        else if (text.area)
-            text.area->textCursor().removeSelectedText();
-    });
-    connect(m_editSelectAll, &QAction::triggered, this, [] {
-        const FocusedText text = FocusedText::current();
-        if (text.line)
-            text.line->selectAll();
-        else if (text.area)
-            text.area->selectAll();
-    });
+    actOnFocusedText(m_editUndo, &QLineEdit::undo, &QTextEdit::undo);
+    actOnFocusedText(m_editCut, &QLineEdit::cut, &QTextEdit::cut);
+    actOnFocusedText(m_editCopy, &QLineEdit::copy, &QTextEdit::copy);
+    actOnFocusedText(m_editPaste, &QLineEdit::paste, &QTextEdit::paste);
+    actOnFocusedText(
+        m_editClear,
+        [](QLineEdit* line) {
+            if (line->hasSelectedText())
+                line->del();
+        },
+        [](QTextEdit* area) { area->textCursor().removeSelectedText(); });
+    actOnFocusedText(m_editSelectAll, &QLineEdit::selectAll, &QTextEdit::selectAll);
     connect(qApp, &QApplication::focusChanged, this, &MenuBar1::updateEditItems);
     updateEditItems();
 }

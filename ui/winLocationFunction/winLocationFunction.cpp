@@ -50,6 +50,18 @@ QVBoxLayout* makeHalf(QPushButton* remove, QPushButton* save, QLabel* label, Tex
     return half;
 }
 
+// Refills a lookup list; a failed select leaves the list as it was and says so.
+void fillLookupList(ListBox& list, const QString& select, const QString& failure)
+{
+    auto rows = app().QuorvaneDB().select(select);
+    if (!rows) {
+        Dialogs::current().showMessage(failure);
+        return;
+    }
+    app().PopulateListBox(list, rows.get());
+    rows->close();
+}
+
 } // namespace
 
 winLocationFunction::winLocationFunction()
@@ -138,24 +150,14 @@ void winLocationFunction::Event_Open()
 
 void winLocationFunction::UpdateLocationLists()
 {
-    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT Location FROM MachineLocations"));
-    if (!rows) {
-        Dialogs::current().showMessage(QStringLiteral("No location records returned"));
-        return;
-    }
-    app().PopulateListBox(*m_lbLocationList, rows.get());
-    rows->close();
+    fillLookupList(*m_lbLocationList, QStringLiteral("SELECT Location FROM MachineLocations"),
+                   QStringLiteral("No location records returned"));
 }
 
 void winLocationFunction::UpdateFunctionLists()
 {
-    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT Function FROM MachineFunctions"));
-    if (!rows) {
-        Dialogs::current().showMessage(QStringLiteral("No function records returned"));
-        return;
-    }
-    app().PopulateListBox(*m_lbFunctionList, rows.get());
-    rows->close();
+    fillLookupList(*m_lbFunctionList, QStringLiteral("SELECT Function FROM MachineFunctions"),
+                   QStringLiteral("No function records returned"));
 }
 
 void winLocationFunction::ClearLocationFunctionFields()
