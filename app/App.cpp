@@ -117,4 +117,5 @@ void App::CreateDatabaseFile()
         return;
     }
     Schema::createTables(*m_db);
+    Schema::createIndexes(*m_db);
 }

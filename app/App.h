@@ -49,6 +49,10 @@ public:
     // and keys are bound); kept for any caller that has to show a literal.
     static QString EscapeSQLData(const QString& value);
 
+    // Each writes the record on screen in its window and says so; returns false when nothing was
+    // written (the window then keeps what the user typed).
+    bool SaveMachineRecord();
+
     // The folder that holds the application; tests point it elsewhere.
     QString applicationFolder() const;
     void setApplicationFolder(const QString& folder) { m_applicationFolder = folder; }

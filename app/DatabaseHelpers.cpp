@@ -2,10 +2,12 @@
 // error, and filling lists and popups from a select.
 #include "app/App.h"
 
+#include "app/Windows.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
+#include "ui/winMachines/winMachines.h"
 
 bool App::ConfirmDelete(const QString& kind)
 {
@@ -65,6 +67,5 @@ void App::PopulatePopupMenu(PopupMenu& popup, ResultSet* rows)
 
 int App::machineListRowCount()
 {
-    // The Machines window is not part of the application yet, so no machines are listed.
-    return 0;
+    return winMachines().machineList().rowCount();
 }

@@ -23,13 +23,27 @@ const QStringList& tableStatements()
     return statements;
 }
 
-} // namespace Schema
-
-namespace Schema {
-
 void createTables(Database& db)
 {
     for (const QString& statement : tableStatements())
+        db.execute(statement);
+}
+
+const QStringList& indexStatements()
+{
+    static const QStringList statements{
+        QStringLiteral("CREATE INDEX MachinePeople_ID_Machine ON MachinePeople (ID_Machine)"),
+        QStringLiteral("CREATE INDEX MachinePeople_ID_People ON MachinePeople (ID_People)"),
+        QStringLiteral("CREATE INDEX MachineSoftware_ID_Machine ON MachineSoftware (ID_Machine)"),
+        QStringLiteral("CREATE INDEX MachineSoftware_ID_Software ON MachineSoftware (ID_Software)"),
+        QStringLiteral("CREATE INDEX Email_ID_People ON Email (ID_People)"),
+    };
+    return statements;
+}
+
+void createIndexes(Database& db)
+{
+    for (const QString& statement : indexStatements())
         db.execute(statement);
 }
 

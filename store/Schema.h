@@ -13,4 +13,9 @@ const QStringList& tableStatements();
 // fails leaves the others to run, and the caller reads the connection's error state if it cares.
 void createTables(Database& db);
 
+// Indexes on the link columns, which keep selecting a machine or a person fast on large inventories.
+// Only new files get them: the application never alters a file it did not just create.
+const QStringList& indexStatements();
+void createIndexes(Database& db);
+
 } // namespace Schema

@@ -42,3 +42,9 @@ void PopupMenu::mousePressEvent(QMouseEvent* event)
     emit mouseDown();
     QComboBox::mousePressEvent(event);
 }
+
+void PopupMenu::showPopup()
+{
+    emit aboutToShowPopup();
+    QComboBox::showPopup();
+}

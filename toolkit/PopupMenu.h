@@ -20,9 +20,14 @@ public:
 signals:
     void mouseEnter();
     void mouseDown();
+    // The list of entries is about to open, by mouse or keyboard: the moment to refill it.
+    void aboutToShowPopup();
     void change();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+public:
+    void showPopup() override;
 };

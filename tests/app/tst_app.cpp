@@ -11,6 +11,7 @@
 #include "toolkit/PopupMenu.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
+#include "ui/winMachines/winMachines.h"
 #include "ui/winSplash/winSplash.h"
 
 #include <QClipboard>
@@ -56,7 +57,8 @@ private slots:
     void escapeSQLData();
     void populateListBoxFillsRowsInResultOrder();
     void populateListBoxKeepsTheSortColumn();
-    void populateListBoxReportsAFailedSelectOnce();
+    void populateListBoxReportsAFailedSelect_data();
+    void populateListBoxReportsAFailedSelect();
     void populatePopupMenu_data();
     void populatePopupMenu();
 };
@@ -416,18 +418,34 @@ void TestApp::populateListBoxKeepsTheSortColumn()
     QCOMPARE(under.list->sortColumn(), 1);
 }
 
-void TestApp::populateListBoxReportsAFailedSelectOnce()
+void TestApp::populateListBoxReportsAFailedSelect_data()
 {
-    TempDatabase file(TempDatabase::Contents::Empty);
+    QTest::addColumn<int>("machines");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("no machines listed") << 0 << QStringList{
+        "Database Has No Records\n\nPlease discard the database file or find the correct one."};
+    QTest::newRow("machines listed") << 2 << QStringList{};
+}
+
+void TestApp::populateListBoxReportsAFailedSelect()
+{
+    QFETCH(int, machines);
+    QFETCH(QStringList, shown);
+    TempDatabase file;
+    for (int i = 0; i < machines; ++i)
+        addMachine(file, {{"MachineName", "m"}});
+    file.useInApp();
     DialogScript dialogs;
     ListUnderTest under(QStringLiteral("ID\tName"));
     under.list->addRow({"1", "left over"});
-    auto rows = file.db().select(QStringLiteral("SELECT ID_Machine, MachineName FROM Machines"));
+    auto rows = file.db().select(QStringLiteral("SELECT ID_Machine, Name FROM NoSuchTable"));
     QVERIFY(!rows);
     app().PopulateListBox(*under.list, rows.get());
     QCOMPARE(under.list->rowCount(), 0);
-    QCOMPARE(dialogs->shown(),
-             QStringList{"Database Has No Records\n\nPlease discard the database file or find the correct one."});
+    QCOMPARE(dialogs->shown(), shown);
+    // The failure looks at the Machines window's list, opening the window to do so.
+    QVERIFY(liveWindow<ui::winMachines>());
+    QCOMPARE(liveWindow<ui::winMachines>()->machineList().rowCount(), machines);
 }
 
 void TestApp::populatePopupMenu_data()

@@ -8,6 +8,7 @@
 #include "toolkit/ListBox.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
+#include "store/Schema.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 
@@ -110,6 +111,8 @@ void TestControlPanel::pickingAFileNamesItAndConnects()
     QCOMPARE(label().text(), QStringLiteral("test.sqlite"));
     QCOMPARE(app().QuorvaneDB().file(), file.path());
     QVERIFY(app().QuorvaneDB().isOpen());
+    // An existing file is used as it is: nothing is added to it.
+    QCOMPARE(file.count(QStringLiteral("sqlite_master")), 11);
 
     click(winControlPanel(), "bevLocationFunction");
     ui::winLocationFunction* lookups = liveWindow<ui::winLocationFunction>();
@@ -181,10 +184,26 @@ void TestControlPanel::creatingADatabase()
     Database created;
     created.setFile(path);
     QVERIFY(created.createOrOpen());
-    auto tables = created.select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
-                                                "<> 'sqlite_sequence'"));
-    QVERIFY(tables);
-    QCOMPARE(tables->fieldAt(1), QStringLiteral("10"));
+    auto tables = created.select(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name "
+                                                "<> 'sqlite_sequence' ORDER BY rowid"));
+    QStringList statements;
+    for (; tables && !tables->eof(); tables->moveNext())
+        statements.append(tables->fieldAt(1));
+    QCOMPARE(statements, Schema::tableStatements());
+    // New files also get indexes on the link columns.
+    auto indexes = created.select(QStringLiteral("SELECT tbl_name || '.' || sql FROM sqlite_master WHERE type = "
+                                                 "'index' ORDER BY name"));
+    QStringList indexed;
+    for (; indexes && !indexes->eof(); indexes->moveNext())
+        indexed.append(indexes->fieldAt(1));
+    QCOMPARE(indexed, (QStringList{
+                          "Email.CREATE INDEX Email_ID_People ON Email (ID_People)",
+                          "MachinePeople.CREATE INDEX MachinePeople_ID_Machine ON MachinePeople (ID_Machine)",
+                          "MachinePeople.CREATE INDEX MachinePeople_ID_People ON MachinePeople (ID_People)",
+                          "MachineSoftware.CREATE INDEX MachineSoftware_ID_Machine ON MachineSoftware (ID_Machine)",
+                          "MachineSoftware.CREATE INDEX MachineSoftware_ID_Software ON MachineSoftware "
+                          "(ID_Software)",
+                      }));
 
     dialogs->clearShown();
     click(winControlPanel(), "bevLocationFunction");

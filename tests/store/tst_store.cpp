@@ -5,6 +5,7 @@
 #include "store/PreparedStatement.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
+#include "store/SeatCount.h"
 
 #include <QFile>
 #include <QtTest>
@@ -37,6 +38,8 @@ private slots:
     void filesThatAreNoDatabaseOpenButFailToSelect_data();
     void filesThatAreNoDatabaseOpenButFailToSelect();
     void unwritablePathFailsToOpen();
+    void seatCounts_data();
+    void seatCounts();
 };
 
 void TestStore::newFileHoldsExactlyTheSchema()
@@ -356,6 +359,34 @@ void TestStore::unwritablePathFailsToOpen()
     QVERIFY(db.error());
     db.commit(); // nothing open, nothing to do
     QVERIFY(!db.inTransaction());
+}
+
+void TestStore::seatCounts_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("taken from 3") << "3" << -1 << "2";
+    QTest::newRow("taken from 1") << "1" << -1 << "0";
+    QTest::newRow("taken from 0") << "0" << -1 << "-1";
+    QTest::newRow("taken from below zero") << "-1" << -1 << "-2";
+    QTest::newRow("taken from empty") << "" << -1 << "-1";
+    QTest::newRow("taken from a word") << "plenty" << -1 << "-1";
+    QTest::newRow("a number then words") << "12 seats" << -1 << "11";
+    QTest::newRow("blanks first") << "  4" << +1 << "5";
+    QTest::newRow("a plus sign") << "+3" << +1 << "4";
+    QTest::newRow("given back to -1") << "-1" << +1 << "0";
+    QTest::newRow("a fraction") << "2.5" << +1 << "3.5";
+    QTest::newRow("a whole fraction") << "2.0" << +1 << "3";
+    QTest::newRow("a sign alone") << "-" << +1 << "1";
+}
+
+void TestStore::seatCounts()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, delta);
+    QFETCH(QString, written);
+    QCOMPARE(SeatCount::adjusted(stored, delta), written);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

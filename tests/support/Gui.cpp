@@ -2,13 +2,20 @@
 
 #include "toolkit/ListBox.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QtTest>
 
 void click(QWidget& root, const char* button)
 {
-    QTest::mouseClick(&control<QAbstractButton>(root, button), Qt::LeftButton);
+    auto& target = control<QAbstractButton>(root, button);
+    // A user cannot click what is not on screen; a test that tries has lost its way.
+    if (!target.isVisible())
+        qFatal("%s is not on screen", button);
+    // A check box answers clicks on its box and caption, at its left; a button anywhere.
+    const QPoint at = qobject_cast<QCheckBox*>(&target) ? QPoint(8, target.height() / 2) : target.rect().center();
+    QTest::mouseClick(&target, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void typeInto(QWidget& root, const char* field, const QString& text)
@@ -42,6 +49,21 @@ void clickRow(ListBox& list, int row)
 {
     const QRect cell = list.visualRect(list.model()->index(row, 0));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+void hover(QWidget& widget)
+{
+    const QPointF inside(widget.width() / 2.0, widget.height() / 2.0);
+    QEnterEvent enter(inside, widget.mapTo(widget.window(), inside), widget.mapToGlobal(inside));
+    QApplication::sendEvent(&widget, &enter);
+}
+
+void pick(QWidget& popup, int index)
+{
+    popup.setFocus();
+    QTest::keyClick(&popup, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(&popup, Qt::Key_Down);
 }
 
 QStringList firstCells(const ListBox& list)

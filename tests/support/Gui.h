@@ -24,6 +24,10 @@ T& control(QWidget& root, const char* name)
 void click(QWidget& root, const char* button);
 void typeInto(QWidget& root, const char* field, const QString& text);
 void clickRow(ListBox& list, int row);
+// The pointer enters a control (a popup refills itself then).
+void hover(QWidget& widget);
+// The user picks entry `index` of a popup menu, with the keyboard.
+void pick(QWidget& popup, int index);
 
 // The texts of every row's first cell.
 QStringList firstCells(const ListBox& list);

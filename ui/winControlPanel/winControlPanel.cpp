@@ -6,6 +6,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
+#include "ui/winMachines/winMachines.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -89,6 +90,7 @@ void winControlPanel::bevMachines_Action()
 {
     if (refuseWithoutDatabase())
         return;
+    ::winMachines().showInFront();
 }
 
 void winControlPanel::bevPeople_Action()
@@ -107,6 +109,8 @@ void winControlPanel::bvlOpenAll_Action()
 {
     if (refuseWithoutDatabase())
         return;
+    // The Machines window comes last, so that it ends in front.
+    ::winMachines().showInFront();
 }
 
 void winControlPanel::bevLocationFunction_Action()

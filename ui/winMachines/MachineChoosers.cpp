@@ -1,0 +1,75 @@
+// The location, function and network interface choosers, and the password switch.
+#include "ui/winMachines/winMachines.h"
+
+#include "app/App.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+#include "toolkit/NetworkInterfaces.h"
+#include "toolkit/PopupMenu.h"
+#include "toolkit/TextField.h"
+
+#include <QCheckBox>
+
+namespace ui {
+
+void winMachines::refillLookupPopup(PopupMenu& popup, TextField& carried, const QString& select)
+{
+    auto rows = app().QuorvaneDB().select(select);
+    app().PopulatePopupMenu(popup, rows.get());
+    // The machine keeps its value until the user picks another: show it again when the list holds
+    // it, and otherwise name it in the empty chooser.
+    const int index = popup.findText(carried.text());
+    if (!carried.text().isEmpty() && index >= 0)
+        popup.setSelectedIndex(index);
+    popup.setPlaceholderText(carried.text());
+}
+
+void winMachines::popLocation_MouseEnter()
+{
+    refillLookupPopup(*m_popLocation, *m_edfLocation, QStringLiteral("SELECT Location FROM MachineLocations"));
+}
+
+void winMachines::popLocation_Change()
+{
+    m_edfLocation->setText(m_popLocation->selectedText());
+}
+
+void winMachines::popFunction_MouseEnter()
+{
+    refillLookupPopup(*m_popFunction, *m_edfFunction, QStringLiteral("SELECT Function FROM MachineFunctions"));
+}
+
+void winMachines::popFunction_Change()
+{
+    m_edfFunction->setText(m_popFunction->selectedText());
+}
+
+void winMachines::popNetworkInterface_MouseEnter()
+{
+    if (m_popNetworkInterface->rowCount() > 0)
+        return;
+    const int count = static_cast<int>(NetworkInterfaces::current().interfaces().size());
+    for (int index = 0; index < count; ++index)
+        m_popNetworkInterface->addRow(QString::number(index));
+}
+
+void winMachines::popNetworkInterface_Change()
+{
+    const int index = m_popNetworkInterface->selectedIndex();
+    const std::vector<NetworkInterfaceInfo> interfaces = NetworkInterfaces::current().interfaces();
+    if (index < 0 || index >= static_cast<int>(interfaces.size()))
+        return;
+    const NetworkInterfaceInfo& chosen = interfaces[index];
+    m_edfMACAddress->setText(chosen.macAddress);
+    m_edfIPAddress->setText(chosen.ipAddress);
+    m_edfSubnetMask->setText(chosen.subnetMask);
+}
+
+void winMachines::chkShowPasswords_Action()
+{
+    const bool masked = m_chkShowPasswords->checkState() != Qt::Checked;
+    for (TextField* field : {m_txtAdminPassword, m_txtBUAdminPassword, m_txtOtherAdminPassword})
+        field->setPasswordMasked(masked);
+}
+
+} // namespace ui

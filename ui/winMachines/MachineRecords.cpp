@@ -1,0 +1,209 @@
+// Whole machine records: the list, loading a machine, new, edit, save, cancel, clear and delete.
+#include "ui/winMachines/winMachines.h"
+
+#include "app/App.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+#include "store/SeatCount.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/PopupMenu.h"
+#include "toolkit/TextField.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace ui {
+
+QString winMachines::selectedMachineKey() const
+{
+    const int row = m_lbMachineList->selectedRow();
+    return row < 0 ? QString() : m_lbMachineList->cell(row, 0);
+}
+
+void winMachines::UpdateMachineList()
+{
+    auto rows = app().QuorvaneDB().select(
+        QStringLiteral("SELECT ID_Machine, MachineName, Model, OSVersion, RAM, HD, Processor FROM Machines"));
+    if (!rows)
+        return;
+    app().PopulateListBox(*m_lbMachineList, rows.get());
+    rows->close();
+}
+
+void winMachines::UpdateMachineTextFields(const QString& key)
+{
+    ClearRecordTextFields();
+    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT * FROM Machines WHERE ID_Machine= ?"), {key});
+    if (!rows) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    if (rows->eof())
+        return;
+    auto field = [&rows](const char* column) { return rows->field(QLatin1String(column)); };
+    m_txtID_Machine->setText(field("ID_Machine"));
+    m_edfMachineName->setText(field("MachineName"));
+    m_edfModel->setText(field("Model"));
+    m_edfProcessor->setText(field("Processor"));
+    m_edfRAM->setText(field("RAM"));
+    m_edfRAMmodules->setText(field("RAM_Modules"));
+    m_edfHD->setText(field("HD"));
+    m_edfSerialNum->setText(field("SerialNumber"));
+    m_edfOSVersion->setText(field("OSVersion"));
+    m_edfLocation->setText(field("Location"));
+    // Until the pointer enters them, the two choosers hold just this machine's own value.
+    m_popLocation->addRow(field("Location"));
+    m_popLocation->setSelectedIndex(0);
+    m_popFunction->addRow(field("Function"));
+    m_popFunction->setSelectedIndex(0);
+    m_edfFunction->setText(field("Function"));
+    m_edfIPAddress->setText(field("IPAddress"));
+    m_edfSubnetMask->setText(field("SubnetMask"));
+    m_edfMACAddress->setText(field("MACAddress"));
+    m_txtAdminLongName->setText(field("AdminLongName"));
+    m_txtAdminShortName->setText(field("AdminShortName"));
+    m_txtAdminPassword->setText(field("AdminPassword"));
+    m_txtBUAdminLongName->setText(field("BUAdminLongName"));
+    m_txtBUAdminShortName->setText(field("BUAdminShortName"));
+    m_txtBUAdminPassword->setText(field("BUAdminPassword"));
+    m_txtOtherAdminLongName->setText(field("OtherAdminLongName"));
+    m_txtOtherAdminShortName->setText(field("OtherAdminShortName"));
+    m_txtOtherAdminPassword->setText(field("OtherAdminPassword"));
+    m_txtAdminNotes->setText(field("AdminNotes"));
+    m_edfMachineNotes->setText(field("Notes"));
+    rows->close();
+}
+
+void winMachines::lbMachineList_Change()
+{
+    const QString key = selectedMachineKey();
+    if (key.isNull())
+        return;
+    UpdateMachineTextFields(key);
+    UpdateSoftwareListbox(key);
+    UpdateMachineUsersList(key);
+}
+
+void winMachines::pshNewMachine_Action()
+{
+    ClearRecordTextFields();
+    m_gbxEditArea->setEnabled(true);
+    m_tabMachineDetail->setEnabled(true);
+    NewMachineTabPanelUIEnabled();
+    m_tabMachineDetail->setCurrentIndex(0);
+    DisableMachineTableUI();
+    m_pshCancel->setEnabled(true);
+    m_pshSave->setEnabled(true);
+    m_bvlClose->setEnabled(false);
+    m_edfMachineName->setFocus();
+}
+
+void winMachines::pshEditMachine_Action()
+{
+    const QString key = selectedMachineKey();
+    if (key.isNull()) {
+        Dialogs::current().showMessage(QStringLiteral("Please select a machine to edit."));
+        return;
+    }
+    ClearRecordTextFields();
+    m_gbxEditArea->setEnabled(true);
+    m_tabMachineDetail->setEnabled(true);
+    TabPanelMachinesFieldsEnabled();
+    DisableMachineTableUI();
+    m_bvlClose->setEnabled(false);
+    UpdateMachineTextFields(key);
+    UpdateMachineUsersList(key);
+    UpdateSoftwareListbox(key);
+}
+
+void winMachines::pshSave_Action()
+{
+    // A save that failed keeps the window as it is, with everything typed, so nothing is lost.
+    if (!app().SaveMachineRecord())
+        return;
+    UpdateMachineList();
+    ClearRecordTextFields();
+    TabPanelMachinesFieldsDisabled();
+    EnableMachineTableUI();
+    m_bvlClose->setEnabled(true);
+}
+
+void winMachines::pshCancel_Action()
+{
+    ClearRecordTextFields();
+    TabPanelMachinesFieldsDisabled();
+    m_lbMachineUsers->deleteAllRows();
+    m_lbSoftware->deleteAllRows();
+    EnableMachineTableUI();
+    m_bvlClose->setEnabled(true);
+    UpdateMachineList();
+}
+
+void winMachines::pshClear_Action()
+{
+    ClearRecordTextFields();
+}
+
+void winMachines::pshDeleteMachine_Action()
+{
+    const QString key = selectedMachineKey();
+    if (key.isNull()) {
+        Dialogs::current().showMessage(QStringLiteral("No row selected"));
+        return;
+    }
+    if (!app().ConfirmDelete(QStringLiteral("machine")))
+        return;
+
+    // The machine, its links to people and its installations go together or not at all, and each
+    // installation removed gives its product back one seat.
+    Database& db = app().QuorvaneDB();
+    const auto failed = [&db] {
+        if (!db.error())
+            return false;
+        app().DisplayDatabaseError(true);
+        return true;
+    };
+    db.execute(QStringLiteral("begin transaction"));
+    if (failed())
+        return;
+    auto users = db.select(QStringLiteral("SELECT * FROM MachinePeople WHERE ID_Machine = ?"), {key});
+    if (failed())
+        return;
+    for (; !users->eof(); users->moveNext()) {
+        users->deleteRecord();
+        if (failed())
+            return;
+    }
+    auto installations = db.select(QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Machine = ?"), {key});
+    if (failed())
+        return;
+    for (; !installations->eof(); installations->moveNext()) {
+        auto product = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"),
+                                 {installations->field(QStringLiteral("ID_Software"))});
+        if (failed())
+            return;
+        if (!product->eof()) {
+            product->edit();
+            product->setField(QStringLiteral("SeatsAvailable"),
+                              SeatCount::adjusted(product->field(QStringLiteral("SeatsAvailable")), +1));
+            product->update();
+            if (failed())
+                return;
+        }
+        installations->deleteRecord();
+        if (failed())
+            return;
+    }
+    db.execute(QStringLiteral("DELETE FROM Machines WHERE ID_Machine = ?"), {key});
+    if (failed())
+        return;
+    db.commit();
+    if (failed())
+        return;
+    UpdateMachineList();
+}
+
+} // namespace ui

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "app/Windows.h"
+#include "toolkit/Window.h"
+
+#include <QList>
+
+class App;
+class ListBox;
+class PopupMenu;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TextArea;
+class TextField;
+
+namespace ui {
+
+// The machines of the inventory: the list on top, and below it one machine's record on five pages
+// (Hardware, Admin Logins, Users, Software, Notes). Its three states (browsing, editing a machine,
+// entering a new machine) are nothing but the controls its routines leave enabled and shown.
+class winMachines : public Window
+{
+    Q_OBJECT
+public:
+    // The routines that switch groups of controls.
+    void DisableMachineTableUI();
+    void EnableMachineTableUI();
+    void TabPanelMachinesFieldsEnabled();
+    void NewMachineTabPanelUIEnabled();
+    void TabPanelMachinesFieldsDisabled();
+    void ClearRecordTextFields();
+
+    void UpdateMachineList();
+    void UpdateMachineTextFields(const QString& key);
+    void UpdateMachineUsersList(const QString& key);
+    void UpdateSoftwareListbox(const QString& key);
+
+    void Event_Open();
+    void lbMachineList_Open();
+    void lbMachineUsers_Open();
+    void lbSoftware_Open();
+    void lbMachineList_Change();
+    void pshNewMachine_Action();
+    void pshEditMachine_Action();
+    void pshDeleteMachine_Action();
+    void pshSave_Action();
+    void pshCancel_Action();
+    void pshClear_Action();
+    void bvlClose_Action();
+
+    void popLocation_MouseEnter();
+    void popLocation_Change();
+    void popFunction_MouseEnter();
+    void popFunction_Change();
+    void popNetworkInterface_MouseEnter();
+    void popNetworkInterface_Change();
+    void chkShowPasswords_Action();
+
+    ListBox& machineList() { return *m_lbMachineList; }
+
+protected:
+    void onOpen() override;
+
+private:
+    winMachines();
+    template <class W>
+    friend W& ::accessWindow();
+    // Saving reads the record straight from the controls.
+    friend class ::App;
+
+    void buildHardwarePage(QWidget* page);
+    void buildAdminPage(QWidget* page);
+    void buildUsersPage(QWidget* page);
+    void buildSoftwarePage(QWidget* page);
+    void buildNotesPage(QWidget* page);
+    void buildHiddenControls(QWidget* parent);
+    void connectHandlers();
+    // Refills a lookup popup and shows the machine's own value again when the list holds it.
+    void refillLookupPopup(PopupMenu& popup, TextField& carried, const QString& select);
+    QString selectedMachineKey() const;
+
+    // The machine list group.
+    ListBox* m_lbMachineList;
+    QPushButton* m_pshDeleteMachine;
+    QPushButton* m_pshEditMachine;
+    QPushButton* m_pshNewMachine;
+
+    QGroupBox* m_gbxEditArea;
+    QTabWidget* m_tabMachineDetail;
+    QPushButton* m_pshCancel;
+    QPushButton* m_pshSave;
+    QPushButton* m_bvlClose;
+
+    // Hardware.
+    QLabel* m_txtMachineID;
+    QLabel* m_txtID_Machine;
+    TextField* m_edfMachineName;
+    TextField* m_edfModel;
+    TextField* m_edfOSVersion;
+    TextField* m_edfProcessor;
+    TextField* m_edfRAM;
+    TextField* m_edfRAMmodules;
+    TextField* m_edfHD;
+    TextField* m_edfSerialNum;
+    QLabel* m_txtLocationSelection;
+    PopupMenu* m_popLocation;
+    TextField* m_edfLocation;
+    QLabel* m_txtFunctionSelection;
+    PopupMenu* m_popFunction;
+    TextField* m_edfFunction;
+    TextField* m_edfIPAddress;
+    TextField* m_edfSubnetMask;
+    TextField* m_edfMACAddress;
+    QLabel* m_lblChooseNetworkInterface;
+    PopupMenu* m_popNetworkInterface;
+    QPushButton* m_pshClear;
+
+    // Admin Logins.
+    TextField* m_txtAdminLongName;
+    TextField* m_txtAdminShortName;
+    TextField* m_txtAdminPassword;
+    TextField* m_txtBUAdminLongName;
+    TextField* m_txtBUAdminShortName;
+    TextField* m_txtBUAdminPassword;
+    TextField* m_txtOtherAdminLongName;
+    TextField* m_txtOtherAdminShortName;
+    TextField* m_txtOtherAdminPassword;
+    QCheckBox* m_chkShowPasswords;
+    TextArea* m_txtAdminNotes;
+
+    // Users, Software, Notes.
+    QLabel* m_lblSaveMachineFirstUsers;
+    ListBox* m_lbMachineUsers;
+    QPushButton* m_bvlReleaseUser;
+    QLabel* m_lblSaveMachineFirstSoftware;
+    ListBox* m_lbSoftware;
+    QPushButton* m_bvlReleaseSoftware;
+    TextArea* m_edfMachineNotes;
+
+    // The groups the routines switch.
+    QList<QWidget*> m_machineListGroup;
+    QList<QWidget*> m_recordGroup;
+    QList<QWidget*> m_linkGroup;
+    QList<QWidget*> m_adminLabels;
+    QList<QWidget*> m_warningLabels;
+    QList<QWidget*> m_hiddenControls;
+};
+
+} // namespace ui
