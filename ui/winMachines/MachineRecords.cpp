@@ -149,6 +149,7 @@ void winMachines::pshClear_Action()
 
 void winMachines::pshDeleteMachine_Action()
 {
+    const int row = m_lbMachineList->selectedRow();
     const QString key = selectedMachineKey();
     if (key.isNull()) {
         Dialogs::current().showMessage(QStringLiteral("No row selected"));
@@ -203,7 +204,9 @@ void winMachines::pshDeleteMachine_Action()
     db.commit();
     if (failed())
         return;
-    UpdateMachineList();
+    // Only this row left the table: take it out of the list rather than read every machine again,
+    // which on a large inventory would cost far more than the delete itself.
+    m_lbMachineList->removeRow(row);
 }
 
 } // namespace ui

@@ -3,8 +3,12 @@
 
 #include "app/App.h"
 #include "store/Database.h"
+#include "store/DatabaseRecord.h"
 #include "store/ResultSet.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
+
+#include <QLabel>
 
 namespace ui {
 
@@ -32,6 +36,77 @@ void winMachines::UpdateMachineUsersList(const QString& key)
     }
     if (m_lbMachineUsers->sortColumn() >= 0)
         m_lbMachineUsers->sort();
+}
+
+bool winMachines::refuseLinkWithoutEditedMachine(const ListBox& list)
+{
+    // A disabled list means no saved machine is being edited; an empty key means Clear Fields took
+    // it away while editing. Either way a link would name no machine.
+    if (list.isEnabled() && !m_txtID_Machine->text().isEmpty())
+        return false;
+    Dialogs::current().showMessage(QStringLiteral("Select the Edit Machine button first."));
+    return true;
+}
+
+void winMachines::lbMachineUsers_DropObject(const QString& text)
+{
+    if (refuseLinkWithoutEditedMachine(*m_lbMachineUsers))
+        return;
+    if (!text.isEmpty())
+        AddUserToMachine(text);
+}
+
+void winMachines::AddUserToMachine(const QString& personKey)
+{
+    Database& db = app().QuorvaneDB();
+    // Dropped text can come from any program: it links only when it names a person.
+    auto person = db.select(QStringLiteral("SELECT ID_People FROM People WHERE ID_People = ?"), {personKey.trimmed()});
+    if (!person) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    if (person->eof()) {
+        Dialogs::current().showMessage(QStringLiteral("The dropped item does not name a person."));
+        return;
+    }
+    const QString machine = m_txtID_Machine->text();
+    DatabaseRecord link;
+    link.setColumn(QStringLiteral("ID_People"), person->fieldAt(1));
+    link.setColumn(QStringLiteral("ID_Machine"), machine);
+    db.execute(QStringLiteral("begin transaction"));
+    if (!db.error())
+        db.insertRecord(QStringLiteral("MachinePeople"), link);
+    if (!db.error())
+        db.commit();
+    if (db.error()) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    UpdateMachineUsersList(machine);
+}
+
+void winMachines::bvlReleaseUser_Action()
+{
+    const int row = m_lbMachineUsers->selectedRow();
+    if (row < 0) {
+        Dialogs::current().showMessage(QStringLiteral("No row selected"));
+        return;
+    }
+    const QString machine = m_txtID_Machine->text();
+    Database& db = app().QuorvaneDB();
+    db.execute(QStringLiteral("begin transaction"));
+    // Every link of this machine and person goes, so a person linked twice leaves the list at once.
+    if (!db.error())
+        db.execute(QStringLiteral("DELETE FROM MachinePeople WHERE ID_Machine = ? AND ID_People = ?"),
+                   {machine, m_lbMachineUsers->cell(row, 0)});
+    if (!db.error())
+        db.commit();
+    if (db.error()) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    Dialogs::current().showMessage(QStringLiteral("User released from machine."));
+    UpdateMachineUsersList(machine);
 }
 
 } // namespace ui

@@ -451,6 +451,8 @@ void winMachines::connectHandlers()
             &winMachines::popNetworkInterface_MouseEnter);
     connect(m_popNetworkInterface, &PopupMenu::change, this, &winMachines::popNetworkInterface_Change);
     connect(m_chkShowPasswords, &QCheckBox::clicked, this, &winMachines::chkShowPasswords_Action);
+    connect(m_lbMachineUsers, &ListBox::dropObject, this, &winMachines::lbMachineUsers_DropObject);
+    connect(m_bvlReleaseUser, &QPushButton::clicked, this, &winMachines::bvlReleaseUser_Action);
 
     // Fields that lose the focus set their own alignment to the left, and do nothing else.
     for (TextField* field : {m_edfMachineName, m_edfModel, m_edfHD, m_edfRAMmodules, m_edfRAM, m_edfProcessor,

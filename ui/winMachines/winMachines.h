@@ -59,6 +59,10 @@ public:
     void popNetworkInterface_Change();
     void chkShowPasswords_Action();
 
+    void lbMachineUsers_DropObject(const QString& text);
+    void AddUserToMachine(const QString& personKey);
+    void bvlReleaseUser_Action();
+
     ListBox& machineList() { return *m_lbMachineList; }
 
 protected:
@@ -81,6 +85,8 @@ private:
     // Refills a lookup popup and shows the machine's own value again when the list holds it.
     void refillLookupPopup(PopupMenu& popup, TextField& carried, const QString& select);
     QString selectedMachineKey() const;
+    // Links can be made only to a saved machine being edited; says so otherwise.
+    bool refuseLinkWithoutEditedMachine(const ListBox& list);
 
     // The machine list group.
     ListBox* m_lbMachineList;

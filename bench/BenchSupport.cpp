@@ -1,0 +1,98 @@
+#include "BenchSupport.h"
+
+#include "store/Database.h"
+#include "store/DatabaseRecord.h"
+#include "store/Schema.h"
+
+#include <QElapsedTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+void buildInventory(const QString& path, int machines, int usersEach, int installsEach, bool indexes)
+{
+    Database db;
+    db.setFile(path);
+    if (!db.createOrOpen())
+        qFatal("cannot create %s", qPrintable(path));
+    Schema::createTables(db);
+    if (indexes)
+        Schema::createIndexes(db);
+    db.execute(QStringLiteral("BEGIN TRANSACTION"));
+    for (int i = 1; i <= 1000; ++i) {
+        DatabaseRecord person;
+        person.setColumn(QStringLiteral("FirstName"), QStringLiteral("First%1").arg(i));
+        person.setColumn(QStringLiteral("LastName"), QStringLiteral("Last%1").arg(i));
+        person.setColumn(QStringLiteral("UserName"), QStringLiteral("user%1").arg(i));
+        db.insertRecord(QStringLiteral("People"), person);
+        DatabaseRecord product;
+        product.setColumn(QStringLiteral("Product"), QStringLiteral("Product %1").arg(i));
+        product.setColumn(QStringLiteral("Seats"), QStringLiteral("100000"));
+        product.setColumn(QStringLiteral("SeatsAvailable"), QStringLiteral("50000"));
+        db.insertRecord(QStringLiteral("Software"), product);
+    }
+    for (int i = 1; i <= machines; ++i) {
+        DatabaseRecord record;
+        record.setColumn(QStringLiteral("MachineName"), QStringLiteral("WS-%1").arg(i, 6, 10, QLatin1Char('0')));
+        record.setColumn(QStringLiteral("Model"), QStringLiteral("OptiPlex 70%1").arg(i % 10));
+        record.setColumn(QStringLiteral("OSVersion"), QStringLiteral("Windows 11 23H%1").arg(i % 3));
+        record.setColumn(QStringLiteral("RAM"), QString::number(8 << (i % 4)) + QStringLiteral(" GB"));
+        record.setColumn(QStringLiteral("HD"), QString::number(256 << (i % 3)) + QStringLiteral(" GB SSD"));
+        record.setColumn(QStringLiteral("Processor"),
+                         QStringLiteral("Intel Core i%1-1%2700").arg(3 + 2 * (i % 3)).arg(i % 4));
+        record.setColumn(QStringLiteral("Notes"), QStringLiteral("Asset tag %1").arg(i));
+        db.insertRecord(QStringLiteral("Machines"), record);
+        const QString machine = QString::number(db.lastInsertKey());
+        for (int u = 0; u < usersEach; ++u) {
+            DatabaseRecord link;
+            link.setColumn(QStringLiteral("ID_Machine"), machine);
+            link.setColumn(QStringLiteral("ID_People"), QString::number(1 + (i * 7 + u * 13) % 1000));
+            db.insertRecord(QStringLiteral("MachinePeople"), link);
+        }
+        for (int s = 0; s < installsEach; ++s) {
+            const int product = 1 + (i * 11 + s * 17) % 1000;
+            DatabaseRecord install;
+            install.setColumn(QStringLiteral("ID_Machine"), machine);
+            install.setColumn(QStringLiteral("ID_Software"), QString::number(product));
+            install.setColumn(QStringLiteral("SoftwareProduct"), QStringLiteral("Product %1").arg(product));
+            db.insertRecord(QStringLiteral("MachineSoftware"), install);
+        }
+    }
+    db.commit();
+    if (db.error())
+        qFatal("building the inventory failed: %s", qPrintable(db.errorMessage()));
+}
+
+double bestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+size_t rawSelect(sqlite3* db, const char* sql, const char* key)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        qFatal("raw select failed: %s", sqlite3_errmsg(db));
+    if (key)
+        sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT);
+    const int columns = sqlite3_column_count(statement);
+    std::vector<std::string> cells;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            cells.emplace_back(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, i)));
+        }
+    }
+    sqlite3_finalize(statement);
+    return cells.size();
+}
