@@ -6,6 +6,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
+#include "ui/winSoftware/winSoftware.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -101,6 +102,7 @@ void winControlPanel::bevSoftware_Action()
 {
     if (refuseWithoutDatabase())
         return;
+    ::winSoftware().showInFront();
 }
 
 void winControlPanel::bvlOpenAll_Action()
