@@ -3,6 +3,7 @@
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
+#include "ui/winSoftware/winSoftware.h"
 #include "ui/winSplash/winSplash.h"
 
 ui::winSplash& winSplash()
@@ -23,4 +24,9 @@ ui::winLocationFunction& winLocationFunction()
 ui::winMachines& winMachines()
 {
     return accessWindow<ui::winMachines>();
+}
+
+ui::winSoftware& winSoftware()
+{
+    return accessWindow<ui::winSoftware>();
 }

@@ -6,6 +6,7 @@ namespace ui {
 class winControlPanel;
 class winLocationFunction;
 class winMachines;
+class winSoftware;
 class winSplash;
 } // namespace ui
 
@@ -15,6 +16,7 @@ ui::winSplash& winSplash();
 ui::winControlPanel& winControlPanel();
 ui::winLocationFunction& winLocationFunction();
 ui::winMachines& winMachines();
+ui::winSoftware& winSoftware();
 
 // The live instance of a window class, or nullptr; never makes one.
 template <class W>

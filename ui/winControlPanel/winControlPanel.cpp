@@ -7,6 +7,7 @@
 #include "toolkit/Dialogs.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
+#include "ui/winSoftware/winSoftware.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -103,6 +104,7 @@ void winControlPanel::bevSoftware_Action()
 {
     if (refuseWithoutDatabase())
         return;
+    ::winSoftware().showInFront();
 }
 
 void winControlPanel::bvlOpenAll_Action()

@@ -1,0 +1,135 @@
+// Loading, creating, editing and deleting software products, and the drag of a product row.
+#include "ui/winSoftware/winSoftware.h"
+
+#include "app/App.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/TextField.h"
+
+namespace ui {
+
+bool winSoftware::loadProduct(const QString& key)
+{
+    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {key});
+    if (!rows) {
+        app().DisplayDatabaseError(true);
+        return false;
+    }
+    // A product deleted meanwhile has no row; its fields then stay empty.
+    if (!rows->eof()) {
+        m_txtSoftwareID->setText(rows->field(QStringLiteral("ID_Software")));
+        m_txtSoftwareProduct->setText(rows->field(QStringLiteral("Product")));
+        m_txtSoftwareSerialNum->setText(rows->field(QStringLiteral("SerialNum")));
+        m_txtSoftwareVersion->setText(rows->field(QStringLiteral("Version")));
+        m_txtSoftwareSeats->setText(rows->field(QStringLiteral("Seats")));
+        m_txtSoftwareSeatsAvailable->setText(rows->field(QStringLiteral("SeatsAvailable")));
+        m_txtNotes->setText(rows->field(QStringLiteral("Notes")));
+    }
+    rows->close();
+    return true;
+}
+
+// Selecting a row while editing loads that product into the open fields, so a following Save
+// writes to it.
+void winSoftware::lbSoftwareList_Change()
+{
+    ClearSoftwareTextFields();
+    const int row = m_lbSoftwareList->selectedRow();
+    if (row < 0)
+        return;
+    loadProduct(m_lbSoftwareList->cell(row, 0));
+}
+
+// The drag carries the product's key alone: the Machines window takes any dropped text as a key.
+std::optional<QString> winSoftware::lbSoftwareList_DragRow(int row) const
+{
+    return m_lbSoftwareList->cell(row, 0);
+}
+
+void winSoftware::pshNewSoftware_Action()
+{
+    ClearSoftwareTextFields();
+    SoftwareFieldsButtonsEnabled();
+}
+
+void winSoftware::pshEditSoftware_Action()
+{
+    const int row = m_lbSoftwareList->selectedRow();
+    if (row < 0) {
+        Dialogs::current().showMessage(QStringLiteral("Please make a software selection to edit."));
+        return;
+    }
+    ClearSoftwareTextFields();
+    if (!loadProduct(m_lbSoftwareList->cell(row, 0)))
+        return;
+    SoftwareFieldsButtonsEnabled();
+}
+
+// A save that fails keeps the window as it is, with everything typed still in the fields.
+void winSoftware::pshSave_Action()
+{
+    if (!app().SaveSoftwareRecord())
+        return;
+    SoftwareFieldsButtonsDisabled();
+    ClearSoftwareTextFields();
+    UpdateSoftwareList();
+}
+
+void winSoftware::pshCancel_Action()
+{
+    ClearSoftwareTextFields();
+    SoftwareFieldsButtonsDisabled();
+}
+
+// Without a key the next Save inserts a new product.
+void winSoftware::pshClear_Action()
+{
+    ClearSoftwareTextFields();
+}
+
+// The product goes together with its installations, in one transaction: all of it or, on any
+// error, none of it. No seat is given back, since the product itself goes.
+void winSoftware::pshDeleteSoftware_Action()
+{
+    const int row = m_lbSoftwareList->selectedRow();
+    if (row < 0) {
+        Dialogs::current().showMessage(QStringLiteral("No row selected"));
+        return;
+    }
+    if (!app().ConfirmDelete(QStringLiteral("software")))
+        return;
+    Database& db = app().QuorvaneDB();
+    db.execute(QStringLiteral("begin transaction"));
+    if (db.error()) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    const QString key = m_lbSoftwareList->cell(row, 0);
+    const auto deleteEvery = [&db, &key](const QString& select) {
+        auto rows = db.select(select, {key});
+        if (!rows)
+            return false;
+        for (; !rows->eof(); rows->moveNext()) {
+            rows->deleteRecord();
+            if (db.error())
+                return false;
+        }
+        rows->close();
+        return true;
+    };
+    if (!deleteEvery(QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Software = ?")) ||
+        !deleteEvery(QStringLiteral("SELECT * FROM Software WHERE ID_Software = ?"))) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    db.commit();
+    if (db.error()) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    UpdateSoftwareList();
+}
+
+} // namespace ui

@@ -1,0 +1,274 @@
+#include "ui/winSoftware/winSoftware.h"
+
+#include "app/App.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+#include "toolkit/Controls.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/TextField.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+QLabel* makeFieldLabel(const char* name, const QString& text, QWidget* field)
+{
+    auto* label = makeControl<QLabel>(name, text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labelFor(label, field);
+    label->setEnabled(false);
+    return label;
+}
+
+TextField* makeField(const char* name)
+{
+    auto* field = makeControl<TextField>(name);
+    field->setEnabled(false);
+    return field;
+}
+
+} // namespace
+
+winSoftware::winSoftware()
+{
+    setObjectName(QStringLiteral("winSoftware"));
+    setWindowTitle(QStringLiteral("Software"));
+    setWindowBoxes(true, true);
+    setFixedWindowSize(760, 640);
+
+    m_lbSoftwareList = makeControl<ListBox>("lbSoftwareList");
+    m_lbSoftwareList->setAccessibleName(QStringLiteral("Software"));
+    m_lbSoftwareList->setColumnsResizable(true);
+    m_lbSoftwareList->setDragRowHandler([this](int row) { return lbSoftwareList_DragRow(row); });
+    m_pshDeleteSoftware = makeControl<QPushButton>("pshDeleteSoftware", QStringLiteral("Delete Software"));
+    m_pshEditSoftware = makeControl<QPushButton>("pshEditSoftware", QStringLiteral("Edit Software"));
+    m_pshNewSoftware = makeControl<QPushButton>("pshNewSoftware", QStringLiteral("New Software"));
+
+    m_txtSoftwareID = makeField("txtSoftwareID");
+    m_lblSoftwareID = makeFieldLabel("lblSoftwareID", QStringLiteral("Software ID:"), m_txtSoftwareID);
+    m_txtSoftwareProduct = makeField("txtSoftwareProduct");
+    m_lblSoftwareProduct = makeFieldLabel("lblSoftwareProduct", QStringLiteral("Product:"), m_txtSoftwareProduct);
+    m_txtSoftwareSerialNum = makeField("txtSoftwareSerialNum");
+    m_lblSoftwareSerialNum =
+        makeFieldLabel("lblSoftwareSerialNum", QStringLiteral("Serial Number:"), m_txtSoftwareSerialNum);
+    m_txtSoftwareVersion = makeField("txtSoftwareVersion");
+    m_lblSoftwareVersion = makeFieldLabel("lblSoftwareVersion", QStringLiteral("Version:"), m_txtSoftwareVersion);
+    m_txtSoftwareSeats = makeField("txtSoftwareSeats");
+    m_lblSoftwareSeats = makeFieldLabel("lblSoftwareSeats", QStringLiteral("Seats:"), m_txtSoftwareSeats);
+    m_txtSoftwareSeatsAvailable = makeField("txtSoftwareSeatsAvailable");
+    m_lblSoftwareSeatsAvailable =
+        makeFieldLabel("lblSoftwareSeatsAvailable", QStringLiteral("Seats Available:"), m_txtSoftwareSeatsAvailable);
+    m_txtNotes = makeControl<TextArea>("txtNotes", true);
+    m_txtNotes->setEnabled(false);
+    m_lblSoftwareNotes = makeFieldLabel("lblSoftwareNotes", QStringLiteral("Notes:"), m_txtNotes);
+    m_lblSoftwareNotes->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+    m_pshClear = makeControl<QPushButton>("pshClear", QStringLiteral("Clear Fields"));
+    m_pshCancel = makeControl<QPushButton>("pshCancel", QStringLiteral("Cancel"));
+    m_pshSave = makeControl<QPushButton>("pshSave", QStringLiteral("Save"));
+    for (QPushButton* button : {m_pshClear, m_pshCancel, m_pshSave})
+        button->setEnabled(false);
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
+    m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("Quit"));
+    m_bvlQuit->setEnabled(false);
+    m_bvlQuit->setVisible(false);
+
+    auto* listButtons = new QHBoxLayout;
+    listButtons->addWidget(m_pshDeleteSoftware);
+    listButtons->addStretch();
+    listButtons->addWidget(m_pshEditSoftware);
+    listButtons->addWidget(m_pshNewSoftware);
+
+    // The seat counts are short numbers: their fields stay narrow.
+    const int narrow = fontMetrics().horizontalAdvance(QStringLiteral("0000000000"));
+    m_txtSoftwareSeats->setMaximumWidth(narrow);
+    m_txtSoftwareSeatsAvailable->setMaximumWidth(narrow);
+    m_txtSoftwareID->setMaximumWidth(narrow);
+
+    auto* record = new QGridLayout;
+    record->addWidget(m_lblSoftwareID, 0, 0);
+    record->addWidget(m_txtSoftwareID, 0, 1, Qt::AlignLeft);
+    record->addWidget(m_lblSoftwareProduct, 0, 2);
+    record->addWidget(m_txtSoftwareProduct, 0, 3);
+    record->addWidget(m_lblSoftwareSerialNum, 1, 0);
+    record->addWidget(m_txtSoftwareSerialNum, 1, 1);
+    record->addWidget(m_lblSoftwareVersion, 1, 2);
+    record->addWidget(m_txtSoftwareVersion, 1, 3);
+    record->addWidget(m_lblSoftwareSeats, 2, 0);
+    record->addWidget(m_txtSoftwareSeats, 2, 1, Qt::AlignLeft);
+    record->addWidget(m_lblSoftwareSeatsAvailable, 2, 2);
+    record->addWidget(m_txtSoftwareSeatsAvailable, 2, 3, Qt::AlignLeft);
+    record->addWidget(m_lblSoftwareNotes, 3, 0);
+    record->addWidget(m_txtNotes, 3, 1, 1, 3);
+    record->setColumnStretch(1, 1);
+    record->setColumnStretch(3, 2);
+    record->setRowStretch(3, 1);
+
+    auto* recordButtons = new QHBoxLayout;
+    recordButtons->addWidget(m_pshClear);
+    recordButtons->addStretch();
+    recordButtons->addWidget(m_pshCancel);
+    recordButtons->addWidget(m_pshSave);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addWidget(m_bvlQuit);
+    closeRow->addStretch();
+    closeRow->addWidget(m_bvlClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_lbSoftwareList, 3);
+    layout->addLayout(listButtons);
+    layout->addLayout(record, 2);
+    layout->addLayout(recordButtons);
+    layout->addLayout(closeRow);
+
+    setTabOrderChain({m_lbSoftwareList, m_pshDeleteSoftware, m_pshEditSoftware, m_pshNewSoftware, m_txtSoftwareProduct,
+                      m_txtSoftwareSerialNum, m_txtSoftwareVersion, m_txtSoftwareSeats, m_txtSoftwareSeatsAvailable,
+                      m_txtNotes, m_pshClear, m_pshCancel, m_pshSave, m_bvlClose});
+
+    connect(m_lbSoftwareList, &ListBox::change, this, &winSoftware::lbSoftwareList_Change);
+    connect(m_pshNewSoftware, &QPushButton::clicked, this, &winSoftware::pshNewSoftware_Action);
+    connect(m_pshEditSoftware, &QPushButton::clicked, this, &winSoftware::pshEditSoftware_Action);
+    connect(m_pshDeleteSoftware, &QPushButton::clicked, this, &winSoftware::pshDeleteSoftware_Action);
+    connect(m_pshSave, &QPushButton::clicked, this, &winSoftware::pshSave_Action);
+    connect(m_pshCancel, &QPushButton::clicked, this, &winSoftware::pshCancel_Action);
+    connect(m_pshClear, &QPushButton::clicked, this, &winSoftware::pshClear_Action);
+    connect(m_bvlClose, &QPushButton::clicked, this, &winSoftware::bvlClose_Action);
+    connect(m_bvlQuit, &QPushButton::clicked, this, &winSoftware::bvlQuit_Action);
+    connect(m_txtSoftwareID, &TextField::lostFocus, this, &winSoftware::txtSoftwareID_LostFocus);
+    connect(m_txtSoftwareProduct, &TextField::lostFocus, this, &winSoftware::txtSoftwareProduct_LostFocus);
+    connect(m_txtSoftwareSerialNum, &TextField::lostFocus, this, &winSoftware::txtSoftwareSerialNum_LostFocus);
+    connect(m_txtSoftwareVersion, &TextField::lostFocus, this, &winSoftware::txtSoftwareVersion_LostFocus);
+    connect(m_txtSoftwareSeats, &TextField::lostFocus, this, &winSoftware::txtSoftwareSeats_LostFocus);
+    connect(m_txtSoftwareSeatsAvailable, &TextField::lostFocus, this,
+            &winSoftware::txtSoftwareSeatsAvailable_LostFocus);
+    connect(m_txtNotes, &TextArea::lostFocus, this, &winSoftware::txtNotes_LostFocus);
+}
+
+void winSoftware::onOpen()
+{
+    lbSoftwareList_Open();
+    Event_Open();
+}
+
+void winSoftware::lbSoftwareList_Open()
+{
+    m_lbSoftwareList->setHeadings(QStringLiteral("ID\tProduct\tVersion\tSerial Number\tSeats\tRemaining"));
+}
+
+void winSoftware::Event_Open()
+{
+    setLeftTop(100, 60);
+    UpdateSoftwareList();
+}
+
+void winSoftware::UpdateSoftwareList()
+{
+    // A select that fails leaves the list as it was, without a message.
+    auto rows = app().QuorvaneDB().select(
+        QStringLiteral("SELECT ID_Software, Product, Version, SerialNum, Seats, SeatsAvailable FROM Software;"));
+    if (!rows)
+        return;
+    app().PopulateListBox(*m_lbSoftwareList, rows.get());
+    rows->close();
+}
+
+void winSoftware::ClearSoftwareTextFields()
+{
+    m_txtSoftwareID->clear();
+    m_txtSoftwareProduct->clear();
+    m_txtSoftwareSerialNum->clear();
+    m_txtSoftwareVersion->clear();
+    m_txtSoftwareSeats->clear();
+    m_txtSoftwareSeatsAvailable->clear();
+    m_txtNotes->clear();
+}
+
+void winSoftware::SoftwareFieldsButtonsEnabled()
+{
+    // The key is the database's to give; it is never typed.
+    m_txtSoftwareID->setEnabled(false);
+    for (QWidget* field : editableFields())
+        field->setEnabled(true);
+    for (QPushButton* button : {m_pshClear, m_pshCancel, m_pshSave})
+        button->setEnabled(true);
+    m_bvlClose->setEnabled(false);
+    for (QLabel* label : fieldLabels())
+        label->setEnabled(true);
+}
+
+void winSoftware::SoftwareFieldsButtonsDisabled()
+{
+    m_txtSoftwareID->setEnabled(false);
+    for (QWidget* field : editableFields())
+        field->setEnabled(false);
+    for (QPushButton* button : {m_pshClear, m_pshCancel, m_pshSave})
+        button->setEnabled(false);
+    m_bvlClose->setEnabled(true);
+    for (QLabel* label : fieldLabels())
+        label->setEnabled(false);
+}
+
+QList<QWidget*> winSoftware::editableFields() const
+{
+    return {m_txtSoftwareProduct, m_txtSoftwareSerialNum,      m_txtSoftwareVersion,
+            m_txtSoftwareSeats,   m_txtSoftwareSeatsAvailable, m_txtNotes};
+}
+
+QList<QLabel*> winSoftware::fieldLabels() const
+{
+    return {m_lblSoftwareProduct, m_lblSoftwareSerialNum,      m_lblSoftwareVersion,
+            m_lblSoftwareSeats,   m_lblSoftwareSeatsAvailable, m_lblSoftwareNotes};
+}
+
+void winSoftware::bvlClose_Action()
+{
+    close();
+}
+
+void winSoftware::bvlQuit_Action()
+{
+    App::quit();
+}
+
+void winSoftware::txtSoftwareID_LostFocus()
+{
+    m_txtSoftwareID->setAlignLeft();
+}
+
+void winSoftware::txtSoftwareProduct_LostFocus()
+{
+    m_txtSoftwareProduct->setAlignLeft();
+}
+
+void winSoftware::txtSoftwareSerialNum_LostFocus()
+{
+    m_txtSoftwareSerialNum->setAlignLeft();
+}
+
+void winSoftware::txtSoftwareVersion_LostFocus()
+{
+    m_txtSoftwareVersion->setAlignLeft();
+}
+
+void winSoftware::txtSoftwareSeats_LostFocus()
+{
+    m_txtSoftwareSeats->setAlignLeft();
+}
+
+void winSoftware::txtSoftwareSeatsAvailable_LostFocus()
+{
+    m_txtSoftwareSeatsAvailable->setAlignLeft();
+}
+
+void winSoftware::txtNotes_LostFocus()
+{
+    m_txtNotes->setAlignLeft();
+}
+
+} // namespace ui

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/Windows.h"
+#include "toolkit/Window.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class App;
+class ListBox;
+class QLabel;
+class QPushButton;
+class TextArea;
+class TextField;
+
+namespace ui {
+
+// Keeps the software products with their licence seats. The list at the top shows every product;
+// the record below is read-only while browsing and opens for typing through New or Edit. Rows of the
+// list are dragged onto a machine's software list to install the product there.
+class winSoftware : public Window
+{
+    Q_OBJECT
+public:
+    // Refills the product list; the Machines window calls it after every change of seats.
+    void UpdateSoftwareList();
+    void ClearSoftwareTextFields();
+    void SoftwareFieldsButtonsEnabled();
+    void SoftwareFieldsButtonsDisabled();
+
+    void Event_Open();
+    void lbSoftwareList_Open();
+    void lbSoftwareList_Change();
+    std::optional<QString> lbSoftwareList_DragRow(int row) const;
+    void pshNewSoftware_Action();
+    void pshEditSoftware_Action();
+    void pshDeleteSoftware_Action();
+    void pshSave_Action();
+    void pshCancel_Action();
+    void pshClear_Action();
+    void bvlClose_Action();
+    void bvlQuit_Action();
+    void txtSoftwareID_LostFocus();
+    void txtSoftwareProduct_LostFocus();
+    void txtSoftwareSerialNum_LostFocus();
+    void txtSoftwareVersion_LostFocus();
+    void txtSoftwareSeats_LostFocus();
+    void txtSoftwareSeatsAvailable_LostFocus();
+    void txtNotes_LostFocus();
+
+protected:
+    void onOpen() override;
+
+private:
+    // Only the accessor makes the window, so that a call of the accessor inside namespace ui can
+    // never make a stray temporary window instead.
+    winSoftware();
+    template <class W>
+    friend W& ::accessWindow();
+    // App::SaveSoftwareRecord reads the record fields directly.
+    friend class ::App;
+
+    // Loads the product with this key into the record fields; false after a database error.
+    bool loadProduct(const QString& key);
+    // The record fields the user types into, and the labels of the record fields.
+    QList<QWidget*> editableFields() const;
+    QList<QLabel*> fieldLabels() const;
+
+    ListBox* m_lbSoftwareList;
+    QPushButton* m_pshDeleteSoftware;
+    QPushButton* m_pshEditSoftware;
+    QPushButton* m_pshNewSoftware;
+    QLabel* m_lblSoftwareID;
+    TextField* m_txtSoftwareID;
+    QLabel* m_lblSoftwareProduct;
+    TextField* m_txtSoftwareProduct;
+    QLabel* m_lblSoftwareSerialNum;
+    TextField* m_txtSoftwareSerialNum;
+    QLabel* m_lblSoftwareVersion;
+    TextField* m_txtSoftwareVersion;
+    QLabel* m_lblSoftwareSeats;
+    TextField* m_txtSoftwareSeats;
+    QLabel* m_lblSoftwareSeatsAvailable;
+    TextField* m_txtSoftwareSeatsAvailable;
+    QLabel* m_lblSoftwareNotes;
+    TextArea* m_txtNotes;
+    QPushButton* m_pshClear;
+    QPushButton* m_pshCancel;
+    QPushButton* m_pshSave;
+    QPushButton* m_bvlClose;
+    QPushButton* m_bvlQuit;
+};
+
+} // namespace ui
