@@ -45,6 +45,8 @@ public:
     void DisplayDatabaseError(bool rollback);
     void PopulateListBox(ListBox& list, ResultSet* rows);
     void PopulatePopupMenu(PopupMenu& popup, ResultSet* rows);
+    // Saves the person on the People window; false when the database refused (already shown).
+    bool SavePeopleRecord();
     // Doubles every single quote. Nothing in the application pastes text into SQL any more (values
     // and keys are bound); kept for any caller that has to show a literal.
     static QString EscapeSQLData(const QString& value);

@@ -2,6 +2,7 @@
 
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
+#include "ui/winPeople/winPeople.h"
 #include "ui/winSplash/winSplash.h"
 
 ui::winSplash& winSplash()
@@ -17,4 +18,9 @@ ui::winControlPanel& winControlPanel()
 ui::winLocationFunction& winLocationFunction()
 {
     return accessWindow<ui::winLocationFunction>();
+}
+
+ui::winPeople& winPeople()
+{
+    return accessWindow<ui::winPeople>();
 }

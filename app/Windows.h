@@ -5,6 +5,7 @@
 namespace ui {
 class winControlPanel;
 class winLocationFunction;
+class winPeople;
 class winSplash;
 } // namespace ui
 
@@ -13,6 +14,7 @@ class winSplash;
 ui::winSplash& winSplash();
 ui::winControlPanel& winControlPanel();
 ui::winLocationFunction& winLocationFunction();
+ui::winPeople& winPeople();
 
 // The live instance of a window class, or nullptr; never makes one.
 template <class W>

@@ -6,6 +6,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
+#include "ui/winPeople/winPeople.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -95,6 +96,7 @@ void winControlPanel::bevPeople_Action()
 {
     if (refuseWithoutDatabase())
         return;
+    ::winPeople().showInFront();
 }
 
 void winControlPanel::bevSoftware_Action()
