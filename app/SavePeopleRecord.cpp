@@ -19,15 +19,15 @@ bool App::SavePeopleRecord()
     ui::winPeople& win = ::winPeople();
     Database& db = QuorvaneDB();
     // The columns in the order they are written; AdminPrivs is stored as text.
-    const std::pair<QString, QString> columns[] = {
-        {QStringLiteral("FirstName"), win.m_edfFirstName->text()},
-        {QStringLiteral("LastName"), win.m_edfLastName->text()},
-        {QStringLiteral("UserName"), win.m_edfUserName->text()},
-        {QStringLiteral("ShortName"), win.m_edfShortName->text()},
-        {QStringLiteral("Password"), win.m_edfPassword->text()},
-        {QStringLiteral("AdminPrivs"),
-         win.m_chkHasAdminPrivs->isChecked() ? QStringLiteral("True") : QStringLiteral("False")},
-        {QStringLiteral("Notes"), win.m_edfPeopleNotes->text()}};
+    const std::pair<QString, QString> columns[] = {{QStringLiteral("FirstName"), win.m_edfFirstName->text()},
+                                                   {QStringLiteral("LastName"), win.m_edfLastName->text()},
+                                                   {QStringLiteral("UserName"), win.m_edfUserName->text()},
+                                                   {QStringLiteral("ShortName"), win.m_edfShortName->text()},
+                                                   {QStringLiteral("Password"), win.m_edfPassword->text()},
+                                                   {QStringLiteral("AdminPrivs"), win.m_chkHasAdminPrivs->isChecked()
+                                                                                      ? QStringLiteral("True")
+                                                                                      : QStringLiteral("False")},
+                                                   {QStringLiteral("Notes"), win.m_edfPeopleNotes->text()}};
 
     const QString key = win.m_txtID_People->text();
     if (key.isEmpty()) {

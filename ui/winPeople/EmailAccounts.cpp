@@ -32,7 +32,7 @@ qint64 rememberedKey(const QString& text)
 } // namespace
 
 // The popups only suggest: they are refilled silently, and the fields under them keep their text.
-void winPeople::RefillServerPopups()
+void winPeople::refillServerPopups()
 {
     Database& db = app().QuorvaneDB();
     auto incoming = db.select(QStringLiteral("SELECT DISTINCT IncomingServer FROM Email"));
@@ -63,7 +63,7 @@ void winPeople::lbxEmailAddress_Change()
     }
     if (rows)
         rows->close();
-    RefillServerPopups();
+    refillServerPopups();
 }
 
 void winPeople::popIncomingServer_Change()
@@ -84,7 +84,7 @@ void winPeople::bvlAddNewEmail_Action()
     }
     m_lblID_Email->clear();
     m_lbxEmailAddress->setEnabled(false);
-    RefillServerPopups();
+    refillServerPopups();
     EmailDetailUIEnabled();
     m_bvlAddNewEmail->setEnabled(false);
     m_bvlEditSelectedEmail->setEnabled(false);
@@ -112,10 +112,11 @@ void winPeople::bvlEditSelectedEmail_Action()
 bool winPeople::saveEmailAccount()
 {
     Database& db = app().QuorvaneDB();
-    const std::pair<const char*, TextField*> columns[] = {
-        {"EmailAddress", m_txtEmailAddress},     {"EmailLoginID", m_txtEmailLoginID},
-        {"EmailLoginPW", m_txtEmailPassword},    {"IncomingServer", m_txtIncomingServer},
-        {"OutgoingServer", m_txtOutgoingServer}};
+    const std::pair<const char*, TextField*> columns[] = {{"EmailAddress", m_txtEmailAddress},
+                                                          {"EmailLoginID", m_txtEmailLoginID},
+                                                          {"EmailLoginPW", m_txtEmailPassword},
+                                                          {"IncomingServer", m_txtIncomingServer},
+                                                          {"OutgoingServer", m_txtOutgoingServer}};
     const qint64 key = rememberedKey(m_lblID_Email->text());
     if (key > 0) {
         auto rows = db.select(QStringLiteral("SELECT * FROM Email WHERE ID_Email=?;"), {QString::number(key)});
@@ -172,7 +173,7 @@ void winPeople::bvlSaveEmail_Action()
     UpdateEmailList();
     EmailDetailUIDisabled();
     for (QWidget* widget : std::initializer_list<QWidget*>{m_bvlClose, m_pshCancelEmailTab, m_pshSaveEmailTab,
-                                                          m_lbxEmailAddress, m_bvlEditSelectedEmail, m_bvlAddNewEmail})
+                                                           m_lbxEmailAddress, m_bvlEditSelectedEmail, m_bvlAddNewEmail})
         widget->setEnabled(true);
 }
 
@@ -183,9 +184,9 @@ void winPeople::bvlCancelEmail_Action()
         field->clear();
     EmailDetailUIDisabled();
     PeopleListUIEnabled();
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_bvlEditSelectedEmail, m_bvlAddNewEmail,
-                                                          m_pshCancelEmailTab, m_pshSaveEmailTab, m_bvlClose,
-                                                          m_lbxEmailAddress})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_bvlEditSelectedEmail, m_bvlAddNewEmail, m_pshCancelEmailTab,
+                                         m_pshSaveEmailTab, m_bvlClose, m_lbxEmailAddress})
         widget->setEnabled(true);
 }
 

@@ -64,7 +64,8 @@ bool deletePersonWithLinks(Database& db, const QString& key)
 
 void winPeople::UpdatePeopleList()
 {
-    refillList(*m_lbxPeopleList, QStringLiteral("SELECT ID_People, FirstName, LastName, UserName, ShortName FROM People"));
+    refillList(*m_lbxPeopleList,
+               QStringLiteral("SELECT ID_People, FirstName, LastName, UserName, ShortName FROM People"));
 }
 
 void winPeople::RelatedMachinesList()
@@ -157,8 +158,8 @@ void winPeople::pshEditRecord_Action()
         m_bvlClose->setEnabled(true);
         return;
     }
-    auto accounts = app().QuorvaneDB().select(
-        QStringLiteral("SELECT ID_Email, EmailAddress FROM Email WHERE ID_People= ?"), {key});
+    auto accounts =
+        app().QuorvaneDB().select(QStringLiteral("SELECT ID_Email, EmailAddress FROM Email WHERE ID_People= ?"), {key});
     app().PopulateListBox(*m_lbxEmailAddress, accounts.get());
     if (accounts)
         accounts->close();

@@ -70,22 +70,45 @@ winPeople::winPeople()
                           m_popIncomingServer, m_txtIncomingServer, m_popOutgoingServer, m_txtOutgoingServer,
                           m_bvlCancelEmail,    m_bvlSaveEmail,      m_lblEmailAddress,   m_lblEmailID,
                           m_lblEmailPassword,  m_lblIncomingServer, m_lblOutgoingServer};
-    m_personDetailGroup = {m_edfFirstName,        m_edfLastName,       m_edfUserName,       m_edfShortName,
-                           m_edfPassword,         m_chkHasAdminPrivs,  m_lbxMachinesRelated, m_pshClear,
-                           m_pshCancel,           m_pshSave,           m_lblUserID,         m_lblFirstName,
-                           m_lblLastName,         m_lblUserName,       m_lblShortName,      m_lblPassword,
-                           m_chkShowUserPassword, m_bvlEditSelectedEmail, m_bvlAddNewEmail, m_pshCancelEmailTab,
-                           m_pshSaveEmailTab,     m_chkShowPasswordEmail, m_edfPeopleNotes,  m_pshCancelNotesTab,
+    m_personDetailGroup = {m_edfFirstName,        m_edfLastName,
+                           m_edfUserName,         m_edfShortName,
+                           m_edfPassword,         m_chkHasAdminPrivs,
+                           m_lbxMachinesRelated,  m_pshClear,
+                           m_pshCancel,           m_pshSave,
+                           m_lblUserID,           m_lblFirstName,
+                           m_lblLastName,         m_lblUserName,
+                           m_lblShortName,        m_lblPassword,
+                           m_chkShowUserPassword, m_bvlEditSelectedEmail,
+                           m_bvlAddNewEmail,      m_pshCancelEmailTab,
+                           m_pshSaveEmailTab,     m_chkShowPasswordEmail,
+                           m_edfPeopleNotes,      m_pshCancelNotesTab,
                            m_pshSaveNotesTab};
 
     // The starting properties; opening the window then puts it into browsing.
     m_tabPeopleDetail->setEnabled(false);
-    const std::initializer_list<QWidget*> startDisabled = {
-        m_lblUserID,      m_lblFirstName,         m_edfFirstName,        m_lblLastName,     m_edfLastName,
-        m_lblUserName,    m_edfUserName,          m_lblShortName,        m_edfShortName,    m_lblPassword,
-        m_edfPassword,    m_chkHasAdminPrivs,     m_chkShowUserPassword, m_lbxMachinesRelated, m_lblID_Email,
-        m_bvlAddNewEmail, m_bvlEditSelectedEmail, m_chkShowPasswordEmail, m_pshSaveEmailTab, m_pshCancelEmailTab,
-        m_pshSaveNotesTab, m_pshCancelNotesTab,   m_bvlQuit};
+    const std::initializer_list<QWidget*> startDisabled = {m_lblUserID,
+                                                           m_lblFirstName,
+                                                           m_edfFirstName,
+                                                           m_lblLastName,
+                                                           m_edfLastName,
+                                                           m_lblUserName,
+                                                           m_edfUserName,
+                                                           m_lblShortName,
+                                                           m_edfShortName,
+                                                           m_lblPassword,
+                                                           m_edfPassword,
+                                                           m_chkHasAdminPrivs,
+                                                           m_chkShowUserPassword,
+                                                           m_lbxMachinesRelated,
+                                                           m_lblID_Email,
+                                                           m_bvlAddNewEmail,
+                                                           m_bvlEditSelectedEmail,
+                                                           m_chkShowPasswordEmail,
+                                                           m_pshSaveEmailTab,
+                                                           m_pshCancelEmailTab,
+                                                           m_pshSaveNotesTab,
+                                                           m_pshCancelNotesTab,
+                                                           m_bvlQuit};
     for (QWidget* widget : startDisabled)
         widget->setEnabled(false);
     for (QWidget* widget : m_emailDetailGroup) {
@@ -161,6 +184,10 @@ void winPeople::buildControls()
 
     m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
     m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("Quit"));
+
+    // A check box only reacts to clicks on its box and caption, so it takes no more room than those.
+    for (QCheckBox* box : {m_chkHasAdminPrivs, m_chkShowUserPassword, m_chkShowPasswordEmail})
+        box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
     // The three pages' buttons share captions; their accessible names tell them apart.
     m_pshSaveEmailTab->setAccessibleName(QStringLiteral("Save person from Email page"));
@@ -253,14 +280,15 @@ void winPeople::layOutControls()
     layout->addWidget(m_tabPeopleDetail, 1);
     layout->addLayout(bottom);
 
-    setTabOrderChain({m_lbxPeopleList, m_pshNewUserRecord, m_pshEditRecord, m_pshDelete, m_tabPeopleDetail,
-                      m_edfFirstName, m_edfLastName, m_edfUserName, m_edfShortName, m_edfPassword,
-                      m_chkHasAdminPrivs, m_chkShowUserPassword, m_lbxMachinesRelated, m_pshClear, m_pshCancel,
-                      m_pshSave, m_lbxEmailAddress, m_txtEmailAddress, m_txtEmailLoginID, m_txtEmailPassword,
-                      m_popIncomingServer, m_txtIncomingServer, m_popOutgoingServer, m_txtOutgoingServer,
-                      m_bvlCancelEmail, m_bvlSaveEmail, m_bvlAddNewEmail, m_bvlEditSelectedEmail,
-                      m_chkShowPasswordEmail, m_pshCancelEmailTab, m_pshSaveEmailTab, m_edfPeopleNotes,
-                      m_pshCancelNotesTab, m_pshSaveNotesTab, m_bvlClose});
+    setTabOrderChain({m_lbxPeopleList,        m_pshNewUserRecord,  m_pshEditRecord,     m_pshDelete,
+                      m_tabPeopleDetail,      m_edfFirstName,      m_edfLastName,       m_edfUserName,
+                      m_edfShortName,         m_edfPassword,       m_chkHasAdminPrivs,  m_chkShowUserPassword,
+                      m_lbxMachinesRelated,   m_pshClear,          m_pshCancel,         m_pshSave,
+                      m_lbxEmailAddress,      m_txtEmailAddress,   m_txtEmailLoginID,   m_txtEmailPassword,
+                      m_popIncomingServer,    m_txtIncomingServer, m_popOutgoingServer, m_txtOutgoingServer,
+                      m_bvlCancelEmail,       m_bvlSaveEmail,      m_bvlAddNewEmail,    m_bvlEditSelectedEmail,
+                      m_chkShowPasswordEmail, m_pshCancelEmailTab, m_pshSaveEmailTab,   m_edfPeopleNotes,
+                      m_pshCancelNotesTab,    m_pshSaveNotesTab,   m_bvlClose});
 }
 
 void winPeople::connectHandlers()
@@ -291,9 +319,9 @@ void winPeople::connectHandlers()
     connect(m_chkShowPasswordEmail, &QCheckBox::stateChanged, this, &winPeople::chkShowPasswordEmail_Action);
 
     // Each field and the notes set their own alignment to left when they lose the focus.
-    for (TextField* field : {m_edfFirstName, m_edfLastName, m_edfUserName, m_edfShortName, m_edfPassword,
-                             m_txtEmailAddress, m_txtEmailLoginID, m_txtEmailPassword, m_txtIncomingServer,
-                             m_txtOutgoingServer})
+    for (TextField* field :
+         {m_edfFirstName, m_edfLastName, m_edfUserName, m_edfShortName, m_edfPassword, m_txtEmailAddress,
+          m_txtEmailLoginID, m_txtEmailPassword, m_txtIncomingServer, m_txtOutgoingServer})
         connect(field, &TextField::lostFocus, field, &TextField::setAlignLeft);
     connect(m_edfPeopleNotes, &TextArea::lostFocus, m_edfPeopleNotes, &TextArea::setAlignLeft);
 

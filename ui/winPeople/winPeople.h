@@ -82,8 +82,7 @@ private:
     // Only the accessor makes the window, so that a call of the accessor inside namespace ui can
     // never make a stray temporary window instead.
     winPeople();
-    template <class W>
-    friend W& ::accessWindow();
+    template <class W> friend W& ::accessWindow();
     // App::SavePeopleRecord reads the person's fields directly.
     friend class ::App;
 
@@ -93,10 +92,15 @@ private:
 
     // Loads the person with this key into the fields; false when the database failed.
     bool loadPerson(const QString& key);
-    enum class SavePage { Users, Email, Notes };
+    enum class SavePage
+    {
+        Users,
+        Email,
+        Notes
+    };
     void savePerson(SavePage page);
     void cancelPerson(QCheckBox* showPasswordBox);
-    void RefillServerPopups();
+    void refillServerPopups();
     bool saveEmailAccount();
     // The Escape key cancels through the Cancel button of the page on show.
     void cancelShownPage();
