@@ -52,6 +52,7 @@ public:
     // Each writes the record on screen in its window and says so; returns false when nothing was
     // written (the window then keeps what the user typed).
     bool SaveMachineRecord();
+    bool SavePeopleRecord();
     bool SaveSoftwareRecord();
 
     // The folder that holds the application; tests point it elsewhere.

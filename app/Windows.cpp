@@ -3,6 +3,7 @@
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
+#include "ui/winPeople/winPeople.h"
 #include "ui/winSoftware/winSoftware.h"
 #include "ui/winSplash/winSplash.h"
 
@@ -24,6 +25,11 @@ ui::winLocationFunction& winLocationFunction()
 ui::winMachines& winMachines()
 {
     return accessWindow<ui::winMachines>();
+}
+
+ui::winPeople& winPeople()
+{
+    return accessWindow<ui::winPeople>();
 }
 
 ui::winSoftware& winSoftware()

@@ -7,6 +7,7 @@ class winControlPanel;
 class winLocationFunction;
 class winMachines;
 class winSoftware;
+class winPeople;
 class winSplash;
 } // namespace ui
 
@@ -17,6 +18,7 @@ ui::winControlPanel& winControlPanel();
 ui::winLocationFunction& winLocationFunction();
 ui::winMachines& winMachines();
 ui::winSoftware& winSoftware();
+ui::winPeople& winPeople();
 
 // The live instance of a window class, or nullptr; never makes one.
 template <class W>

@@ -8,6 +8,7 @@
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winSoftware/winSoftware.h"
+#include "ui/winPeople/winPeople.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -98,6 +99,7 @@ void winControlPanel::bevPeople_Action()
 {
     if (refuseWithoutDatabase())
         return;
+    ::winPeople().showInFront();
 }
 
 void winControlPanel::bevSoftware_Action()

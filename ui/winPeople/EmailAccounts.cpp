@@ -1,0 +1,198 @@
+// The Email page: looking at one of the person's accounts, adding and changing accounts, the server
+// suggestions, and showing the account password.
+#include "ui/winPeople/winPeople.h"
+
+#include "app/App.h"
+#include "store/Database.h"
+#include "store/DatabaseRecord.h"
+#include "store/ResultSet.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/PopupMenu.h"
+#include "toolkit/TextField.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace ui {
+
+namespace {
+
+// The remembered account key read as a number: text that does not begin with one ("ID_Email", or
+// empty after "Add New Email") is 0, which means a new account.
+qint64 rememberedKey(const QString& text)
+{
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([+-]?\\d+)"));
+    const QRegularExpressionMatch match = leadingNumber.match(text);
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+} // namespace
+
+// The popups only suggest: they are refilled silently, and the fields under them keep their text.
+void winPeople::refillServerPopups()
+{
+    Database& db = app().QuorvaneDB();
+    auto incoming = db.select(QStringLiteral("SELECT DISTINCT IncomingServer FROM Email"));
+    app().PopulatePopupMenu(*m_popIncomingServer, incoming.get());
+    auto outgoing = db.select(QStringLiteral("SELECT DISTINCT OutgoingServer FROM Email"));
+    app().PopulatePopupMenu(*m_popOutgoingServer, outgoing.get());
+    if (incoming)
+        incoming->close();
+    if (outgoing)
+        outgoing->close();
+}
+
+void winPeople::lbxEmailAddress_Change()
+{
+    const int row = m_lbxEmailAddress->selectedRow();
+    if (row < 0)
+        return;
+    const QString key = m_lbxEmailAddress->cell(row, 0);
+    m_lblID_Email->setText(key);
+    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT * FROM Email WHERE ID_Email= ?"), {key});
+    // An account no longer in the database leaves the fields as they were.
+    if (rows && !rows->eof()) {
+        m_txtEmailAddress->setText(rows->field(QStringLiteral("EmailAddress")));
+        m_txtEmailLoginID->setText(rows->field(QStringLiteral("EmailLoginID")));
+        m_txtEmailPassword->setText(rows->field(QStringLiteral("EmailLoginPW")));
+        m_txtIncomingServer->setText(rows->field(QStringLiteral("IncomingServer")));
+        m_txtOutgoingServer->setText(rows->field(QStringLiteral("OutgoingServer")));
+    }
+    if (rows)
+        rows->close();
+    refillServerPopups();
+}
+
+void winPeople::popIncomingServer_Change()
+{
+    m_txtIncomingServer->setText(m_popIncomingServer->selectedText());
+}
+
+void winPeople::popOutgoingServer_Change()
+{
+    m_txtOutgoingServer->setText(m_popOutgoingServer->selectedText());
+}
+
+void winPeople::bvlAddNewEmail_Action()
+{
+    if (m_txtID_People->text().isEmpty()) {
+        Dialogs::current().showMessage(QStringLiteral("You need to save this first before adding email."));
+        return;
+    }
+    m_lblID_Email->clear();
+    m_lbxEmailAddress->setEnabled(false);
+    refillServerPopups();
+    EmailDetailUIEnabled();
+    m_bvlAddNewEmail->setEnabled(false);
+    m_bvlEditSelectedEmail->setEnabled(false);
+    m_bvlClose->setEnabled(false);
+}
+
+void winPeople::bvlEditSelectedEmail_Action()
+{
+    if (m_lbxEmailAddress->selectedRow() < 0) {
+        Dialogs::current().showMessage(QStringLiteral("No row selected"));
+        return;
+    }
+    // Selecting the account loaded its fields already.
+    m_bvlEditSelectedEmail->setEnabled(false);
+    m_bvlAddNewEmail->setEnabled(false);
+    m_lbxEmailAddress->setEnabled(false);
+    EmailDetailUIEnabled();
+    m_bvlClose->setEnabled(false);
+    m_pshCancelEmailTab->setEnabled(false);
+    m_pshSaveEmailTab->setEnabled(false);
+}
+
+// Writes the account on screen: changes the remembered one, or adds a new one. False after a
+// failure, which has been shown and rolled back.
+bool winPeople::saveEmailAccount()
+{
+    Database& db = app().QuorvaneDB();
+    const std::pair<const char*, TextField*> columns[] = {{"EmailAddress", m_txtEmailAddress},
+                                                          {"EmailLoginID", m_txtEmailLoginID},
+                                                          {"EmailLoginPW", m_txtEmailPassword},
+                                                          {"IncomingServer", m_txtIncomingServer},
+                                                          {"OutgoingServer", m_txtOutgoingServer}};
+    const qint64 key = rememberedKey(m_lblID_Email->text());
+    if (key > 0) {
+        auto rows = db.select(QStringLiteral("SELECT * FROM Email WHERE ID_Email=?;"), {QString::number(key)});
+        if (!rows) {
+            app().DisplayDatabaseError(true);
+            return false;
+        }
+        // An account that is gone fails here rather than being reported as updated.
+        rows->edit();
+        if (!db.error()) {
+            rows->setField(QStringLiteral("ID_People"), m_txtID_People->text());
+            for (const auto& [column, field] : columns)
+                rows->setField(QLatin1String(column), field->text());
+            if (!db.error())
+                rows->update();
+        }
+        if (db.error()) {
+            app().DisplayDatabaseError(true);
+            return false;
+        }
+        rows->close();
+        db.commit();
+        Dialogs::current().showMessage(QStringLiteral("Record Updated"));
+        return true;
+    }
+    DatabaseRecord record;
+    record.setColumn(QStringLiteral("ID_People"), m_txtID_People->text());
+    for (const auto& [column, field] : columns)
+        record.setColumn(QLatin1String(column), field->text());
+    db.insertRecord(QStringLiteral("Email"), record);
+    if (db.error()) {
+        app().DisplayDatabaseError(true);
+        return false;
+    }
+    db.commit();
+    Dialogs::current().showMessage(QStringLiteral("New Record Added"));
+    return true;
+}
+
+void winPeople::bvlSaveEmail_Action()
+{
+    if (m_txtID_People->text().isEmpty()) {
+        Dialogs::current().showMessage(QStringLiteral("No Record Saved For This User"));
+    } else {
+        // An error left over from an earlier operation stops the save before anything is written.
+        if (app().QuorvaneDB().error()) {
+            app().DisplayDatabaseError(true);
+            return;
+        }
+        // After a failure the account stays open for editing, with everything typed.
+        if (!saveEmailAccount())
+            return;
+    }
+    UpdateEmailList();
+    EmailDetailUIDisabled();
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_bvlClose, m_pshCancelEmailTab, m_pshSaveEmailTab,
+                                                           m_lbxEmailAddress, m_bvlEditSelectedEmail, m_bvlAddNewEmail})
+        widget->setEnabled(true);
+}
+
+void winPeople::bvlCancelEmail_Action()
+{
+    for (TextField* field :
+         {m_txtEmailAddress, m_txtEmailLoginID, m_txtEmailPassword, m_txtIncomingServer, m_txtOutgoingServer})
+        field->clear();
+    EmailDetailUIDisabled();
+    PeopleListUIEnabled();
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_bvlEditSelectedEmail, m_bvlAddNewEmail, m_pshCancelEmailTab,
+                                         m_pshSaveEmailTab, m_bvlClose, m_lbxEmailAddress})
+        widget->setEnabled(true);
+}
+
+void winPeople::chkShowPasswordEmail_Action()
+{
+    m_txtEmailPassword->setPasswordMasked(m_chkShowPasswordEmail->checkState() != Qt::Checked);
+}
+
+} // namespace ui

@@ -1,0 +1,259 @@
+// Whole person records: the people list and what hangs off the person on screen, loading a person,
+// dragging one out to a machine, and creating, editing, saving, cancelling and deleting people.
+#include "ui/winPeople/winPeople.h"
+
+#include "app/App.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/TextField.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace ui {
+
+namespace {
+
+// Fills `list` from a select; a select that fails leaves the list as it was.
+void refillList(ListBox& list, const QString& select, const QStringList& keys = {})
+{
+    auto rows = app().QuorvaneDB().select(select, keys);
+    if (!rows)
+        return;
+    app().PopulateListBox(list, rows.get());
+    rows->close();
+}
+
+// Deletes every row of a select, walking forwards; false at the first failure.
+bool deleteEveryRow(Database& db, const QString& select, const QString& key)
+{
+    auto rows = db.select(select, {key});
+    if (!rows)
+        return false;
+    for (; !rows->eof(); rows->moveNext()) {
+        rows->deleteRecord();
+        if (db.error())
+            return false;
+    }
+    rows->close();
+    return true;
+}
+
+// One transaction for the person's machine links, e-mail accounts and the person; false at the
+// first failure, with the transaction left for the caller to roll back.
+bool deletePersonWithLinks(Database& db, const QString& key)
+{
+    db.execute(QStringLiteral("begin transaction"));
+    if (db.error())
+        return false;
+    if (!deleteEveryRow(db, QStringLiteral("SELECT * FROM MachinePeople WHERE ID_People = ?"), key) ||
+        !deleteEveryRow(db, QStringLiteral("SELECT * FROM Email WHERE ID_People = ?"), key))
+        return false;
+    db.execute(QStringLiteral("DELETE FROM People WHERE ID_People = ?"), {key});
+    if (db.error())
+        return false;
+    db.commit();
+    return !db.error();
+}
+
+} // namespace
+
+void winPeople::UpdatePeopleList()
+{
+    refillList(*m_lbxPeopleList,
+               QStringLiteral("SELECT ID_People, FirstName, LastName, UserName, ShortName FROM People"));
+}
+
+void winPeople::RelatedMachinesList()
+{
+    refillList(*m_lbxMachinesRelated, QStringLiteral("SELECT ID_Machine FROM MachinePeople where ID_People = ?"),
+               {m_txtID_People->text()});
+}
+
+void winPeople::UpdateEmailList()
+{
+    // With no saved person on screen there is no list to show; the accounts shown stay.
+    if (m_txtID_People->text().isEmpty())
+        return;
+    refillList(*m_lbxEmailAddress, QStringLiteral("SELECT ID_Email, EmailAddress FROM Email WHERE ID_People=?"),
+               {m_txtID_People->text()});
+}
+
+bool winPeople::loadPerson(const QString& key)
+{
+    Database& db = app().QuorvaneDB();
+    auto rows = db.select(QStringLiteral("SELECT * FROM People WHERE ID_People= ?"), {key});
+    if (!rows) {
+        app().DisplayDatabaseError(true);
+        return false;
+    }
+    // A person no longer in the database leaves the fields empty.
+    if (!rows->eof()) {
+        m_txtID_People->setText(rows->field(QStringLiteral("ID_People")));
+        m_edfFirstName->setText(rows->field(QStringLiteral("FirstName")));
+        m_edfLastName->setText(rows->field(QStringLiteral("LastName")));
+        m_edfUserName->setText(rows->field(QStringLiteral("UserName")));
+        m_edfShortName->setText(rows->field(QStringLiteral("ShortName")));
+        m_edfPassword->setText(rows->field(QStringLiteral("Password")));
+        m_edfPeopleNotes->setText(rows->field(QStringLiteral("Notes")));
+        m_chkHasAdminPrivs->setChecked(
+            rows->field(QStringLiteral("AdminPrivs")).trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) ==
+            0);
+    }
+    rows->close();
+    return true;
+}
+
+void winPeople::lbxPeopleList_Change()
+{
+    ClearPeopleTextFields();
+    const int row = m_lbxPeopleList->selectedRow();
+    if (row < 0)
+        return;
+    if (!loadPerson(m_lbxPeopleList->cell(row, 0)))
+        return;
+    RelatedMachinesList();
+    UpdateEmailList();
+}
+
+std::optional<QString> winPeople::lbxPeopleList_DragRow(int row) const
+{
+    if (row < 0 || row >= m_lbxPeopleList->rowCount())
+        return std::nullopt;
+    // The person's key and nothing else: the Machines window's user list reads it as it is.
+    return m_lbxPeopleList->cell(row, 0);
+}
+
+void winPeople::pshNewUserRecord_Action()
+{
+    ClearPeopleTextFields();
+    PeopleListUIDisabled();
+    TabPanelPeopleUIEnabled();
+    m_bvlClose->setEnabled(false);
+}
+
+void winPeople::pshEditRecord_Action()
+{
+    ClearPeopleTextFields();
+    m_tabPeopleDetail->setEnabled(true);
+    TabPanelPeopleUIEnabled();
+    PeopleListUIDisabled();
+    const int row = m_lbxPeopleList->selectedRow();
+    if (row < 0) {
+        Dialogs::current().showMessage(QStringLiteral("No row selected"));
+        TabPanelPeopleUIDisabled();
+        PeopleListUIEnabled();
+        return;
+    }
+    m_bvlClose->setEnabled(false);
+    const QString key = m_lbxPeopleList->cell(row, 0);
+    if (!loadPerson(key)) {
+        // Editing empty fields after a failed load would save a new person in place of this one.
+        TabPanelPeopleUIDisabled();
+        PeopleListUIEnabled();
+        m_bvlClose->setEnabled(true);
+        return;
+    }
+    auto accounts =
+        app().QuorvaneDB().select(QStringLiteral("SELECT ID_Email, EmailAddress FROM Email WHERE ID_People= ?"), {key});
+    app().PopulateListBox(*m_lbxEmailAddress, accounts.get());
+    if (accounts)
+        accounts->close();
+    RelatedMachinesList();
+}
+
+// The person, their machine links and their e-mail accounts go together or not at all.
+void winPeople::pshDelete_Action()
+{
+    const int row = m_lbxPeopleList->selectedRow();
+    if (row < 0) {
+        Dialogs::current().showMessage(QStringLiteral("No row selected"));
+        return;
+    }
+    if (!app().ConfirmDelete(QStringLiteral("user")))
+        return;
+    if (!deletePersonWithLinks(app().QuorvaneDB(), m_lbxPeopleList->cell(row, 0))) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    UpdatePeopleList();
+}
+
+// Every page's Save writes the whole person. Only a person that was written leaves editing: after a
+// failure the window keeps its state and everything typed.
+void winPeople::savePerson(SavePage page)
+{
+    if (!app().SavePeopleRecord())
+        return;
+    UpdatePeopleList();
+    ClearPeopleTextFields();
+    m_bvlClose->setEnabled(true);
+    DeleteEmailListboxRows();
+    TabPanelPeopleUIDisabled();
+    PeopleListUIEnabled();
+    m_chkShowUserPassword->setChecked(false);
+    m_chkShowPasswordEmail->setChecked(false);
+    m_bvlClose->setEnabled(true);
+    if (page == SavePage::Email) {
+        m_bvlEditSelectedEmail->setEnabled(true);
+        m_bvlAddNewEmail->setEnabled(true);
+    }
+}
+
+void winPeople::pshSave_Action()
+{
+    savePerson(SavePage::Users);
+}
+
+void winPeople::pshSaveEmailTab_Action()
+{
+    savePerson(SavePage::Email);
+}
+
+void winPeople::pshSaveNotesTab_Action()
+{
+    savePerson(SavePage::Notes);
+}
+
+void winPeople::cancelPerson(QCheckBox* showPasswordBox)
+{
+    ClearPeopleTextFields();
+    TabPanelPeopleUIDisabled();
+    EmailDetailUIDisabled();
+    PeopleListUIEnabled();
+    showPasswordBox->setChecked(false);
+    m_bvlClose->setEnabled(true);
+}
+
+void winPeople::pshCancel_Action()
+{
+    cancelPerson(m_chkShowUserPassword);
+}
+
+void winPeople::pshCancelEmailTab_Action()
+{
+    cancelPerson(m_chkShowPasswordEmail);
+    m_lbxEmailAddress->deleteAllRows();
+}
+
+void winPeople::pshCancelNotesTab_Action()
+{
+    // The Notes page's Cancel unchecks the Email page's box, as it always has.
+    cancelPerson(m_chkShowPasswordEmail);
+}
+
+void winPeople::pshClear_Action()
+{
+    ClearPeopleTextFields();
+}
+
+void winPeople::chkShowUserPassword_Action()
+{
+    m_edfPassword->setPasswordMasked(m_chkShowUserPassword->checkState() != Qt::Checked);
+}
+
+} // namespace ui

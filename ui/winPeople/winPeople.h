@@ -1,0 +1,172 @@
+#pragma once
+
+#include "app/Windows.h"
+#include "toolkit/Window.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class App;
+class ListBox;
+class PopupMenu;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TextArea;
+class TextField;
+
+namespace ui {
+
+// Keeps the people of the inventory: the list of people above, and below it one person's details
+// on three pages (the person, their e-mail accounts, notes). A person is dragged from the list onto
+// a machine's user list to attach them to it.
+class winPeople : public Window
+{
+    Q_OBJECT
+public:
+    // Routines that switch groups of controls; together they make the window's state.
+    void PeopleListUIEnabled();
+    void PeopleListUIDisabled();
+    void TabPanelPeopleUIEnabled();
+    void TabPanelPeopleUIDisabled();
+    void EmailDetailUIEnabled();
+    void EmailDetailUIDisabled();
+    void ClearPeopleTextFields();
+    void DeleteEmailListboxRows();
+
+    // List refills; the last two work on the person whose key is in txtID_People.
+    void UpdatePeopleList();
+    void RelatedMachinesList();
+    void UpdateEmailList();
+
+    void Event_Open();
+    void lbxPeopleList_Open();
+    void lbxMachinesRelated_Open();
+    void lbxEmailAddress_Open();
+
+    // People records.
+    void lbxPeopleList_Change();
+    std::optional<QString> lbxPeopleList_DragRow(int row) const;
+    void pshNewUserRecord_Action();
+    void pshEditRecord_Action();
+    void pshDelete_Action();
+    void pshSave_Action();
+    void pshSaveEmailTab_Action();
+    void pshSaveNotesTab_Action();
+    void pshCancel_Action();
+    void pshCancelEmailTab_Action();
+    void pshCancelNotesTab_Action();
+    void pshClear_Action();
+    void chkShowUserPassword_Action();
+    void bvlClose_Action();
+    void bvlQuit_Action();
+
+    // E-mail accounts.
+    void lbxEmailAddress_Change();
+    void popIncomingServer_Change();
+    void popOutgoingServer_Change();
+    void bvlAddNewEmail_Action();
+    void bvlEditSelectedEmail_Action();
+    void bvlSaveEmail_Action();
+    void bvlCancelEmail_Action();
+    void chkShowPasswordEmail_Action();
+
+protected:
+    void onOpen() override;
+
+private:
+    // Only the accessor makes the window, so that a call of the accessor inside namespace ui can
+    // never make a stray temporary window instead.
+    winPeople();
+    template <class W> friend W& ::accessWindow();
+    // App::SavePeopleRecord reads the person's fields directly.
+    friend class ::App;
+
+    void buildControls();
+    void layOutControls();
+    void connectHandlers();
+
+    // Loads the person with this key into the fields; false when the database failed.
+    bool loadPerson(const QString& key);
+    enum class SavePage
+    {
+        Users,
+        Email,
+        Notes
+    };
+    void savePerson(SavePage page);
+    void cancelPerson(QCheckBox* showPasswordBox);
+    void refillServerPopups();
+    bool saveEmailAccount();
+    // The Escape key cancels through the Cancel button of the page on show.
+    void cancelShownPage();
+
+    // The people list.
+    ListBox* m_lbxPeopleList;
+    QPushButton* m_pshNewUserRecord;
+    QPushButton* m_pshEditRecord;
+    QPushButton* m_pshDelete;
+    QTabWidget* m_tabPeopleDetail;
+
+    // Users page.
+    QLabel* m_lblUserID;
+    QLabel* m_txtID_People;
+    QLabel* m_lblFirstName;
+    TextField* m_edfFirstName;
+    QLabel* m_lblLastName;
+    TextField* m_edfLastName;
+    QLabel* m_lblUserName;
+    TextField* m_edfUserName;
+    QLabel* m_lblShortName;
+    TextField* m_edfShortName;
+    QLabel* m_lblPassword;
+    TextField* m_edfPassword;
+    QCheckBox* m_chkHasAdminPrivs;
+    QCheckBox* m_chkShowUserPassword;
+    ListBox* m_lbxMachinesRelated;
+    QPushButton* m_pshClear;
+    QPushButton* m_pshCancel;
+    QPushButton* m_pshSave;
+
+    // Email page.
+    ListBox* m_lbxEmailAddress;
+    QGroupBox* m_gbxAddEmail;
+    QLabel* m_lblEmailAddress;
+    TextField* m_txtEmailAddress;
+    QLabel* m_lblEmailID;
+    TextField* m_txtEmailLoginID;
+    QLabel* m_lblEmailPassword;
+    TextField* m_txtEmailPassword;
+    QLabel* m_lblIncomingServer;
+    PopupMenu* m_popIncomingServer;
+    TextField* m_txtIncomingServer;
+    QLabel* m_lblOutgoingServer;
+    PopupMenu* m_popOutgoingServer;
+    TextField* m_txtOutgoingServer;
+    QPushButton* m_bvlCancelEmail;
+    QPushButton* m_bvlSaveEmail;
+    QLabel* m_lblID_Email;
+    QPushButton* m_bvlAddNewEmail;
+    QPushButton* m_bvlEditSelectedEmail;
+    QCheckBox* m_chkShowPasswordEmail;
+    QPushButton* m_pshSaveEmailTab;
+    QPushButton* m_pshCancelEmailTab;
+
+    // Notes page.
+    TextArea* m_edfPeopleNotes;
+    QPushButton* m_pshSaveNotesTab;
+    QPushButton* m_pshCancelNotesTab;
+
+    QPushButton* m_bvlClose;
+    QPushButton* m_bvlQuit;
+
+    std::vector<QWidget*> m_peopleListGroup;
+    std::vector<QWidget*> m_emailDetailGroup;
+    std::vector<QWidget*> m_personDetailGroup;
+};
+
+} // namespace ui
