@@ -384,8 +384,45 @@ void ListBox::setDragRowHandler(DragRowHandler handler)
 void ListBox::setAcceptsDroppedText(bool accepts)
 {
     m_acceptsText = accepts;
-    setAcceptDrops(accepts);
-    viewport()->setAcceptDrops(accepts);
+    if (QWidget* parent = parentWidget()) {
+        parent->installEventFilter(this);
+        if (accepts)
+            parent->setAcceptDrops(true);
+    }
+    routeDrops();
+}
+
+void ListBox::routeDrops()
+{
+    const bool direct = m_acceptsText && isEnabled();
+    setAcceptDrops(direct);
+    viewport()->setAcceptDrops(direct);
+}
+
+void ListBox::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        routeDrops();
+}
+
+bool ListBox::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched != parentWidget() || !m_acceptsText || isEnabled() ||
+        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+        return QTableView::eventFilter(watched, event);
+    // A drag over the disabled list, seen by its parent.
+    auto* drag = static_cast<QDropEvent*>(event);
+    const bool onList = isVisible() && geometry().contains(drag->position().toPoint());
+    if (!onList || !drag->mimeData()->hasText()) {
+        drag->ignore();
+        return type == QEvent::Drop;
+    }
+    drag->acceptProposedAction();
+    if (type == QEvent::Drop)
+        emit dropObject(drag->mimeData()->text());
+    return true;
 }
 
 void ListBox::dragEnterEvent(QDragEnterEvent* event)

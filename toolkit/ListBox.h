@@ -51,6 +51,9 @@ public:
     // row, or nothing to refuse the drag. The drag carries that plain text and nothing else.
     using DragRowHandler = std::function<std::optional<QString>(int row)>;
     void setDragRowHandler(DragRowHandler handler);
+    // A list that accepts dropped text reports drops even while it is disabled, so that its window
+    // can say why nothing was added. Qt delivers no drag events to a disabled widget; the drops then
+    // go to the list's parent, which hands on those that land on the list.
     void setAcceptsDroppedText(bool accepts);
 
 signals:
@@ -64,8 +67,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void routeDrops();
     void applyColumnWidths();
     void emitChangeUnlessQuiet();
 

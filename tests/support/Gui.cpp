@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -64,6 +65,40 @@ void pick(QWidget& popup, int index)
     QTest::keyClick(&popup, Qt::Key_Home);
     for (int i = 0; i < index; ++i)
         QTest::keyClick(&popup, Qt::Key_Down);
+}
+
+void dropText(ListBox& list, const QString& text)
+{
+    QMimeData data;
+    data.setText(text);
+    dropData(list, data);
+}
+
+bool dropData(ListBox& list, const QMimeData& data)
+{
+    if (!list.isVisible())
+        qFatal("%s is not on screen", qPrintable(list.objectName()));
+    // Qt sends a drag to the widget under the pointer or, when that one takes no drops, to the
+    // nearest parent that does.
+    QWidget* target = list.viewport();
+    QPoint at(target->width() / 2, target->height() / 2);
+    while (target && !target->isWindow() && !target->acceptDrops()) {
+        at = target->mapToParent(at);
+        target = target->parentWidget();
+    }
+    if (!target->acceptDrops())
+        return false;
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 QStringList firstCells(const ListBox& list)

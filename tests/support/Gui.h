@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class ListBox;
+class QMimeData;
 
 // Finds a control by its objectName; a missing control ends the test run, since every later step
 // would be meaningless.
@@ -28,6 +29,11 @@ void clickRow(ListBox& list, int row);
 void hover(QWidget& widget);
 // The user picks entry `index` of a popup menu, with the keyboard.
 void pick(QWidget& popup, int index);
+
+// Drops plain text on a list, as a drag from another window ends: enter, move, drop on its viewport.
+void dropText(ListBox& list, const QString& text);
+// The same with any data; returns whether the drop was taken.
+bool dropData(ListBox& list, const QMimeData& data);
 
 // The texts of every row's first cell.
 QStringList firstCells(const ListBox& list);

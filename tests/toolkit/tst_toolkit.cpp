@@ -16,6 +16,7 @@ private slots:
     void dragCarriesOnlyTheRowText();
     void dropDeliversText_data();
     void dropDeliversText();
+    void dropsBesideADisabledListAreNotItsDrops();
     void sortingByAHeadingKeepsTheSelectedRow();
     void refillingIsSilentButSelectingIsNot();
     void columnWidthsAreShares();
@@ -63,36 +64,54 @@ void TestToolkit::dragCarriesOnlyTheRowText()
 void TestToolkit::dropDeliversText_data()
 {
     QTest::addColumn<bool>("accepts");
+    QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("format");
     QTest::addColumn<bool>("delivered");
-    QTest::newRow("text on a list that accepts it") << true << "text/plain" << true;
-    QTest::newRow("text on a list that does not") << false << "text/plain" << false;
-    QTest::newRow("no text") << true << "application/x-other" << false;
+    QTest::newRow("text on a list that accepts it") << true << true << "text/plain" << true;
+    QTest::newRow("text on a disabled list that accepts it") << true << false << "text/plain" << true;
+    QTest::newRow("text on a list that does not") << false << true << "text/plain" << false;
+    QTest::newRow("no text") << true << true << "application/x-other" << false;
+    QTest::newRow("no text on a disabled list") << true << false << "application/x-other" << false;
 }
 
 void TestToolkit::dropDeliversText()
 {
     QFETCH(bool, accepts);
+    QFETCH(bool, enabled);
     QFETCH(QString, format);
     QFETCH(bool, delivered);
     ShownList shown(QStringLiteral("ID\tName"));
     shown.list->setAcceptsDroppedText(accepts);
+    shown.list->setEnabled(enabled);
     QSignalSpy drops(shown.list, &ListBox::dropObject);
-
     QMimeData data;
     data.setData(format, "42");
-    QWidget* viewport = shown.list->viewport();
-    const QPoint at(20, 20);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QCOMPARE(enter.isAccepted(), delivered);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(dropData(*shown.list, data), delivered);
     QCOMPARE(drops.count(), delivered ? 1 : 0);
     if (delivered)
         QCOMPARE(drops.constFirst().constFirst().toString(), QStringLiteral("42"));
+}
+
+void TestToolkit::dropsBesideADisabledListAreNotItsDrops()
+{
+    QWidget window;
+    auto* list = new ListBox(&window);
+    auto* beside = new QWidget(&window);
+    list->setGeometry(0, 0, 200, 200);
+    beside->setGeometry(200, 0, 200, 200);
+    window.resize(400, 200);
+    window.show();
+    list->setAcceptsDroppedText(true);
+    list->setEnabled(false);
+    QSignalSpy drops(list, &ListBox::dropObject);
+    QMimeData data;
+    data.setText(QStringLiteral("42"));
+    QDragEnterEvent enter(QPoint(300, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(!enter.isAccepted());
+    QDropEvent drop(QPoint(300, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QCOMPARE(drops.count(), 0);
 }
 
 void TestToolkit::sortingByAHeadingKeepsTheSelectedRow()

@@ -114,6 +114,8 @@ void winControlPanel::bvlOpenAll_Action()
     if (refuseWithoutDatabase())
         return;
     // The Machines window comes last, so that it ends in front.
+    ::winSoftware().showInFront();
+    ::winPeople().showInFront();
     ::winMachines().showInFront();
 }
 

@@ -1,10 +1,18 @@
-// The software installed on the machine on screen.
+// The software installed on the machine on screen: installing a product dropped from the Software
+// window takes one of its seats, releasing it gives the seat back.
 #include "ui/winMachines/winMachines.h"
 
 #include "app/App.h"
 #include "store/Database.h"
+#include "store/DatabaseRecord.h"
 #include "store/ResultSet.h"
+#include "store/SeatCount.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
+#include "ui/winSoftware/winSoftware.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 namespace ui {
 
@@ -15,6 +23,104 @@ void winMachines::UpdateSoftwareListbox(const QString& key)
     app().PopulateListBox(*m_lbSoftware, rows.get());
     if (rows)
         rows->close();
+}
+
+void winMachines::lbSoftware_DropObject(const QString& text)
+{
+    // Installations are written at once, so after any drop Cancel no longer offers to undo the edit.
+    m_pshCancel->setEnabled(false);
+    if (refuseLinkWithoutEditedMachine(*m_lbSoftware) || text.isEmpty())
+        return;
+
+    Database& db = app().QuorvaneDB();
+    // Dropped text can come from any program: it installs only when it names a product.
+    auto product = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {text.trimmed()});
+    if (!product) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    if (product->eof()) {
+        Dialogs::current().showMessage(QStringLiteral("The dropped item does not name a product."));
+        return;
+    }
+    const QString key = product->field(QStringLiteral("ID_Software"));
+    const QString name = product->field(QStringLiteral("Product"));
+    const QString seats = product->field(QStringLiteral("SeatsAvailable"));
+    // Running out of seats is worth knowing, but it does not stop the installation.
+    if (SeatCount::read(seats) < 1)
+        Dialogs::current().showMessage(QStringLiteral("You have used all your licenses for this product."));
+
+    // The installation and the seat it takes are written together or not at all.
+    DatabaseRecord installation;
+    installation.setColumn(QStringLiteral("ID_Machine"), m_txtID_Machine->text());
+    installation.setColumn(QStringLiteral("ID_Software"), key);
+    installation.setColumn(QStringLiteral("SoftwareProduct"), name);
+    db.execute(QStringLiteral("begin transaction"));
+    if (!db.error())
+        db.insertRecord(QStringLiteral("MachineSoftware"), installation);
+    if (!db.error()) {
+        product->edit();
+        product->setField(QStringLiteral("SeatsAvailable"), SeatCount::adjusted(seats, -1));
+        product->update();
+    }
+    if (!db.error())
+        db.commit();
+    if (db.error()) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    product->close();
+
+    m_lbSoftware->addRow({key, name});
+    showInFront();
+    m_lbSoftware->setSelectedRow(m_lbSoftware->lastAddedRow());
+    m_lbSoftware->setFocus();
+    ::winSoftware().UpdateSoftwareList();
+}
+
+void winMachines::bvlReleaseSoftware_Action()
+{
+    const int row = m_lbSoftware->selectedRow();
+    if (row < 0) {
+        Dialogs::current().showMessage(QStringLiteral("No row selected"));
+        return;
+    }
+    const QString product = m_lbSoftware->cell(row, 0);
+    const QString machine = m_txtID_Machine->text();
+    Database& db = app().QuorvaneDB();
+
+    // One installation of this product on this machine goes, and only then does a seat come back.
+    bool released = false;
+    db.execute(QStringLiteral("begin transaction"));
+    std::unique_ptr<ResultSet> installations;
+    if (!db.error())
+        installations = db.select(
+            QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Software = ? AND ID_Machine = ?"),
+            {product, machine});
+    if (installations && !installations->eof()) {
+        installations->deleteRecord();
+        std::unique_ptr<ResultSet> software;
+        if (!db.error())
+            software = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {product});
+        if (software && !software->eof()) {
+            software->edit();
+            software->setField(QStringLiteral("SeatsAvailable"),
+                               SeatCount::adjusted(software->field(QStringLiteral("SeatsAvailable")), +1));
+            software->update();
+        }
+        released = true;
+    }
+    if (!db.error())
+        db.commit();
+    if (db.error()) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    if (released)
+        Dialogs::current().showMessage(QStringLiteral("Software released from machine."));
+    UpdateSoftwareListbox(machine);
+    if (winSoftware* software = liveWindow<winSoftware>())
+        software->UpdateSoftwareList();
 }
 
 } // namespace ui

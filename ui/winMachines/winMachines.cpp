@@ -453,6 +453,8 @@ void winMachines::connectHandlers()
     connect(m_chkShowPasswords, &QCheckBox::clicked, this, &winMachines::chkShowPasswords_Action);
     connect(m_lbMachineUsers, &ListBox::dropObject, this, &winMachines::lbMachineUsers_DropObject);
     connect(m_bvlReleaseUser, &QPushButton::clicked, this, &winMachines::bvlReleaseUser_Action);
+    connect(m_lbSoftware, &ListBox::dropObject, this, &winMachines::lbSoftware_DropObject);
+    connect(m_bvlReleaseSoftware, &QPushButton::clicked, this, &winMachines::bvlReleaseSoftware_Action);
 
     // Fields that lose the focus set their own alignment to the left, and do nothing else.
     for (TextField* field : {m_edfMachineName, m_edfModel, m_edfHD, m_edfRAMmodules, m_edfRAM, m_edfProcessor,

@@ -63,6 +63,9 @@ public:
     void AddUserToMachine(const QString& personKey);
     void bvlReleaseUser_Action();
 
+    void lbSoftware_DropObject(const QString& text);
+    void bvlReleaseSoftware_Action();
+
     ListBox& machineList() { return *m_lbMachineList; }
 
 protected:

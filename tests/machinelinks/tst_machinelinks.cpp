@@ -1,0 +1,392 @@
+#include "../support/Fixtures.h"
+#include "../support/Gui.h"
+#include "../support/ScriptedDialogs.h"
+#include "../support/TestMain.h"
+
+#include "app/App.h"
+#include "app/Windows.h"
+#include "toolkit/ListBox.h"
+#include "ui/winMachines/winMachines.h"
+#include "ui/winSoftware/winSoftware.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <functional>
+
+// The Users and Software pages of the Machines window: attaching people and installing products by
+// drop, releasing them, and the seat every installation takes.
+class TestMachineLinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void droppingAPersonAttachesThem();
+    void attachingTwiceThenReleasingRemovesBothLinks();
+    void releasingLeavesThePersonAndTheirOtherLinks();
+    void attachingThenCancellingKeepsTheLink();
+    void dropsAreRefusedUnlessASavedMachineIsEdited_data();
+    void dropsAreRefusedUnlessASavedMachineIsEdited();
+    void droppedTextNamingNothingChangesNothing_data();
+    void droppedTextNamingNothingChangesNothing();
+    void releaseWithNoRowSelected_data();
+    void releaseWithNoRowSelected();
+    void aFailedAttachChangesNothing();
+
+    void droppingAProductInstallsItAndTakesASeat_data();
+    void droppingAProductInstallsItAndTakesASeat();
+    void twoDropsAndOneRelease();
+    void releasingOnOneMachineLeavesAnother();
+    void aReleaseThatFindsNoInstallationGivesNoSeat();
+    void aFailedDropChangesNothing_data();
+    void aFailedDropChangesNothing();
+    void aFailedReleaseChangesNothing_data();
+    void aFailedReleaseChangesNothing();
+
+private:
+    ui::winMachines& window() { return winMachines(); }
+    ListBox& list(const char* name) { return control<ListBox>(window(), name); }
+    ScriptedDialogs& dialogs() { return **m_dialogs; }
+    // Puts the machine with this key into editing, on the given page.
+    void edit(const QString& machine, int page);
+    QStringList links(const QString& table);
+
+    std::unique_ptr<TempDatabase> m_file;
+    std::unique_ptr<DialogScript> m_dialogs;
+};
+
+void TestMachineLinks::init()
+{
+    m_file = std::make_unique<TempDatabase>();
+    m_file->useInApp();
+    m_dialogs = std::make_unique<DialogScript>();
+}
+
+void TestMachineLinks::cleanup()
+{
+    closeAllWindows();
+    m_dialogs.reset();
+    m_file.reset();
+}
+
+void TestMachineLinks::edit(const QString& machine, int page)
+{
+    ListBox& machines = list("lbMachineList");
+    clickRow(machines, static_cast<int>(firstCells(machines).indexOf(machine)));
+    click(window(), "pshEditMachine");
+    control<QTabWidget>(window(), "tabMachineDetail").setCurrentIndex(page);
+}
+
+QStringList TestMachineLinks::links(const QString& table)
+{
+    const QString column = table == QLatin1String("MachinePeople") ? QStringLiteral("ID_People")
+                                                                     : QStringLiteral("ID_Software");
+    return m_file->column(
+        QStringLiteral("SELECT ID_Machine || '-' || %1 FROM %2 ORDER BY rowid").arg(column, table));
+}
+
+void TestMachineLinks::droppingAPersonAttachesThem()
+{
+    m_file->exec(QStringLiteral("INSERT INTO Machines (ID_Machine, MachineName) VALUES (3, 'm3')"));
+    m_file->exec(QStringLiteral("INSERT INTO People (ID_People, FirstName, LastName, UserName, ShortName) VALUES "
+                                "(7, 'Ann', 'O''Neil', 'aoneil', 'ao')"));
+    edit(QStringLiteral("3"), 2);
+    dropText(list("lbMachineUsers"), QStringLiteral("7"));
+    QCOMPARE(links(QStringLiteral("MachinePeople")), QStringList{"3-7"});
+    QCOMPARE(m_file->value(QStringLiteral("SELECT typeof(ID_Machine) || typeof(ID_People) FROM MachinePeople")),
+             QStringLiteral("integerinteger"));
+    ListBox& users = list("lbMachineUsers");
+    QCOMPARE(users.rowCount(), 1);
+    QStringList cells;
+    for (int column = 0; column < 5; ++column)
+        cells.append(users.cell(0, column));
+    QCOMPARE(cells, (QStringList{"7", "O'Neil", "Ann", "aoneil", "ao"}));
+    QVERIFY(dialogs().shown().isEmpty());
+}
+
+void TestMachineLinks::attachingTwiceThenReleasingRemovesBothLinks()
+{
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString person = addPerson(*m_file, {{"LastName", "Lee"}});
+    edit(machine, 2);
+    dropText(list("lbMachineUsers"), person);
+    dropText(list("lbMachineUsers"), person);
+    QCOMPARE(list("lbMachineUsers").rowCount(), 2);
+    clickRow(list("lbMachineUsers"), 1);
+    click(window(), "bvlReleaseUser");
+    QCOMPARE(dialogs().shown(), QStringList{"User released from machine."});
+    QCOMPARE(links(QStringLiteral("MachinePeople")), QStringList{});
+    QCOMPARE(list("lbMachineUsers").rowCount(), 0);
+}
+
+void TestMachineLinks::releasingLeavesThePersonAndTheirOtherLinks()
+{
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString other = addMachine(*m_file, {{"MachineName", "other"}});
+    const QString ann = addPerson(*m_file, {{"LastName", "Lee"}});
+    const QString bob = addPerson(*m_file, {{"LastName", "Ray"}});
+    for (const auto& [m, p] : {std::pair{machine, ann}, {machine, bob}, {other, ann}})
+        m_file->addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", m}, {"ID_People", p}});
+    edit(machine, 2);
+    clickRow(list("lbMachineUsers"), 0);
+    click(window(), "bvlReleaseUser");
+    QCOMPARE(links(QStringLiteral("MachinePeople")), (QStringList{machine + "-" + bob, other + "-" + ann}));
+    QCOMPARE(m_file->count(QStringLiteral("People")), 2);
+    QCOMPARE(firstCells(list("lbMachineUsers")), QStringList{bob});
+}
+
+void TestMachineLinks::attachingThenCancellingKeepsTheLink()
+{
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString person = addPerson(*m_file, {{"LastName", "Lee"}});
+    edit(machine, 2);
+    dropText(list("lbMachineUsers"), person);
+    click(window(), "pshCancel");
+    QCOMPARE(links(QStringLiteral("MachinePeople")), QStringList{machine + "-" + person});
+}
+
+void TestMachineLinks::dropsAreRefusedUnlessASavedMachineIsEdited_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<std::function<void(TestMachineLinks&)>>("reach");
+    using Reach = std::function<void(TestMachineLinks&)>;
+    const Reach browsing = [](TestMachineLinks& t) { clickRow(t.list("lbMachineList"), 0); };
+    const Reach entering = [](TestMachineLinks& t) { click(t.window(), "pshNewMachine"); };
+    const Reach cleared = [](TestMachineLinks& t) {
+        t.edit(QStringLiteral("1"), 0);
+        click(t.window(), "pshClear");
+    };
+    for (const char* target : {"lbMachineUsers", "lbSoftware"}) {
+        QTest::addRow("%s while browsing", target) << target << browsing;
+        QTest::addRow("%s while entering a new machine", target) << target << entering;
+        QTest::addRow("%s after Clear Fields while editing", target) << target << cleared;
+    }
+}
+
+void TestMachineLinks::dropsAreRefusedUnlessASavedMachineIsEdited()
+{
+    QFETCH(QString, target);
+    QFETCH(std::function<void(TestMachineLinks&)>, reach);
+    addMachine(*m_file, {{"MachineName", "m"}});
+    addPerson(*m_file, {{"LastName", "Lee"}});
+    addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "3"}});
+    window();
+    reach(*this);
+    control<QTabWidget>(window(), "tabMachineDetail").setCurrentIndex(target == QLatin1String("lbSoftware") ? 3 : 2);
+    dropText(list(qPrintable(target)), QStringLiteral("1"));
+    QCOMPARE(dialogs().shown(), QStringList{"Select the Edit Machine button first."});
+    QCOMPARE(m_file->count(QStringLiteral("MachinePeople")), 0);
+    QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 0);
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("3"));
+    // Every drop on the software list leaves Cancel disabled, refused or not.
+    if (target == QLatin1String("lbSoftware"))
+        QVERIFY(!control(window(), "pshCancel").isEnabled());
+}
+
+void TestMachineLinks::droppedTextNamingNothingChangesNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList person{"The dropped item does not name a person."};
+    const QStringList product{"The dropped item does not name a product."};
+    QTest::newRow("no such person") << "lbMachineUsers" << "999" << person;
+    QTest::newRow("SQL as a person") << "lbMachineUsers" << "1'; DELETE FROM People; --" << person;
+    QTest::newRow("a condition as a person") << "lbMachineUsers" << "1 OR 1=1" << person;
+    QTest::newRow("empty text as a person") << "lbMachineUsers" << "" << QStringList{};
+    QTest::newRow("no such product") << "lbSoftware" << "999" << product;
+    QTest::newRow("SQL as a product") << "lbSoftware" << "1'; UPDATE Software SET SeatsAvailable = 0; --" << product;
+    QTest::newRow("words as a product") << "lbSoftware" << "Office" << product;
+}
+
+void TestMachineLinks::droppedTextNamingNothingChangesNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    addPerson(*m_file, {{"LastName", "Lee"}});
+    addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "3"}});
+    edit(machine, target == QLatin1String("lbSoftware") ? 3 : 2);
+    dropText(list(qPrintable(target)), text);
+    QCOMPARE(dialogs().shown(), shown);
+    QCOMPARE(m_file->count(QStringLiteral("MachinePeople")), 0);
+    QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 0);
+    QCOMPARE(m_file->count(QStringLiteral("People")), 1);
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("3"));
+}
+
+void TestMachineLinks::releaseWithNoRowSelected_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("page");
+    QTest::newRow("user") << "bvlReleaseUser" << 2;
+    QTest::newRow("software") << "bvlReleaseSoftware" << 3;
+}
+
+void TestMachineLinks::releaseWithNoRowSelected()
+{
+    QFETCH(QString, button);
+    QFETCH(int, page);
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString product = addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "3"}});
+    m_file->addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", product}});
+    edit(machine, page);
+    click(window(), qPrintable(button));
+    QCOMPARE(dialogs().shown(), QStringList{"No row selected"});
+    QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 1);
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("3"));
+}
+
+void TestMachineLinks::aFailedAttachChangesNothing()
+{
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString person = addPerson(*m_file, {{"LastName", "Lee"}});
+    m_file->exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON MachinePeople BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    edit(machine, 2);
+    dropText(list("lbMachineUsers"), person);
+    QCOMPARE(dialogs().shown(), QStringList{"Database Error: 19\n\nrefused"});
+    QCOMPARE(m_file->count(QStringLiteral("MachinePeople")), 0);
+    QCOMPARE(list("lbMachineUsers").rowCount(), 0);
+    QVERIFY(!app().QuorvaneDB().inTransaction());
+}
+
+void TestMachineLinks::droppingAProductInstallsItAndTakesASeat_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("3 seats") << "3" << "2" << false;
+    QTest::newRow("the last seat") << "1" << "0" << false;
+    QTest::newRow("no seat left") << "0" << "-1" << true;
+    QTest::newRow("below zero already") << "-2" << "-3" << true;
+    QTest::newRow("empty") << "" << "-1" << true;
+    QTest::newRow("a word") << "plenty" << "-1" << true;
+}
+
+void TestMachineLinks::droppingAProductInstallsItAndTakesASeat()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, warned);
+    m_file->exec(QStringLiteral("INSERT INTO Machines (ID_Machine, MachineName) VALUES (12, 'm12')"));
+    m_file->exec(QStringLiteral("INSERT INTO Software (ID_Software, Product, Seats) VALUES (7, 'Office \u00e9', '5')"));
+    m_file->db().execute(QStringLiteral("UPDATE Software SET SeatsAvailable = ?"), {before});
+    addSoftware(*m_file, {{"Product", "Other"}, {"SeatsAvailable", "9"}});
+    ui::winSoftware& software = winSoftware();
+    edit(QStringLiteral("12"), 3);
+    dropText(list("lbSoftware"), QStringLiteral("7"));
+
+    QCOMPARE(dialogs().shown(),
+             warned ? QStringList{"You have used all your licenses for this product."} : QStringList{});
+    QCOMPARE(m_file->column(QStringLiteral("SELECT ID_Machine || '|' || ID_Software || '|' || SoftwareProduct FROM "
+                                           "MachineSoftware")),
+             QStringList{"12|7|Office \u00e9"});
+    QCOMPARE(m_file->column(QStringLiteral("SELECT SeatsAvailable FROM Software ORDER BY ID_Software")),
+             (QStringList{after, "9"}));
+    ListBox& installed = list("lbSoftware");
+    QCOMPARE(installed.rowCount(), 1);
+    QCOMPARE(installed.cell(0, 1), QStringLiteral("Office \u00e9"));
+    QCOMPARE(installed.selectedRow(), 0);
+    QVERIFY(!control(window(), "pshCancel").isEnabled());
+    ListBox& products = control<ListBox>(software, "lbSoftwareList");
+    QCOMPARE(products.cell(static_cast<int>(firstCells(products).indexOf("7")), 5), after); // "Remaining"
+}
+
+void TestMachineLinks::twoDropsAndOneRelease()
+{
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString product = addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "5"}});
+    edit(machine, 3);
+    dropText(list("lbSoftware"), product);
+    dropText(list("lbSoftware"), product);
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("3"));
+    QCOMPARE(list("lbSoftware").rowCount(), 2);
+    clickRow(list("lbSoftware"), 0);
+    click(window(), "bvlReleaseSoftware");
+    QCOMPARE(dialogs().shown(), QStringList{"Software released from machine."});
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("4"));
+    QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 1);
+    QCOMPARE(list("lbSoftware").rowCount(), 1);
+}
+
+void TestMachineLinks::releasingOnOneMachineLeavesAnother()
+{
+    m_file->exec(QStringLiteral("INSERT INTO Machines (ID_Machine, MachineName) VALUES (12, 'a'), (30, 'b')"));
+    m_file->exec(QStringLiteral("INSERT INTO Software (ID_Software, Product, SeatsAvailable) VALUES (7, 'Office', "
+                                "'0')"));
+    for (const char* machine : {"30", "12"})
+        m_file->addRow(QStringLiteral("MachineSoftware"),
+                       {{"ID_Machine", machine}, {"ID_Software", "7"}, {"SoftwareProduct", "Office"}});
+    edit(QStringLiteral("12"), 3);
+    clickRow(list("lbSoftware"), 0);
+    click(window(), "bvlReleaseSoftware");
+    QCOMPARE(links(QStringLiteral("MachineSoftware")), QStringList{"30-7"});
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("1"));
+}
+
+void TestMachineLinks::aReleaseThatFindsNoInstallationGivesNoSeat()
+{
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString product = addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "4"}});
+    m_file->addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", product}});
+    edit(machine, 3);
+    m_file->exec(QStringLiteral("DELETE FROM MachineSoftware")); // gone behind the window's back
+    clickRow(list("lbSoftware"), 0);
+    click(window(), "bvlReleaseSoftware");
+    QVERIFY(dialogs().shown().isEmpty());
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("4"));
+    QCOMPARE(list("lbSoftware").rowCount(), 0);
+}
+
+void TestMachineLinks::aFailedDropChangesNothing_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("the installation") << "BEFORE INSERT ON MachineSoftware";
+    QTest::newRow("the seat") << "BEFORE UPDATE ON Software";
+}
+
+void TestMachineLinks::aFailedDropChangesNothing()
+{
+    QFETCH(QString, trigger);
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString product = addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "4"}});
+    m_file->exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(trigger));
+    edit(machine, 3);
+    dropText(list("lbSoftware"), product);
+    QCOMPARE(dialogs().shown(), QStringList{"Database Error: 19\n\nrefused"});
+    QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 0);
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("4"));
+    QCOMPARE(list("lbSoftware").rowCount(), 0);
+    QVERIFY(!app().QuorvaneDB().inTransaction());
+}
+
+void TestMachineLinks::aFailedReleaseChangesNothing_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("the installation") << "BEFORE DELETE ON MachineSoftware";
+    QTest::newRow("the seat") << "BEFORE UPDATE ON Software";
+}
+
+void TestMachineLinks::aFailedReleaseChangesNothing()
+{
+    QFETCH(QString, trigger);
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString product = addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "4"}});
+    m_file->addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", product}});
+    m_file->exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(trigger));
+    edit(machine, 3);
+    clickRow(list("lbSoftware"), 0);
+    click(window(), "bvlReleaseSoftware");
+    QCOMPARE(dialogs().shown(), QStringList{"Database Error: 19\n\nrefused"});
+    QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 1);
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("4"));
+    QVERIFY(!app().QuorvaneDB().inTransaction());
+}
+
+QUORVANE_TEST_MAIN(TestMachineLinks)
+#include "tst_machinelinks.moc"
