@@ -11,13 +11,13 @@
 
 bool App::ConfirmDelete(const QString& kind)
 {
-    MessageDialogSpec spec;
-    spec.message = QStringLiteral("Are you sure you want to delete the selected ") + kind + QLatin1Char('?');
-    spec.explanation = QStringLiteral("This action cannot be undone.");
-    spec.actionCaption = QStringLiteral("Delete");
-    spec.cancelCaption = QStringLiteral("Cancel");
-    spec.cancelVisible = true;
-    return Dialogs::current().askMessageDialog(spec) == QLatin1String("Delete");
+    MessageDialogQuestion question;
+    question.message = QStringLiteral("Are you sure you want to delete the selected ") + kind + QLatin1Char('?');
+    question.explanation = QStringLiteral("This action cannot be undone.");
+    question.actionCaption = QStringLiteral("Delete");
+    question.cancelCaption = QStringLiteral("Cancel");
+    question.cancelVisible = true;
+    return Dialogs::current().askMessageDialog(question) == QLatin1String("Delete");
 }
 
 void App::DisplayDatabaseError(bool rollback)

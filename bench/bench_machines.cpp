@@ -33,7 +33,7 @@ class ConfirmingDialogs : public Dialogs
 {
 public:
     void showMessage(const QString&) override {}
-    QString askMessageDialog(const MessageDialogSpec& spec) override { return spec.actionCaption; }
+    QString askMessageDialog(const MessageDialogQuestion& question) override { return question.actionCaption; }
     QString openFile(const QString&, const QString&, const FileType&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
 };

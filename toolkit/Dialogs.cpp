@@ -35,18 +35,18 @@ void QtDialogs::showMessage(const QString& text)
     box.exec();
 }
 
-QString QtDialogs::askMessageDialog(const MessageDialogSpec& spec)
+QString QtDialogs::askMessageDialog(const MessageDialogQuestion& question)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("messageDialog"));
     box.setWindowTitle(QApplication::applicationName());
     box.setIcon(QMessageBox::Warning);
-    box.setText(spec.message);
-    box.setInformativeText(spec.explanation);
-    QPushButton* action = box.addButton(spec.actionCaption, QMessageBox::AcceptRole);
+    box.setText(question.message);
+    box.setInformativeText(question.explanation);
+    QPushButton* action = box.addButton(question.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
-    if (spec.cancelVisible) {
-        cancel = box.addButton(spec.cancelCaption, QMessageBox::RejectRole);
+    if (question.cancelVisible) {
+        cancel = box.addButton(question.cancelCaption, QMessageBox::RejectRole);
         // A destructive action is never the default: Return must not delete.
         box.setDefaultButton(cancel);
         box.setEscapeButton(cancel);
@@ -56,9 +56,9 @@ QString QtDialogs::askMessageDialog(const MessageDialogSpec& spec)
     box.exec();
     auto* pressed = qobject_cast<QPushButton*>(box.clickedButton());
     if (pressed == action)
-        return spec.actionCaption;
+        return question.actionCaption;
     if (pressed && pressed == cancel)
-        return spec.cancelCaption;
+        return question.cancelCaption;
     return {};
 }
 

@@ -6,7 +6,7 @@
 
 // A modal message dialog: a message, an explanation beneath it, an action button and an optional
 // cancel button.
-struct MessageDialogSpec
+struct MessageDialogQuestion
 {
     QString message;
     QString explanation;
@@ -32,7 +32,7 @@ public:
     // A modal message box with one OK button.
     virtual void showMessage(const QString& text) = 0;
     // Returns the caption of the pressed button; closing the dialog otherwise returns empty text.
-    virtual QString askMessageDialog(const MessageDialogSpec& spec) = 0;
+    virtual QString askMessageDialog(const MessageDialogQuestion& question) = 0;
     // Each returns the chosen path, or empty text when the user cancelled.
     virtual QString openFile(const QString& title, const QString& folder, const FileType& type) = 0;
     virtual QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
@@ -48,7 +48,7 @@ class QtDialogs : public Dialogs
 {
 public:
     void showMessage(const QString& text) override;
-    QString askMessageDialog(const MessageDialogSpec& spec) override;
+    QString askMessageDialog(const MessageDialogQuestion& question) override;
     QString openFile(const QString& title, const QString& folder, const FileType& type) override;
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                      const QString& folder) override;

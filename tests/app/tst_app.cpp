@@ -296,7 +296,7 @@ void TestApp::confirmDelete()
     dialogs->answerNextWith(pressed);
     QCOMPARE(app().ConfirmDelete(QStringLiteral("machine")), confirmed);
     QCOMPARE(dialogs->messageDialogs().size(), 1);
-    const MessageDialogSpec& asked = dialogs->messageDialogs().constFirst();
+    const MessageDialogQuestion& asked = dialogs->messageDialogs().constFirst();
     QCOMPARE(asked.message, QStringLiteral("Are you sure you want to delete the selected machine?"));
     QCOMPARE(asked.explanation, QStringLiteral("This action cannot be undone."));
     QCOMPARE(asked.actionCaption, QStringLiteral("Delete"));

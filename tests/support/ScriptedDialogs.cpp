@@ -1,12 +1,12 @@
 #include "ScriptedDialogs.h"
 
-QString ScriptedDialogs::askMessageDialog(const MessageDialogSpec& spec)
+QString ScriptedDialogs::askMessageDialog(const MessageDialogQuestion& question)
 {
-    m_shown.append(spec.message);
-    m_messageDialogs.append(spec);
+    m_shown.append(question.message);
+    m_messageDialogs.append(question);
     if (m_answers.isEmpty()) {
         ++m_unanswered;
-        return spec.cancelCaption;
+        return question.cancelCaption;
     }
     return m_answers.dequeue();
 }

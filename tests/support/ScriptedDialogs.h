@@ -19,7 +19,7 @@ public:
     QStringList shown() const { return m_shown; }
     void clearShown() { m_shown.clear(); }
     // Every message dialog asked, in full.
-    const QList<MessageDialogSpec>& messageDialogs() const { return m_messageDialogs; }
+    const QList<MessageDialogQuestion>& messageDialogs() const { return m_messageDialogs; }
 
     // The next message dialog is answered by pressing the button with this caption.
     void answerNextWith(const QString& caption) { m_answers.enqueue(caption); }
@@ -42,14 +42,14 @@ public:
     int unanswered() const { return m_unanswered; }
 
     void showMessage(const QString& text) override { m_shown.append(text); }
-    QString askMessageDialog(const MessageDialogSpec& spec) override;
+    QString askMessageDialog(const MessageDialogQuestion& question) override;
     QString openFile(const QString& title, const QString& folder, const FileType& type) override;
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                      const QString& folder) override;
 
 private:
     QStringList m_shown;
-    QList<MessageDialogSpec> m_messageDialogs;
+    QList<MessageDialogQuestion> m_messageDialogs;
     QList<FileDialog> m_fileDialogs;
     QQueue<QString> m_answers;
     QQueue<QString> m_openAnswers;
