@@ -27,6 +27,6 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== real desktop"
-tests/desktop/run.sh build-test/quorvane
+tests/desktop/run.sh build-test/quorvane build-test/tests/layout_probe
 
 echo "All tests passed."

@@ -1,82 +1,44 @@
 #!/usr/bin/env bash
 # Real-desktop checks: the application under Xvfb with a window manager, driven by a real keyboard
-# and mouse (xdotool). It checks the Welcome window hands over to the Control Panel about 1.5 s
-# after start, walks a first session (create a database, add a location), checks the file with the
-# sqlite3 tool, and saves a PNG screenshot of every window it opens into screenshots/.
+# and mouse (xdotool). It checks that the Welcome window hands over to the Control Panel about
+# 1.5 s after start, then walks one whole session a user would have: create a database, add a
+# location and a function, a product with 2 seats, a person with an e-mail account and a machine,
+# then drag the person and the product onto the machine being edited. The file is checked with the
+# sqlite3 tool after each step, and a PNG screenshot of every window goes to screenshots/.
 #
-#   tests/desktop/run.sh path/to/quorvane
+#   tests/desktop/run.sh path/to/quorvane path/to/layout_probe
 set -euo pipefail
 
 binary=$(realpath "$1")
+probe=$(realpath "$2")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 shots="$root/screenshots"
 mkdir -p "$shots"
 work=$(mktemp -d)
-display=":$((90 + RANDOM % 9))"
 pids=()
-
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=tests/desktop/lib.sh
+source "$root/tests/desktop/lib.sh"
 
-fail() {
-    echo "desktop: FAIL: $*" >&2
-    import -display "$display" -window root "$shots/failure.png" 2>/dev/null || true
-    exit 1
-}
-
-now_ms() { date +%s%3N; }
-
-# Waits up to $2 seconds for a window named exactly $1; prints its id.
-wait_window() {
-    local deadline=$(( $(now_ms) + ${2:-10} * 1000 )) id
-    while (( $(now_ms) < deadline )); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [[ -n "$id" ]] && { echo "$id"; return 0; }
-        sleep 0.05
-    done
-    return 1
-}
-
-wait_gone() {
-    local deadline=$(( $(now_ms) + ${2:-10} * 1000 ))
-    while (( $(now_ms) < deadline )); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-shot() {
-    sleep 0.4 # let the window finish painting
-    import -display "$display" -frame -window "$1" "$shots/$2.png"
-    echo "desktop: saved screenshots/$2.png"
-}
-
-keys() {
-    xdotool key --delay 60 "$@"
-    sleep 0.3
-}
+start_desktop
+# Where each control sits in its window, read off the same windows by the probe.
+QT_QPA_PLATFORM=xcb "$probe" >"$work/layout.sh" 2>/dev/null || fail "the layout probe failed"
+# shellcheck disable=SC1091
+source "$work/layout.sh"
 
 # The application keeps its DataFiles beside itself: run a copy in a folder of its own.
 cp "$binary" "$work/quorvane"
-export DISPLAY="$display"
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
-
 started=$(now_ms)
 QT_QPA_PLATFORM=xcb "$work/quorvane" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
 
+echo "== the Welcome window hands over to the Control Panel"
 welcome=$(wait_window "Welcome" 10) || fail "the Welcome window did not appear"
 shown=$(now_ms)
 shot "$welcome" welcome
@@ -86,42 +48,114 @@ wait_gone "Welcome" 5 || fail "the Welcome window stayed open"
 echo "desktop: Welcome shown $(( shown - started )) ms after start, Control Panel $handover ms later"
 (( handover >= 1000 && handover <= 3500 )) || fail "the Control Panel came $handover ms after the Welcome window"
 [[ -d "$work/DataFiles/DatabaseBackups" ]] || fail "DataFiles/DatabaseBackups was not made beside the application"
-shot "$panel" control-panel
+shot "$panel" control-panel-start
 
-# A first session: cancel the open dialog, create a new database in the save dialog.
-xdotool windowactivate --sync "$panel"
-keys space
+echo "== a new database"
+click "$panel" winControlPanel bvlDBchooser
 wait_window "Select a Database file" 10 >/dev/null || fail "the open dialog did not appear"
 keys Escape
 save=$(wait_window "Save New Database" 10) || fail "the save dialog did not appear"
 shot "$save" save-dialog
 keys ctrl+a
-xdotool type --delay 40 "Demo.sqlite"
+type_text "Demo.sqlite"
 keys Return
 wait_gone "Save New Database" 5 || fail "the save dialog stayed open"
-sleep 0.5
-keys Return # "Connection Success"
-[[ -f "$work/DataFiles/Demo.sqlite" ]] || fail "Demo.sqlite was not created"
-[[ $(stat -c %a "$work/DataFiles/Demo.sqlite") == 600 ]] || fail "Demo.sqlite is readable by others"
-[[ $(sqlite3 "$work/DataFiles/Demo.sqlite" "SELECT count(*) FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence'") == 10 ]] \
-    || fail "Demo.sqlite does not hold the ten tables"
-shot "$panel" control-panel-connected
+dismiss_message "creating the database"
+database="$work/DataFiles/Demo.sqlite"
+[[ -f "$database" ]] || fail "Demo.sqlite was not created"
+[[ $(stat -c %a "$database") == 600 ]] || fail "Demo.sqlite is readable by others"
+expect_sql "SELECT count(*) FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence'" 10 "the new file's tables"
+shot "$panel" control-panel
 
-# Location/Function is the sixth button: reach it with the keyboard, as a keyboard user does.
-xdotool windowactivate --sync "$panel"
-keys Tab Tab Tab Tab Tab space
+echo "== a location and a function"
+click "$panel" winControlPanel bevLocationFunction
 lookups=$(wait_window "Locations and Functions" 10) || fail "the Locations and Functions window did not open"
-xdotool windowactivate --sync "$lookups"
-# Type a location into the field with a real mouse click, then press Save Location.
-xdotool mousemove --window "$lookups" 190 48 click 1
-sleep 0.3
-xdotool type --delay 40 "Server room"
-keys shift+Tab space
-sleep 0.5
-[[ $(sqlite3 "$work/DataFiles/Demo.sqlite" "SELECT Location FROM MachineLocations") == "Server room" ]] \
-    || fail "the location was not saved"
+fill "$lookups" winLocationFunction edfLocation "Server room"
+click "$lookups" winLocationFunction pshSaveLocation
+fill "$lookups" winLocationFunction edfFunction "Web server"
+click "$lookups" winLocationFunction pshSaveFunction
+dismiss_message "saving a function"
+expect_sql "SELECT Location FROM MachineLocations" "Server room" "the saved location"
+expect_sql "SELECT Function FROM MachineFunctions" "Web server" "the saved function"
 shot "$lookups" locations-and-functions
+click "$lookups" winLocationFunction bvlClose
 
+echo "== a product with 2 seats"
+click "$panel" winControlPanel bevSoftware
+software=$(wait_window "Software" 10) || fail "the Software window did not open"
+xdotool windowmove --sync "$software" 960 40
+click "$software" winSoftware pshNewSoftware
+fill "$software" winSoftware txtSoftwareProduct "Office Suite"
+fill "$software" winSoftware txtSoftwareVersion "2024"
+fill "$software" winSoftware txtSoftwareSerialNum "SN-0001"
+fill "$software" winSoftware txtSoftwareSeats "2"
+click "$software" winSoftware pshSave
+expect_sql "SELECT Product || '|' || Seats || '|' || SeatsAvailable FROM Software" "Office Suite|2|2" "the saved product"
+
+echo "== a person with an e-mail account"
+click "$panel" winControlPanel bevPeople
+people=$(wait_window "People" 10) || fail "the People window did not open"
+xdotool windowmove --sync "$people" 960 720
+click "$people" winPeople pshNewUserRecord
+fill "$people" winPeople edfFirstName "Ada"
+fill "$people" winPeople edfLastName "Lovelace"
+fill "$people" winPeople edfUserName "ada"
+fill "$people" winPeople edfShortName "al"
+click "$people" winPeople pshSave
+dismiss_message "saving a person"
+expect_sql "SELECT FirstName || ' ' || LastName || '|' || AdminPrivs FROM People" "Ada Lovelace|False" "the saved person"
+click_first_row "$people" winPeople lbxPeopleList
+click "$people" winPeople pshEditRecord
+click "$people" winPeople bvlAddNewEmail
+fill "$people" winPeople txtEmailAddress "ada@example.org"
+fill "$people" winPeople txtEmailLoginID "ada"
+fill "$people" winPeople txtIncomingServer "imap.example.org"
+fill "$people" winPeople txtOutgoingServer "smtp.example.org"
+click "$people" winPeople bvlSaveEmail
+dismiss_message "saving an e-mail account"
+click "$people" winPeople pshSaveEmailTab
+dismiss_message "saving the person again"
+expect_sql "SELECT EmailAddress || '|' || IncomingServer || '|' || OutgoingServer FROM Email WHERE ID_People = 1" \
+    "ada@example.org|imap.example.org|smtp.example.org" "the saved e-mail account"
+
+echo "== a machine, with its location and function picked"
+click "$panel" winControlPanel bevMachines
+machines=$(wait_window "Machines" 10) || fail "the Machines window did not open"
+click "$machines" winMachines pshNewMachine
+fill "$machines" winMachines edfMachineName "WS-0001"
+fill "$machines" winMachines edfModel "OptiPlex 7010"
+click "$machines" winMachines popLocation
+keys Down Return
+click "$machines" winMachines popFunction
+keys Down Return
+click "$machines" winMachines pshSave
+dismiss_message "saving a machine"
+expect_sql "SELECT MachineName || '|' || Model || '|' || Location || '|' || Function FROM Machines" \
+    "WS-0001|OptiPlex 7010|Server room|Web server" "the saved machine"
+
+echo "== the person and the product dragged onto the machine being edited"
+click_first_row "$machines" winMachines lbMachineList
+click "$machines" winMachines pshEditMachine
+drag_row "$people" winPeople lbxPeopleList "$machines" winMachines lbMachineUsers
+expect_sql "SELECT ID_Machine || '-' || ID_People FROM MachinePeople" "1-1" "the person dragged onto the machine"
+shot "$machines" machines-users
+drag_row "$software" winSoftware lbSoftwareList "$machines" winMachines lbSoftware
+expect_sql "SELECT ID_Machine || '-' || ID_Software || '|' || SoftwareProduct FROM MachineSoftware" "1-1|Office Suite" \
+    "the product dragged onto the machine"
+expect_sql "SELECT SeatsAvailable FROM Software" "1" "the seat the installation took"
+shot "$machines" machines-software
+shot "$software" software
+click "$machines" winMachines pshSave
+dismiss_message "saving the edited machine"
+click_first_row "$machines" winMachines lbMachineList
+# shellcheck disable=SC2086,SC2154
+xdotool mousemove --window "$machines" $winMachines_tabMachineDetail_tab0 click 1
+shot "$machines" machines
+click_first_row "$people" winPeople lbxPeopleList
+shot "$people" people
+
+echo "== Ctrl+Q quits"
+xdotool windowactivate --sync "$panel"
 keys ctrl+q
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit"
