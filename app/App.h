@@ -5,6 +5,8 @@
 #include <QApplication>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class Database;
 class ListBox;
@@ -68,6 +70,11 @@ public:
     MenuBar1& menuBar1();
 
 private:
+    using RecordColumns = std::vector<std::pair<QString, QString>>;
+    // Inserts the columns as a new row when `key` is empty, else changes the row with that key;
+    // says which it did, or shows why nothing was written and returns false.
+    bool writeRecord(const QString& table, const QString& keyColumn, const QString& key, const RecordColumns& columns,
+                     const QString& whenGone);
     void replaceDatabase(const QString& path);
     int machineListRowCount();
 

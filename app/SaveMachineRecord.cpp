@@ -3,23 +3,16 @@
 #include "app/App.h"
 
 #include "app/Windows.h"
-#include "store/Database.h"
-#include "store/DatabaseRecord.h"
-#include "store/ResultSet.h"
-#include "toolkit/Dialogs.h"
 #include "toolkit/TextField.h"
 #include "ui/winMachines/winMachines.h"
 
 #include <QLabel>
 
-#include <utility>
-#include <vector>
-
 bool App::SaveMachineRecord()
 {
     ui::winMachines& win = winMachines();
     // The columns in the order they are written, each with the control it comes from.
-    const std::vector<std::pair<QString, QString>> columns{
+    const RecordColumns columns{
         {QStringLiteral("MachineName"), win.m_edfMachineName->text()},
         {QStringLiteral("Model"), win.m_edfModel->text()},
         {QStringLiteral("Processor"), win.m_edfProcessor->text()},
@@ -47,41 +40,6 @@ bool App::SaveMachineRecord()
         {QStringLiteral("AdminNotes"), win.m_txtAdminNotes->text()},
         {QStringLiteral("Notes"), win.m_edfMachineNotes->text()},
     };
-    Database& db = QuorvaneDB();
-    const QString key = win.m_txtID_Machine->text();
-
-    if (key.isEmpty()) {
-        DatabaseRecord record;
-        for (const auto& [column, value] : columns)
-            record.setColumn(column, value);
-        db.insertRecord(QStringLiteral("Machines"), record);
-        if (db.error()) {
-            DisplayDatabaseError(true);
-            return false;
-        }
-        db.commit();
-        Dialogs::current().showMessage(QStringLiteral("New Record Added"));
-        return true;
-    }
-
-    auto rows = db.select(QStringLiteral("SELECT * FROM Machines WHERE ID_Machine=?"), {key});
-    if (!rows) {
-        DisplayDatabaseError(true);
-        return false;
-    }
-    if (rows->eof()) {
-        Dialogs::current().showMessage(QStringLiteral("This machine is no longer in the database."));
-        return false;
-    }
-    rows->edit();
-    for (const auto& [column, value] : columns)
-        rows->setField(column, value);
-    rows->update();
-    if (db.error()) {
-        DisplayDatabaseError(true);
-        return false;
-    }
-    db.commit();
-    Dialogs::current().showMessage(QStringLiteral("Record Updated"));
-    return true;
+    return writeRecord(QStringLiteral("Machines"), QStringLiteral("ID_Machine"), win.m_txtID_Machine->text(), columns,
+                       QStringLiteral("This machine is no longer in the database."));
 }

@@ -5,22 +5,9 @@
 #include "app/Windows.h"
 #include "store/Database.h"
 #include "store/PreparedStatement.h"
-#include "store/ResultSet.h"
 #include "toolkit/DebugLog.h"
-#include "toolkit/Dialogs.h"
 #include "toolkit/TextField.h"
 #include "ui/winSoftware/winSoftware.h"
-
-namespace {
-
-// Shows a failure and rolls it back; false, for the caller to return.
-bool failed(App& app)
-{
-    app.DisplayDatabaseError(true);
-    return false;
-}
-
-} // namespace
 
 bool App::SaveSoftwareRecord()
 {
@@ -33,7 +20,8 @@ bool App::SaveSoftwareRecord()
         // error with its own success.
         const auto insertFailed = [this, &db] {
             DebugLog::write(db.errorMessage());
-            return failed(*this);
+            DisplayDatabaseError(true);
+            return false;
         };
         db.execute(QStringLiteral("BEGIN TRANSACTION"));
         if (db.error())
@@ -57,34 +45,13 @@ bool App::SaveSoftwareRecord()
         return true;
     }
 
-    auto rows = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {win.m_txtSoftwareID->text()});
-    if (!rows)
-        return failed(*this);
-    if (rows->eof()) {
-        // Deleted since it was loaded: writing nothing, and keeping what was typed, is all that is
-        // left to do.
-        Dialogs::current().showMessage(QStringLiteral("This product no longer exists."));
-        return false;
-    }
-    rows->edit();
-    if (db.error())
-        return failed(*this);
-    rows->setField(QStringLiteral("Product"), win.m_txtSoftwareProduct->text());
-    rows->setField(QStringLiteral("Version"), win.m_txtSoftwareVersion->text());
-    rows->setField(QStringLiteral("SerialNum"), win.m_txtSoftwareSerialNum->text());
-    rows->setField(QStringLiteral("Seats"), win.m_txtSoftwareSeats->text());
-    rows->setField(QStringLiteral("SeatsAvailable"), win.m_txtSoftwareSeatsAvailable->text());
-    rows->setField(QStringLiteral("Notes"), win.m_txtNotes->text());
-    if (db.error())
-        return failed(*this);
-    rows->update();
-    if (db.error())
-        return failed(*this);
-    rows->close();
-    // One statement wrote the row, so no transaction was begun and the commit changes nothing.
-    db.commit();
-    if (db.error())
-        return failed(*this);
-    Dialogs::current().showMessage(QStringLiteral("Record Updated"));
-    return true;
+    // An edited product is written with both seat counts as the user left them.
+    return writeRecord(QStringLiteral("Software"), QStringLiteral("ID_Software"), win.m_txtSoftwareID->text(),
+                       {{QStringLiteral("Product"), win.m_txtSoftwareProduct->text()},
+                        {QStringLiteral("Version"), win.m_txtSoftwareVersion->text()},
+                        {QStringLiteral("SerialNum"), win.m_txtSoftwareSerialNum->text()},
+                        {QStringLiteral("Seats"), win.m_txtSoftwareSeats->text()},
+                        {QStringLiteral("SeatsAvailable"), win.m_txtSoftwareSeatsAvailable->text()},
+                        {QStringLiteral("Notes"), win.m_txtNotes->text()}},
+                       QStringLiteral("This product is no longer in the database."));
 }

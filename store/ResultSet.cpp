@@ -138,3 +138,16 @@ std::vector<QString> ResultSet::takeRemainingCells()
     m_row = 0;
     return remaining;
 }
+
+bool deleteEveryRow(Database& db, const QString& select, const QStringList& values)
+{
+    auto rows = db.select(select, values);
+    if (!rows)
+        return false;
+    for (; !rows->eof(); rows->moveNext()) {
+        rows->deleteRecord();
+        if (db.error())
+            return false;
+    }
+    return true;
+}

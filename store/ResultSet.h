@@ -49,3 +49,7 @@ private:
     int m_row = 0;
     std::vector<std::pair<int, QString>> m_pending;
 };
+
+// Deletes every row a select over one table returns, walking forwards; false at the first failure,
+// which the connection's error state describes.
+bool deleteEveryRow(Database& db, const QString& select, const QStringList& values);

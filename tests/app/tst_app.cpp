@@ -12,6 +12,8 @@
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
+#include "ui/winPeople/winPeople.h"
+#include "ui/winSoftware/winSoftware.h"
 #include "ui/winSplash/winSplash.h"
 
 #include <QClipboard>
@@ -259,13 +261,16 @@ void TestApp::inputFieldsAreNamedByTheirLabels()
     TempDatabase file;
     file.useInApp();
     DialogScript dialogs;
-    for (QWidget* window : std::initializer_list<QWidget*>{&winControlPanel(), &winLocationFunction()}) {
+    for (QWidget* window : std::initializer_list<QWidget*>{&winControlPanel(), &winLocationFunction(), &winMachines(),
+                                                            &winPeople(), &winSoftware()}) {
         for (QWidget* field : window->findChildren<QWidget*>()) {
             if (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QTextEdit*>(field) &&
                 !qobject_cast<QComboBox*>(field) && !qobject_cast<ListBox*>(field))
                 continue;
             if (field->parentWidget() && qobject_cast<QComboBox*>(field->parentWidget()))
                 continue; // the line edit inside an editable combo box
+            if (field->isHidden())
+                continue; // never on screen, never reached
             QVERIFY2(!field->objectName().isEmpty(), qPrintable(window->objectName()));
             QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
         }

@@ -10,6 +10,8 @@
 #include "toolkit/PopupMenu.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winMachines/winMachines.h"
+#include "ui/winPeople/winPeople.h"
+#include "ui/winSoftware/winSoftware.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -73,6 +75,7 @@ private slots:
     void editingChangesOnlyThatMachine();
     void aFailedSaveKeepsTheWindowAndWhatWasTyped_data();
     void aFailedSaveKeepsTheWindowAndWhatWasTyped();
+    void savingAMachineDeletedMeanwhileWritesNothing();
     void clearFieldsWhileEditingThenSaveInserts();
     void saveKeepsTheLinkListsAndCancelEmptiesThem();
     void theStoredLocationIsKeptUnlessTheUserPicksAnother_data();
@@ -382,6 +385,20 @@ void TestMachines::aFailedSaveKeepsTheWindowAndWhatWasTyped()
     QVERIFY(m_file->column(QStringLiteral("SELECT MachineName FROM Machines")).contains("typed name"));
 }
 
+void TestMachines::savingAMachineDeletedMeanwhileWritesNothing()
+{
+    addMachine(*m_file, {{"MachineName", "m1"}});
+    clickRow(list("lbMachineList"), 0);
+    click(window(), "pshEditMachine");
+    typeInto(window(), "edfMachineName", QStringLiteral("typed"));
+    m_file->exec(QStringLiteral("DELETE FROM Machines"));
+    click(window(), "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"This machine is no longer in the database."});
+    QCOMPARE(m_file->count(QStringLiteral("Machines")), 0);
+    QCOMPARE(text("edfMachineName"), QStringLiteral("typed"));
+    QVERIFY(control(window(), "pshSave").isEnabled());
+}
+
 void TestMachines::clearFieldsWhileEditingThenSaveInserts()
 {
     const QString key = addMachine(*m_file, {{"MachineName", "m1"}, {"Model", "kept"}});
@@ -623,6 +640,12 @@ void TestMachines::controlPanelOpensTheWindow()
     click(winControlPanel(), qPrintable(button)); // a second press brings the same window forward
     QCOMPARE(liveWindow<ui::winMachines>(), machines);
     QVERIFY(chooser->shown().isEmpty());
+    if (button == QLatin1String("bvlOpenAll")) {
+        QVERIFY(liveWindow<ui::winSoftware>() && liveWindow<ui::winSoftware>()->isVisible());
+        QVERIFY(liveWindow<ui::winPeople>() && liveWindow<ui::winPeople>()->isVisible());
+        // Machines comes last, so it ends in front.
+        QTRY_COMPARE(QApplication::activeWindow(), machines);
+    }
 }
 
 QUORVANE_TEST_MAIN(TestMachines)

@@ -528,7 +528,7 @@ void TestSoftware::savingAProductDeletedMeanwhileWritesNothing()
     typeInto(window(), "txtSoftwareProduct", QStringLiteral("Office 2024"));
     click(window(), "pshSave");
 
-    QCOMPARE(dialogs().shown(), QStringList{"This product no longer exists."});
+    QCOMPARE(dialogs().shown(), QStringList{"This product is no longer in the database."});
     QCOMPARE(m_file->count(QStringLiteral("Software")), 0);
     QVERIFY(!app().QuorvaneDB().inTransaction());
     QCOMPARE(field("txtSoftwareID").text(), office);

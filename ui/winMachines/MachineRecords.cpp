@@ -170,14 +170,9 @@ void winMachines::pshDeleteMachine_Action()
     db.execute(QStringLiteral("begin transaction"));
     if (failed())
         return;
-    auto users = db.select(QStringLiteral("SELECT * FROM MachinePeople WHERE ID_Machine = ?"), {key});
+    deleteEveryRow(db, QStringLiteral("SELECT * FROM MachinePeople WHERE ID_Machine = ?"), {key});
     if (failed())
         return;
-    for (; !users->eof(); users->moveNext()) {
-        users->deleteRecord();
-        if (failed())
-            return;
-    }
     auto installations = db.select(QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Machine = ?"), {key});
     if (failed())
         return;

@@ -28,21 +28,6 @@ void refillList(ListBox& list, const QString& select, const QStringList& keys = 
     rows->close();
 }
 
-// Deletes every row of a select, walking forwards; false at the first failure.
-bool deleteEveryRow(Database& db, const QString& select, const QString& key)
-{
-    auto rows = db.select(select, {key});
-    if (!rows)
-        return false;
-    for (; !rows->eof(); rows->moveNext()) {
-        rows->deleteRecord();
-        if (db.error())
-            return false;
-    }
-    rows->close();
-    return true;
-}
-
 // One transaction for the person's machine links, e-mail accounts and the person; false at the
 // first failure, with the transaction left for the caller to roll back.
 bool deletePersonWithLinks(Database& db, const QString& key)
@@ -50,8 +35,8 @@ bool deletePersonWithLinks(Database& db, const QString& key)
     db.execute(QStringLiteral("begin transaction"));
     if (db.error())
         return false;
-    if (!deleteEveryRow(db, QStringLiteral("SELECT * FROM MachinePeople WHERE ID_People = ?"), key) ||
-        !deleteEveryRow(db, QStringLiteral("SELECT * FROM Email WHERE ID_People = ?"), key))
+    if (!deleteEveryRow(db, QStringLiteral("SELECT * FROM MachinePeople WHERE ID_People = ?"), {key}) ||
+        !deleteEveryRow(db, QStringLiteral("SELECT * FROM Email WHERE ID_People = ?"), {key}))
         return false;
     db.execute(QStringLiteral("DELETE FROM People WHERE ID_People = ?"), {key});
     if (db.error())

@@ -107,20 +107,8 @@ void winSoftware::pshDeleteSoftware_Action()
         return;
     }
     const QString key = m_lbSoftwareList->cell(row, 0);
-    const auto deleteEvery = [&db, &key](const QString& select) {
-        auto rows = db.select(select, {key});
-        if (!rows)
-            return false;
-        for (; !rows->eof(); rows->moveNext()) {
-            rows->deleteRecord();
-            if (db.error())
-                return false;
-        }
-        rows->close();
-        return true;
-    };
-    if (!deleteEvery(QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Software = ?")) ||
-        !deleteEvery(QStringLiteral("SELECT * FROM Software WHERE ID_Software = ?"))) {
+    if (!deleteEveryRow(db, QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Software = ?"), {key}) ||
+        !deleteEveryRow(db, QStringLiteral("SELECT * FROM Software WHERE ID_Software = ?"), {key})) {
         app().DisplayDatabaseError(true);
         return;
     }
