@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-void buildInventory(const QString& path, int machines, int usersEach, int installsEach, bool indexes)
+void buildInventory(const QString& path, int machines, int usersEach, int installsEach, bool indexes, int products)
 {
     Database db;
     db.setFile(path);
@@ -28,6 +28,8 @@ void buildInventory(const QString& path, int machines, int usersEach, int instal
         person.setColumn(QStringLiteral("LastName"), QStringLiteral("Last%1").arg(i));
         person.setColumn(QStringLiteral("UserName"), QStringLiteral("user%1").arg(i));
         db.insertRecord(QStringLiteral("People"), person);
+    }
+    for (int i = 1; i <= products; ++i) {
         DatabaseRecord product;
         product.setColumn(QStringLiteral("Product"), QStringLiteral("Product %1").arg(i));
         product.setColumn(QStringLiteral("Seats"), QStringLiteral("100000"));
@@ -53,7 +55,7 @@ void buildInventory(const QString& path, int machines, int usersEach, int instal
             db.insertRecord(QStringLiteral("MachinePeople"), link);
         }
         for (int s = 0; s < installsEach; ++s) {
-            const int product = 1 + (i * 11 + s * 17) % 1000;
+            const int product = 1 + (i * 11 + s * 17) % products;
             DatabaseRecord install;
             install.setColumn(QStringLiteral("ID_Machine"), machine);
             install.setColumn(QStringLiteral("ID_Software"), QString::number(product));
@@ -95,4 +97,15 @@ size_t rawSelect(sqlite3* db, const char* sql, const char* key)
     }
     sqlite3_finalize(statement);
     return cells.size();
+}
+
+void rawExec(sqlite3* db, const char* sql, const std::string& key)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (!key.empty())
+        sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(statement);
 }

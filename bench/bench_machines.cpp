@@ -14,7 +14,6 @@
 #include "app/App.h"
 #include "app/Windows.h"
 #include "store/Database.h"
-#include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
 #include "ui/winMachines/winMachines.h"
 
@@ -28,31 +27,10 @@
 
 namespace {
 
-// Every delete confirmed, every message dismissed.
-class ConfirmingDialogs : public Dialogs
-{
-public:
-    void showMessage(const QString&) override {}
-    QString askMessageDialog(const MessageDialogQuestion& question) override { return question.actionCaption; }
-    QString openFile(const QString&, const QString&, const FileType&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
-};
-
-void exec(sqlite3* db, const char* sql, const std::string& key = {})
-{
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (!key.empty())
-        sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-    }
-    sqlite3_finalize(statement);
-}
-
 // The delete of one machine with the C API: the same selects, updates and deletes in one transaction.
 void rawDelete(sqlite3* db, const std::string& key)
 {
-    exec(db, "begin transaction");
+    rawExec(db, "begin transaction");
     sqlite3_stmt* links = nullptr;
     sqlite3_prepare_v2(db, "SELECT ID_MachinePeople FROM MachinePeople WHERE ID_Machine = ?", -1, &links, nullptr);
     sqlite3_bind_text(links, 1, key.c_str(), -1, SQLITE_TRANSIENT);
@@ -61,7 +39,7 @@ void rawDelete(sqlite3* db, const std::string& key)
         rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(links, 0)));
     sqlite3_finalize(links);
     for (const auto& row : rows)
-        exec(db, "DELETE FROM MachinePeople WHERE ID_MachinePeople = ?", row);
+        rawExec(db, "DELETE FROM MachinePeople WHERE ID_MachinePeople = ?", row);
     sqlite3_stmt* installs = nullptr;
     sqlite3_prepare_v2(db, "SELECT ID_MachineSoftware, ID_Software FROM MachineSoftware WHERE ID_Machine = ?", -1,
                        &installs, nullptr);
@@ -73,11 +51,11 @@ void rawDelete(sqlite3* db, const std::string& key)
     sqlite3_finalize(installs);
     for (const auto& [install, product] : found) {
         rawSelect(db, "SELECT * FROM Software WHERE ID_Software= ?", product.c_str());
-        exec(db, "UPDATE Software SET SeatsAvailable = SeatsAvailable + 1 WHERE ID_Software = ?", product);
-        exec(db, "DELETE FROM MachineSoftware WHERE ID_MachineSoftware = ?", install);
+        rawExec(db, "UPDATE Software SET SeatsAvailable = SeatsAvailable + 1 WHERE ID_Software = ?", product);
+        rawExec(db, "DELETE FROM MachineSoftware WHERE ID_MachineSoftware = ?", install);
     }
-    exec(db, "DELETE FROM Machines WHERE ID_Machine = ?", key);
-    exec(db, "COMMIT");
+    rawExec(db, "DELETE FROM Machines WHERE ID_Machine = ?", key);
+    rawExec(db, "COMMIT");
 }
 
 void rawSelectMachine(sqlite3* db, const std::string& key)
