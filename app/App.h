@@ -57,6 +57,12 @@ public:
     bool SavePeopleRecord();
     bool SaveSoftwareRecord();
 
+    using RecordColumns = std::vector<std::pair<QString, QString>>;
+    // Inserts the columns as a new row when `key` is empty ("New Record Added"), else changes the
+    // row with that key ("Record Updated"); or shows why nothing was written and returns false.
+    bool writeRecord(const QString& table, const QString& keyColumn, const QString& key, const RecordColumns& columns,
+                     const QString& whenGone);
+
     // The folder that holds the application; tests point it elsewhere.
     QString applicationFolder() const;
     void setApplicationFolder(const QString& folder) { m_applicationFolder = folder; }
@@ -70,11 +76,6 @@ public:
     MenuBar1& menuBar1();
 
 private:
-    using RecordColumns = std::vector<std::pair<QString, QString>>;
-    // Inserts the columns as a new row when `key` is empty, else changes the row with that key;
-    // says which it did, or shows why nothing was written and returns false.
-    bool writeRecord(const QString& table, const QString& keyColumn, const QString& key, const RecordColumns& columns,
-                     const QString& whenGone);
     void replaceDatabase(const QString& path);
     int machineListRowCount();
 

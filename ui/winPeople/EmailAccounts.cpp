@@ -4,7 +4,6 @@
 
 #include "app/App.h"
 #include "store/Database.h"
-#include "store/DatabaseRecord.h"
 #include "store/ResultSet.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
@@ -111,49 +110,16 @@ void winPeople::bvlEditSelectedEmail_Action()
 // failure, which has been shown and rolled back.
 bool winPeople::saveEmailAccount()
 {
-    Database& db = app().QuorvaneDB();
-    const std::pair<const char*, TextField*> columns[] = {{"EmailAddress", m_txtEmailAddress},
-                                                          {"EmailLoginID", m_txtEmailLoginID},
-                                                          {"EmailLoginPW", m_txtEmailPassword},
-                                                          {"IncomingServer", m_txtIncomingServer},
-                                                          {"OutgoingServer", m_txtOutgoingServer}};
     const qint64 key = rememberedKey(m_lblID_Email->text());
-    if (key > 0) {
-        auto rows = db.select(QStringLiteral("SELECT * FROM Email WHERE ID_Email=?;"), {QString::number(key)});
-        if (!rows) {
-            app().DisplayDatabaseError(true);
-            return false;
-        }
-        // An account that is gone fails here rather than being reported as updated.
-        rows->edit();
-        if (!db.error()) {
-            rows->setField(QStringLiteral("ID_People"), m_txtID_People->text());
-            for (const auto& [column, field] : columns)
-                rows->setField(QLatin1String(column), field->text());
-            if (!db.error())
-                rows->update();
-        }
-        if (db.error()) {
-            app().DisplayDatabaseError(true);
-            return false;
-        }
-        rows->close();
-        db.commit();
-        Dialogs::current().showMessage(QStringLiteral("Record Updated"));
-        return true;
-    }
-    DatabaseRecord record;
-    record.setColumn(QStringLiteral("ID_People"), m_txtID_People->text());
-    for (const auto& [column, field] : columns)
-        record.setColumn(QLatin1String(column), field->text());
-    db.insertRecord(QStringLiteral("Email"), record);
-    if (db.error()) {
-        app().DisplayDatabaseError(true);
-        return false;
-    }
-    db.commit();
-    Dialogs::current().showMessage(QStringLiteral("New Record Added"));
-    return true;
+    return app().writeRecord(QStringLiteral("Email"), QStringLiteral("ID_Email"),
+                             key > 0 ? QString::number(key) : QString(),
+                             {{QStringLiteral("ID_People"), m_txtID_People->text()},
+                              {QStringLiteral("EmailAddress"), m_txtEmailAddress->text()},
+                              {QStringLiteral("EmailLoginID"), m_txtEmailLoginID->text()},
+                              {QStringLiteral("EmailLoginPW"), m_txtEmailPassword->text()},
+                              {QStringLiteral("IncomingServer"), m_txtIncomingServer->text()},
+                              {QStringLiteral("OutgoingServer"), m_txtOutgoingServer->text()}},
+                             QStringLiteral("This e-mail account is no longer in the database."));
 }
 
 void winPeople::bvlSaveEmail_Action()
