@@ -377,8 +377,8 @@ void ListBox::setDragRowHandler(DragRowHandler handler)
     m_model->m_dragHandler = std::move(handler);
     setDragEnabled(static_cast<bool>(m_model->m_dragHandler));
     setDragDropMode(m_model->m_dragHandler ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
-    if (m_acceptsText)
-        setAcceptDrops(true);
+    // Setting the drag mode also switches drops off; put back what this list takes.
+    routeDrops();
 }
 
 void ListBox::setAcceptsDroppedText(bool accepts)
