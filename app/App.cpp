@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 App::App(int& argc, char** argv) : QApplication(argc, argv), m_db(std::make_unique<Database>())
 {
     // The resources live in a static library, where nothing else would pull them in.
@@ -81,41 +85,81 @@ bool App::_Preferences_Action()
     return true;
 }
 
-void App::replaceDatabase(const QString& path)
+void App::useDatabase(std::unique_ptr<Database> db)
 {
-    auto db = std::make_unique<Database>();
-    db->setFile(path);
     m_db = std::move(db);
     m_hasChosenDatabase = true;
 }
 
-bool App::openDatabaseFile(const QString& path)
+namespace {
+
+// Opens `path` as a database that reads soundly; nullptr, with the reason in `why`, otherwise.
+std::unique_ptr<Database> openSound(const QString& path, QString* why)
 {
-    replaceDatabase(path);
-    return m_db->createOrOpen();
+    auto db = std::make_unique<Database>();
+    db->setFile(path);
+    if (db->createOrOpen() && db->verify())
+        return db;
+    if (why)
+        *why = db->errorMessage();
+    return nullptr;
 }
 
-bool App::createNewDatabaseFile(const QString& path)
+void removeWithJournals(const QString& path)
 {
-    if (QFileInfo::exists(path)) {
-        // A file that stays would be opened as the "new" database, with all its old rows.
-        if (!QFile::remove(path))
+    QFile::remove(path);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+} // namespace
+
+bool App::openDatabaseFile(const QString& path, QString* why)
+{
+    auto db = openSound(path, why);
+    if (!db)
+        return false;
+    useDatabase(std::move(db));
+    return true;
+}
+
+bool App::createNewDatabaseFile(const QString& path, QString* why)
+{
+    // The new inventory is made beside its final place and moved there only once all its tables
+    // exist: a failure (a full disk, a folder that cannot be written) leaves no half-made file, and
+    // a file that was already there stays as it was.
+    const QString making = path + QStringLiteral(".new-") + QString::number(applicationPid());
+    removeWithJournals(making);
+    {
+        auto fresh = std::make_unique<Database>();
+        fresh->setFile(making);
+        bool made = fresh->createOrOpen();
+        if (made) {
+            if (m_prepareNewFile)
+                m_prepareNewFile(*fresh);
+            made = CreateDatabaseFile(*fresh);
+        }
+        if (!made) {
+            if (why)
+                *why = fresh->errorMessage();
+            fresh.reset();
+            removeWithJournals(making);
             return false;
-        // A journal left by the old file would be played into the new one.
-        for (const char* suffix : {"-journal", "-wal", "-shm"})
-            QFile::remove(path + QLatin1String(suffix));
+        }
     }
-    replaceDatabase(path);
-    return m_db->createOrOpen();
+    // A journal left by an old file of this name would be played into the new one.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    if (::rename(QFile::encodeName(making).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (why)
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+        removeWithJournals(making);
+        return false;
+    }
+    return openDatabaseFile(path, why);
 }
 
-void App::CreateDatabaseFile()
+bool App::CreateDatabaseFile(Database& db)
 {
-    if (!m_db->createOrOpen()) {
-        Dialogs::current().showMessage(QStringLiteral("Database Error\n\nThere was an error when creating the database."));
-        quit();
-        return;
-    }
-    Schema::createTables(*m_db);
-    Schema::createIndexes(*m_db);
+    return Schema::createInventory(db);
 }

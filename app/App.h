@@ -4,7 +4,9 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,10 +40,15 @@ public:
     // on which every operation fails.
     Database& QuorvaneDB() { return *m_db; }
     bool hasChosenDatabase() const { return m_hasChosenDatabase; }
-    // The two procedures behind the database chooser; each stores a new connection.
-    bool openDatabaseFile(const QString& path);
-    bool createNewDatabaseFile(const QString& path);
-    void CreateDatabaseFile();
+    // The two procedures behind the database chooser. Each connects the windows to the file only
+    // when it is a sound database; otherwise the current connection stays and `why` says what went
+    // wrong, in SQLite's words where SQLite gave them.
+    bool openDatabaseFile(const QString& path, QString* why = nullptr);
+    bool createNewDatabaseFile(const QString& path, QString* why = nullptr);
+    // Gives a new, empty file the inventory's tables, all of them or none.
+    bool CreateDatabaseFile(Database& db);
+    // Tests run this on every new file before its tables are made (to give it a full disk).
+    void setNewFilePreparation(std::function<void(Database&)> prepare) { m_prepareNewFile = std::move(prepare); }
 
     bool ConfirmDelete(const QString& kind);
     void DisplayDatabaseError(bool rollback);
@@ -57,11 +64,28 @@ public:
     bool SavePeopleRecord();
     bool SaveSoftwareRecord();
 
-    using RecordColumns = std::vector<std::pair<QString, QString>>;
+    // One column of a record on screen: its value, and whether the user changed its field since the
+    // record was loaded. An update writes only the changed columns, so a value the user did not
+    // touch keeps its stored bytes exactly.
+    struct RecordColumn
+    {
+        QString name;
+        QString value;
+        bool edited = true;
+    };
+    using RecordColumns = std::vector<RecordColumn>;
+    // A row the record belongs to, which must still exist when the record is written.
+    struct RecordOwner
+    {
+        QString table;
+        QString keyColumn;
+        QString key;
+        QString whenGone;
+    };
     // Inserts the columns as a new row when `key` is empty ("New Record Added"), else changes the
     // row with that key ("Record Updated"); or shows why nothing was written and returns false.
     bool writeRecord(const QString& table, const QString& keyColumn, const QString& key, const RecordColumns& columns,
-                     const QString& whenGone);
+                     const QString& whenGone, const std::optional<RecordOwner>& owner = std::nullopt);
 
     // The folder that holds the application; tests point it elsewhere.
     QString applicationFolder() const;
@@ -76,12 +100,13 @@ public:
     MenuBar1& menuBar1();
 
 private:
-    void replaceDatabase(const QString& path);
+    void useDatabase(std::unique_ptr<Database> db);
     int machineListRowCount();
 
     std::unique_ptr<Database> m_db;
     bool m_hasChosenDatabase = false;
     std::unique_ptr<MenuBar1> m_menuBar;
+    std::function<void(Database&)> m_prepareNewFile;
     QString m_applicationFolder;
 };
 

@@ -45,13 +45,14 @@ bool App::SaveSoftwareRecord()
         return true;
     }
 
-    // An edited product is written with both seat counts as the user left them.
+    // An edited product is written with the fields the user changed. Seats Available is written only
+    // when the user typed a number: a seat taken by a drop while the product was open stays taken.
     return writeRecord(QStringLiteral("Software"), QStringLiteral("ID_Software"), win.m_txtSoftwareID->text(),
-                       {{QStringLiteral("Product"), win.m_txtSoftwareProduct->text()},
-                        {QStringLiteral("Version"), win.m_txtSoftwareVersion->text()},
-                        {QStringLiteral("SerialNum"), win.m_txtSoftwareSerialNum->text()},
-                        {QStringLiteral("Seats"), win.m_txtSoftwareSeats->text()},
-                        {QStringLiteral("SeatsAvailable"), win.m_txtSoftwareSeatsAvailable->text()},
-                        {QStringLiteral("Notes"), win.m_txtNotes->text()}},
+                       {{QStringLiteral("Product"), win.m_txtSoftwareProduct->text(), win.m_txtSoftwareProduct->isEdited()},
+                        {QStringLiteral("Version"), win.m_txtSoftwareVersion->text(), win.m_txtSoftwareVersion->isEdited()},
+                        {QStringLiteral("SerialNum"), win.m_txtSoftwareSerialNum->text(), win.m_txtSoftwareSerialNum->isEdited()},
+                        {QStringLiteral("Seats"), win.m_txtSoftwareSeats->text(), win.m_txtSoftwareSeats->isEdited()},
+                        {QStringLiteral("SeatsAvailable"), win.m_txtSoftwareSeatsAvailable->text(), win.m_txtSoftwareSeatsAvailable->isEdited()},
+                        {QStringLiteral("Notes"), win.m_txtNotes->text(), win.m_txtNotes->isEdited()}},
                        QStringLiteral("This product is no longer in the database."));
 }

@@ -201,7 +201,32 @@ std::unique_ptr<ResultSet> Database::select(const QString& sql, const QStringLis
 
 PreparedStatement Database::prepare(const QString& sql)
 {
-    return PreparedStatement(*this, prepareStatement(sql));
+    auto statement = prepareStatement(sql);
+    if (!statement)
+        return PreparedStatement(*this, nullptr, m_errorCode, m_errorMessage);
+    clearError();
+    return PreparedStatement(*this, std::move(statement));
+}
+
+bool Database::verify()
+{
+    // Reading the schema fails at once on a file that is not a database at all; the quick check
+    // then reads every page, so a truncated or damaged file is found now, not at the first save.
+    auto schema = select(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    if (!schema)
+        return false;
+    auto check = select(QStringLiteral("PRAGMA quick_check"));
+    if (!check)
+        return false;
+    QStringList problems;
+    for (; !check->eof(); check->moveNext())
+        problems.append(check->fieldAt(1));
+    if (problems == QStringList{QStringLiteral("ok")}) {
+        clearError();
+        return true;
+    }
+    setError(SQLITE_CORRUPT, problems.join(QLatin1Char('\n')));
+    return false;
 }
 
 void Database::insertRecord(const QString& table, const DatabaseRecord& record)

@@ -51,6 +51,11 @@ public:
 
     PreparedStatement prepare(const QString& sql);
 
+    // Whether the open file reads as a sound SQLite database: its schema can be read and SQLite's
+    // quick check passes. When not, the error state says why. A database without any tables, and
+    // an empty file, are sound.
+    bool verify();
+
     // Inserts one row; the key column is left to SQLite.
     void insertRecord(const QString& table, const DatabaseRecord& record);
     qint64 lastInsertKey() const;

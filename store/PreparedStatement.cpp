@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
-PreparedStatement::PreparedStatement(Database& db, store_detail::StatementPtr statement)
-    : m_db(&db), m_statement(std::move(statement))
+PreparedStatement::PreparedStatement(Database& db, store_detail::StatementPtr statement, int prepareErrorCode,
+                                     QString prepareErrorMessage)
+    : m_db(&db), m_statement(std::move(statement)), m_prepareErrorCode(prepareErrorCode),
+      m_prepareErrorMessage(std::move(prepareErrorMessage))
 {
     if (m_statement)
         m_values.resize(sqlite3_bind_parameter_count(m_statement.get()));
@@ -18,7 +20,10 @@ void PreparedStatement::bind(int position, const QString& value)
 void PreparedStatement::execute()
 {
     if (!m_statement) {
-        m_db->setError(SQLITE_MISUSE, QStringLiteral("The statement could not be prepared."));
+        if (m_prepareErrorCode != 0)
+            m_db->setError(m_prepareErrorCode, m_prepareErrorMessage);
+        else
+            m_db->setError(SQLITE_MISUSE, QStringLiteral("The statement could not be prepared."));
         return;
     }
     sqlite3_reset(m_statement.get());

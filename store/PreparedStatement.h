@@ -9,7 +9,10 @@
 class PreparedStatement
 {
 public:
-    PreparedStatement(Database& db, store_detail::StatementPtr statement);
+    // A statement that could not be prepared keeps SQLite's code and message, and reports them
+    // again whenever it is executed.
+    PreparedStatement(Database& db, store_detail::StatementPtr statement, int prepareErrorCode = 0,
+                      QString prepareErrorMessage = {});
 
     void bind(int position, const QString& value);
     // Runs the statement with the bound values; the outcome is in the connection's error state.
@@ -19,4 +22,6 @@ private:
     Database* m_db;
     store_detail::StatementPtr m_statement;
     QStringList m_values;
+    int m_prepareErrorCode;
+    QString m_prepareErrorMessage;
 };

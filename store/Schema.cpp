@@ -47,4 +47,26 @@ void createIndexes(Database& db)
         db.execute(statement);
 }
 
+bool createInventory(Database& db)
+{
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    if (db.error())
+        return false;
+    for (const QStringList* statements : {&tableStatements(), &indexStatements()}) {
+        for (const QString& statement : *statements) {
+            db.execute(statement);
+            if (db.error()) {
+                // The rollback must not replace the reason with its own success.
+                const int code = db.errorCode();
+                const QString message = db.errorMessage();
+                db.rollback();
+                db.setError(code, message);
+                return false;
+            }
+        }
+    }
+    db.commit();
+    return !db.error();
+}
+
 } // namespace Schema

@@ -18,4 +18,9 @@ void createTables(Database& db);
 const QStringList& indexStatements();
 void createIndexes(Database& db);
 
+// Makes an open, empty file an inventory: the tables and the indexes in one transaction, so that a
+// failure (a full disk) leaves no half-made inventory. False with SQLite's reason in the
+// connection's error state.
+bool createInventory(Database& db);
+
 } // namespace Schema

@@ -3,12 +3,30 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
-// A one-line text field that reports losing the keyboard focus.
+#include <optional>
+
+// A one-line text field that reports losing the keyboard focus and takes text of any length.
+//
+// It knows whether the user changed its text since it was last set by code (isEdited), so that a
+// save writes only what the user changed. A value too long to show at once (a megabyte pasted
+// into a field by another tool) is shown by its beginning, which is all a field of this width
+// shows anyway, until the user works in the field; text() always gives the whole value.
 class TextField : public QLineEdit
 {
     Q_OBJECT
 public:
-    using QLineEdit::QLineEdit;
+    explicit TextField(QWidget* parent = nullptr);
+
+    // Characters beyond this many are not laid out until the user works in the field.
+    static constexpr int PreviewLength = 512;
+
+    QString text() const;
+    void setText(const QString& text);
+    void clear() { setText(QString()); }
+    // Sets the text as the user's own change, for a value the user picked from a chooser.
+    void setEditedText(const QString& text);
+    // Whether the user changed the text since it was last set.
+    bool isEdited() const;
 
     void setPasswordMasked(bool masked) { setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal); }
     void setAlignLeft() { setAlignment(Qt::AlignLeft | Qt::AlignVCenter); }
@@ -17,36 +35,52 @@ signals:
     void lostFocus();
 
 protected:
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QLineEdit::focusOutEvent(event);
-        emit lostFocus();
-    }
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+
+private:
+    // Puts the whole value in the field, once the user is about to work in it.
+    void showWholeValue();
+
+    std::optional<QString> m_wholeValue; // set while only the beginning is shown
 };
 
-// A multi-line text area that reports losing the keyboard focus.
+// A multi-line text area that reports losing the keyboard focus, with the same knowledge of the
+// user's changes and the same handling of very long values as TextField. Its text is plain text;
+// a value the user did not change is never read back through the editor, whose plain-text
+// conversion would alter line ends and some spaces.
 class TextArea : public QTextEdit
 {
     Q_OBJECT
 public:
-    explicit TextArea(bool styledText, QWidget* parent = nullptr) : QTextEdit(parent)
-    {
-        setAcceptRichText(styledText);
-        setTabChangesFocus(true);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    }
+    explicit TextArea(bool styledText, QWidget* parent = nullptr);
 
-    QString text() const { return toPlainText(); }
-    void setText(const QString& text) { setPlainText(text); }
-    void setAlignLeft() { setAlignment(Qt::AlignLeft); }
+    static constexpr int PreviewLength = 4096;
+
+    QString text() const;
+    void setText(const QString& text);
+    void clear() { setText(QString()); }
+    bool isEdited() const;
+    void setAlignLeft();
 
 signals:
     void lostFocus();
 
 protected:
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QTextEdit::focusOutEvent(event);
-        emit lostFocus();
-    }
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+
+private:
+    void showWholeValue();
+    void setShownText(const QString& text);
+
+    QString m_setText; // the text as last set by code
+    bool m_previewing = false;
 };

@@ -30,12 +30,17 @@ private slots:
     void opensInItsPlaceWithItsButtons();
     void navigationRefusesUntilADatabaseIsChosen_data();
     void navigationRefusesUntilADatabaseIsChosen();
+    // Before any file is connected in this run: the tests run in this order.
+    void creatingWhereThePathCannotBeWritten();
     void pickingAFileNamesItAndConnects();
+    void pickingAFileThatFailsToOpen_data();
     void pickingAFileThatFailsToOpen();
+    void filesWithoutTablesStillConnect_data();
+    void filesWithoutTablesStillConnect();
     void cancellingBothDialogsChangesNothing();
     void creatingADatabase();
     void creatingOverAnExistingFileStartsEmpty();
-    void creatingWhereThePathCannotBeWritten();
+    void creatingOnAFullDisk();
     void aFileNamedLikeTheLabelCountsAsNone();
     void quitEndsTheRun();
 
@@ -120,24 +125,90 @@ void TestControlPanel::pickingAFileNamesItAndConnects()
     QCOMPARE(firstCells(control<ListBox>(*lookups, "lbLocationList")), QStringList{"Lab"});
 }
 
+void TestControlPanel::pickingAFileThatFailsToOpen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // empty: any reason SQLite gives
+    QTest::newRow("a folder") << "folder" << "unable to open database file";
+    QTest::newRow("a text file") << "text" << "file is not a database";
+    QTest::newRow("a truncated inventory") << "truncated" << "";
+}
+
 void TestControlPanel::pickingAFileThatFailsToOpen()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("folder.sqlite"));
-    QVERIFY(QDir().mkdir(path)); // a folder, which SQLite cannot open
+    const QString path = dir.filePath(QStringLiteral("bad.sqlite"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path)); // SQLite cannot open a folder
+    } else if (kind == QLatin1String("text")) {
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("Machine,Model\nlab-1,ThinkPad\n").repeated(200));
+    } else {
+        {
+            TempDatabase whole;
+            for (int i = 0; i < 400; ++i)
+                addMachine(whole, {{"MachineName", QStringLiteral("machine %1").arg(i)}, {"Notes", QString(200, 'n')}});
+            QVERIFY(QFile::copy(whole.path(), path));
+        }
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+    }
+
+    // The user works on a sound file first; the bad one must not take its place.
+    TempDatabase good;
+    DialogScript dialogs;
+    dialogs->chooseNextOpenFile(good.path());
+    click(winControlPanel(), "bvlDBchooser");
+    QCOMPARE(label().text(), QStringLiteral("test.sqlite"));
+
+    dialogs->chooseNextOpenFile(path);
+    click(winControlPanel(), "bvlDBchooser");
+    QCOMPARE(dialogs->shown().size(), 1);
+    const QString shown = dialogs->shown().constFirst();
+    QVERIFY2(shown.startsWith(QLatin1String("Connection Failed\n\n")), qPrintable(shown));
+    if (reason.isEmpty())
+        QVERIFY(shown.size() > QStringLiteral("Connection Failed\n\n").size());
+    else
+        QCOMPARE(shown, QStringLiteral("Connection Failed\n\n") + reason);
+    QCOMPARE(label().text(), QStringLiteral("test.sqlite"));
+    QCOMPARE(app().QuorvaneDB().file(), good.path());
+    QVERIFY(app().QuorvaneDB().isOpen());
+}
+
+void TestControlPanel::filesWithoutTablesStillConnect_data()
+{
+    QTest::addColumn<bool>("zeroBytes");
+    QTest::newRow("a database without tables") << false;
+    QTest::newRow("an empty file") << true;
+}
+
+void TestControlPanel::filesWithoutTablesStillConnect()
+{
+    QFETCH(bool, zeroBytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.sqlite"));
+    if (zeroBytes) {
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    } else {
+        Database other;
+        other.setFile(path);
+        QVERIFY(other.createOrOpen());
+        other.execute(QStringLiteral("CREATE TABLE Notes (Text TEXT)"));
+        QVERIFY(!other.error());
+    }
     DialogScript dialogs;
     dialogs->chooseNextOpenFile(path);
     click(winControlPanel(), "bvlDBchooser");
-    QCOMPARE(dialogs->shown(), QStringList{"Connection Failed"});
-    QCOMPARE(label().text(), QStringLiteral("folder.sqlite"));
-    QVERIFY(!app().QuorvaneDB().isOpen());
-
-    // The windows then open on a connection that is not open, and say what they could not read.
-    dialogs->clearShown();
+    QVERIFY(dialogs->shown().isEmpty());
+    QCOMPARE(label().text(), QStringLiteral("plain.sqlite"));
+    QCOMPARE(app().QuorvaneDB().file(), path);
+    // The windows then say what they cannot read, as for any file without the inventory's tables.
     click(winControlPanel(), "bevLocationFunction");
-    QVERIFY(liveWindow<ui::winLocationFunction>());
-    QCOMPARE(dialogs->shown(), (QStringList{"No location records returned", "No function records returned",
-                                            "No location records returned", "No function records returned"}));
+    QCOMPARE(dialogs->shown().first(), QStringLiteral("No location records returned"));
 }
 
 void TestControlPanel::cancellingBothDialogsChangesNothing()
@@ -239,9 +310,46 @@ void TestControlPanel::creatingWhereThePathCannotBeWritten()
     dialogs->chooseNextOpenFile({});
     dialogs->chooseNextSaveFile(QStringLiteral("/nonexistent-folder/new.sqlite"));
     click(winControlPanel(), "bvlDBchooser");
-    QCOMPARE(dialogs->shown(), QStringList{"Connection Failed"});
+    QCOMPARE(dialogs->shown(), QStringList{"Connection Failed\n\nunable to create database file"});
     QCOMPARE(label().text(), QStringLiteral("CHOOSE A DATABASE"));
-    QVERIFY(!app().QuorvaneDB().isOpen());
+    QVERIFY(!app().hasChosenDatabase());
+    // Nothing is connected, so Preferences still asks for a database first.
+    dialogs->clearShown();
+    app()._Preferences_Action();
+    QCOMPARE(dialogs->shown(), QStringList{"Choose a database to connect to first."});
+    QVERIFY(!liveWindow<ui::winLocationFunction>());
+}
+
+void TestControlPanel::creatingOnAFullDisk()
+{
+    TempDatabase good;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Inventory.sqlite"));
+    // A file already at that path, which the user chose to replace.
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    DialogScript dialogs;
+    dialogs->chooseNextOpenFile(good.path());
+    click(winControlPanel(), "bvlDBchooser");
+
+    // Two pages are room for a table or two, not for ten.
+    app().setNewFilePreparation([](Database& db) { db.execute(QStringLiteral("PRAGMA max_page_count = 2")); });
+    dialogs->chooseNextOpenFile({});
+    dialogs->chooseNextSaveFile(path);
+    click(winControlPanel(), "bvlDBchooser");
+    app().setNewFilePreparation({});
+    QCOMPARE(dialogs->shown(), QStringList{"Connection Failed\n\ndatabase or disk is full"});
+    QCOMPARE(label().text(), QStringLiteral("test.sqlite"));
+    QCOMPARE(app().QuorvaneDB().file(), good.path());
+    QVERIFY(app().QuorvaneDB().isOpen());
+    // No half-made inventory is left behind, and the file that was there is untouched.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Inventory.sqlite"});
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old contents"));
 }
 
 void TestControlPanel::aFileNamedLikeTheLabelCountsAsNone()

@@ -108,7 +108,7 @@ private slots:
     void editSelectedEmailChangesTheAccount();
     void serverSuggestionsAreDistinctOverAllPeople();
     void aPickCopiesIntoTheFieldAndARefillDoesNot();
-    void cancelEmailThenEditSelectedEmailWritesWhatIsShown();
+    void cancelEmailThenEditSelectedEmailKeepsTheAccount();
     void aFailedEmailSaveKeepsTheAccountOpen();
     void fieldsAlignLeftWhenTheyLoseFocus();
     void closeEndsTheWindow();
@@ -921,7 +921,7 @@ void TestPeople::aPickCopiesIntoTheFieldAndARefillDoesNot()
              (QStringList{"imap.asmtp.a", "imap.bsmtp.b", "imap.asmtp.a"}));
 }
 
-void TestPeople::cancelEmailThenEditSelectedEmailWritesWhatIsShown()
+void TestPeople::cancelEmailThenEditSelectedEmailKeepsTheAccount()
 {
     const QString ada = addPerson(*m_file, {{"FirstName", "Ada"}});
     const QString a = addAccount(ada, QStringLiteral("a@example.org"), QStringLiteral("imap.a"));
@@ -937,7 +937,8 @@ void TestPeople::cancelEmailThenEditSelectedEmailWritesWhatIsShown()
     QCOMPARE(enabledControls(), sorted(afterCancelEmail));
     QCOMPARE(m_file->value(QStringLiteral("SELECT EmailAddress FROM Email")), QStringLiteral("a@example.org"));
 
-    // The account is still selected; editing it again shows the emptied fields, and saving writes them.
+    // The account is still selected; editing it again shows the emptied fields, but Cancel emptied
+    // them, not the user: saving leaves the stored account as it is.
     press("bvlEditSelectedEmail");
     for (const QString& name : emailFields)
         QCOMPARE(text(qPrintable(name)), QString());
@@ -946,7 +947,7 @@ void TestPeople::cancelEmailThenEditSelectedEmailWritesWhatIsShown()
     QCOMPARE(m_file->value(QStringLiteral("SELECT ID_People || '|' || EmailAddress || EmailLoginID || EmailLoginPW || "
                                           "IncomingServer || OutgoingServer FROM Email WHERE ID_Email=?"),
                            {a}),
-             ada + QStringLiteral("|"));
+             ada + QStringLiteral("|a@example.orgapw-a@example.orgimap.a"));
 }
 
 void TestPeople::aFailedEmailSaveKeepsTheAccountOpen()

@@ -27,10 +27,18 @@ void winControlPanel::bvlDBchooser_Action()
     Dialogs& dialogs = Dialogs::current();
     const QString picked =
         dialogs.openFile(QStringLiteral("Select a Database file"), dataFilesFolder(), App::FileTypes1_SQLite());
+    // A file that cannot be used changes nothing: the label keeps naming the file the windows edit.
+    const auto connectionFailed = [&dialogs](const QString& why) {
+        dialogs.showMessage(why.isEmpty() ? QStringLiteral("Connection Failed")
+                                          : QStringLiteral("Connection Failed\n\n") + why);
+    };
+    QString why;
     if (!picked.isEmpty()) {
+        if (!app().openDatabaseFile(picked, &why)) {
+            connectionFailed(why);
+            return;
+        }
         m_lblDBName->setText(QFileInfo(picked).fileName());
-        if (!app().openDatabaseFile(picked))
-            dialogs.showMessage(QStringLiteral("Connection Failed"));
         return;
     }
 
@@ -39,14 +47,13 @@ void winControlPanel::bvlDBchooser_Action()
                          QStringLiteral("DoNotRemoveExtension.sqlite"), dataFilesFolder());
     if (created.isEmpty())
         return;
-    if (!app().createNewDatabaseFile(created)) {
-        dialogs.showMessage(QStringLiteral("Connection Failed"));
+    if (!app().createNewDatabaseFile(created, &why)) {
+        connectionFailed(why);
         return;
     }
     // The windows edit the new file from now on, so the label names it.
     m_lblDBName->setText(QFileInfo(created).fileName());
     dialogs.showMessage(QStringLiteral("Connection Success"));
-    app().CreateDatabaseFile();
 }
 
 } // namespace ui

@@ -91,15 +91,16 @@ bool deleteSelected(const LookupHalf& half)
 
 } // namespace
 
+// An entry stored as NULL by an earlier version shows as an empty row, and is found as one.
 LookupHalf winLocationFunction::locationHalf() const
 {
     return {m_lbLocationList,
             m_edfLocation,
             QStringLiteral("Location"),
             QStringLiteral("Location"),
-            QStringLiteral("SELECT * FROM MachineLocations WHERE Location= ?"),
+            QStringLiteral("SELECT * FROM MachineLocations WHERE ifnull(Location,'')= ?"),
             QStringLiteral("INSERT INTO MachineLocations (Location) VALUES (?);"),
-            QStringLiteral("DELETE FROM MachineLocations WHERE Location = ?")};
+            QStringLiteral("DELETE FROM MachineLocations WHERE ifnull(Location,'') = ?")};
 }
 
 LookupHalf winLocationFunction::functionHalf() const
@@ -108,9 +109,9 @@ LookupHalf winLocationFunction::functionHalf() const
             m_edfFunction,
             QStringLiteral("Function"),
             QStringLiteral("Function"),
-            QStringLiteral("SELECT * FROM MachineFunctions WHERE Function= ?"),
+            QStringLiteral("SELECT * FROM MachineFunctions WHERE ifnull(Function,'')= ?"),
             QStringLiteral("INSERT INTO MachineFunctions (Function) VALUES (?);"),
-            QStringLiteral("DELETE FROM MachineFunctions WHERE Function = ?")};
+            QStringLiteral("DELETE FROM MachineFunctions WHERE ifnull(Function,'') = ?")};
 }
 
 void winLocationFunction::lbLocationList_Change()

@@ -31,7 +31,7 @@ void winMachines::popLocation_MouseEnter()
 
 void winMachines::popLocation_Change()
 {
-    m_edfLocation->setText(m_popLocation->selectedText());
+    m_edfLocation->setEditedText(m_popLocation->selectedText());
 }
 
 void winMachines::popFunction_MouseEnter()
@@ -41,7 +41,7 @@ void winMachines::popFunction_MouseEnter()
 
 void winMachines::popFunction_Change()
 {
-    m_edfFunction->setText(m_popFunction->selectedText());
+    m_edfFunction->setEditedText(m_popFunction->selectedText());
 }
 
 void winMachines::popNetworkInterface_MouseEnter()
@@ -60,9 +60,9 @@ void winMachines::popNetworkInterface_Change()
     if (index < 0 || index >= static_cast<int>(interfaces.size()))
         return;
     const NetworkInterfaceInfo& chosen = interfaces[index];
-    m_edfMACAddress->setText(chosen.macAddress);
-    m_edfIPAddress->setText(chosen.ipAddress);
-    m_edfSubnetMask->setText(chosen.subnetMask);
+    m_edfMACAddress->setEditedText(chosen.macAddress);
+    m_edfIPAddress->setEditedText(chosen.ipAddress);
+    m_edfSubnetMask->setEditedText(chosen.subnetMask);
 }
 
 void winMachines::chkShowPasswords_Action()

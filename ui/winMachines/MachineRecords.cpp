@@ -167,7 +167,8 @@ void winMachines::pshDeleteMachine_Action()
         app().DisplayDatabaseError(true);
         return true;
     };
-    db.execute(QStringLiteral("begin transaction"));
+    // The write lock is held from the start, so the seat counts read below are the ones written back.
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     if (failed())
         return;
     deleteEveryRow(db, QStringLiteral("SELECT * FROM MachinePeople WHERE ID_Machine = ?"), {key});

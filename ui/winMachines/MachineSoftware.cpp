@@ -34,7 +34,8 @@ void winMachines::lbSoftware_DropObject(const QString& text)
 
     Database& db = app().QuorvaneDB();
     // Dropped text can come from any program: it installs only when it names a product.
-    auto product = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {text.trimmed()});
+    const QString dropped = text.trimmed();
+    auto product = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {dropped});
     if (!product) {
         app().DisplayDatabaseError(true);
         return;
@@ -43,24 +44,52 @@ void winMachines::lbSoftware_DropObject(const QString& text)
         Dialogs::current().showMessage(QStringLiteral("The dropped item does not name a product."));
         return;
     }
+    // Running out of seats is worth knowing, but it does not stop the installation. It is said
+    // before the transaction starts, so that no other copy of Quorvane waits on this message.
+    if (SeatCount::read(product->field(QStringLiteral("SeatsAvailable"))) < 1)
+        Dialogs::current().showMessage(QStringLiteral("You have used all your licenses for this product."));
+    product->close();
+
+    // The installation and the seat it takes are written together or not at all. The seat count is
+    // read again inside the transaction that writes it, which holds the write lock from its start:
+    // a seat taken meanwhile by another copy of Quorvane is counted, not overwritten.
+    const QString machine = m_txtID_Machine->text();
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    if (db.error()) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    auto machineRow = db.select(QStringLiteral("SELECT ID_Machine FROM Machines WHERE ID_Machine = ?"), {machine});
+    if (!machineRow) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    if (machineRow->eof()) {
+        db.rollback();
+        Dialogs::current().showMessage(QStringLiteral("This machine is no longer in the database."));
+        return;
+    }
+    product = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {dropped});
+    if (!product) {
+        app().DisplayDatabaseError(true);
+        return;
+    }
+    if (product->eof()) {
+        db.rollback();
+        Dialogs::current().showMessage(QStringLiteral("This product is no longer in the database."));
+        return;
+    }
     const QString key = product->field(QStringLiteral("ID_Software"));
     const QString name = product->field(QStringLiteral("Product"));
-    const QString seats = product->field(QStringLiteral("SeatsAvailable"));
-    // Running out of seats is worth knowing, but it does not stop the installation.
-    if (SeatCount::read(seats) < 1)
-        Dialogs::current().showMessage(QStringLiteral("You have used all your licenses for this product."));
-
-    // The installation and the seat it takes are written together or not at all.
     DatabaseRecord installation;
-    installation.setColumn(QStringLiteral("ID_Machine"), m_txtID_Machine->text());
+    installation.setColumn(QStringLiteral("ID_Machine"), machine);
     installation.setColumn(QStringLiteral("ID_Software"), key);
     installation.setColumn(QStringLiteral("SoftwareProduct"), name);
-    db.execute(QStringLiteral("begin transaction"));
-    if (!db.error())
-        db.insertRecord(QStringLiteral("MachineSoftware"), installation);
+    db.insertRecord(QStringLiteral("MachineSoftware"), installation);
     if (!db.error()) {
         product->edit();
-        product->setField(QStringLiteral("SeatsAvailable"), SeatCount::adjusted(seats, -1));
+        product->setField(QStringLiteral("SeatsAvailable"),
+                          SeatCount::adjusted(product->field(QStringLiteral("SeatsAvailable")), -1));
         product->update();
     }
     if (!db.error())
@@ -91,7 +120,7 @@ void winMachines::bvlReleaseSoftware_Action()
 
     // One installation of this product on this machine goes, and only then does a seat come back.
     bool released = false;
-    db.execute(QStringLiteral("begin transaction"));
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     std::unique_ptr<ResultSet> installations;
     if (!db.error())
         installations = db.select(

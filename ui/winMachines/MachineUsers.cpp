@@ -59,29 +59,44 @@ void winMachines::lbMachineUsers_DropObject(const QString& text)
 void winMachines::AddUserToMachine(const QString& personKey)
 {
     Database& db = app().QuorvaneDB();
+    const auto failed = [&db] {
+        if (!db.error())
+            return false;
+        app().DisplayDatabaseError(true);
+        return true;
+    };
+    // The person and the machine are looked up in the transaction that writes the link, so that a
+    // link never names a row another copy of Quorvane has just deleted.
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    if (failed())
+        return;
     // Dropped text can come from any program: it links only when it names a person.
     auto person = db.select(QStringLiteral("SELECT ID_People FROM People WHERE ID_People = ?"), {personKey.trimmed()});
-    if (!person) {
-        app().DisplayDatabaseError(true);
+    if (failed())
         return;
-    }
     if (person->eof()) {
+        db.rollback();
         Dialogs::current().showMessage(QStringLiteral("The dropped item does not name a person."));
         return;
     }
     const QString machine = m_txtID_Machine->text();
+    auto machineRow = db.select(QStringLiteral("SELECT ID_Machine FROM Machines WHERE ID_Machine = ?"), {machine});
+    if (failed())
+        return;
+    if (machineRow->eof()) {
+        db.rollback();
+        Dialogs::current().showMessage(QStringLiteral("This machine is no longer in the database."));
+        return;
+    }
     DatabaseRecord link;
     link.setColumn(QStringLiteral("ID_People"), person->fieldAt(1));
     link.setColumn(QStringLiteral("ID_Machine"), machine);
-    db.execute(QStringLiteral("begin transaction"));
-    if (!db.error())
-        db.insertRecord(QStringLiteral("MachinePeople"), link);
-    if (!db.error())
-        db.commit();
-    if (db.error()) {
-        app().DisplayDatabaseError(true);
+    db.insertRecord(QStringLiteral("MachinePeople"), link);
+    if (failed())
         return;
-    }
+    db.commit();
+    if (failed())
+        return;
     UpdateMachineUsersList(machine);
 }
 

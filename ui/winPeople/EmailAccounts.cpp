@@ -67,12 +67,12 @@ void winPeople::lbxEmailAddress_Change()
 
 void winPeople::popIncomingServer_Change()
 {
-    m_txtIncomingServer->setText(m_popIncomingServer->selectedText());
+    m_txtIncomingServer->setEditedText(m_popIncomingServer->selectedText());
 }
 
 void winPeople::popOutgoingServer_Change()
 {
-    m_txtOutgoingServer->setText(m_popOutgoingServer->selectedText());
+    m_txtOutgoingServer->setEditedText(m_popOutgoingServer->selectedText());
 }
 
 void winPeople::bvlAddNewEmail_Action()
@@ -111,15 +111,23 @@ void winPeople::bvlEditSelectedEmail_Action()
 bool winPeople::saveEmailAccount()
 {
     const qint64 key = rememberedKey(m_lblID_Email->text());
+    // The owner is written with a new account only; the account is written only while its person
+    // is still in the database.
+    const QString person = m_txtID_People->text();
+    const auto field = [](const char* column, const TextField* control) {
+        return App::RecordColumn{QLatin1String(column), control->text(), control->isEdited()};
+    };
     return app().writeRecord(QStringLiteral("Email"), QStringLiteral("ID_Email"),
                              key > 0 ? QString::number(key) : QString(),
-                             {{QStringLiteral("ID_People"), m_txtID_People->text()},
-                              {QStringLiteral("EmailAddress"), m_txtEmailAddress->text()},
-                              {QStringLiteral("EmailLoginID"), m_txtEmailLoginID->text()},
-                              {QStringLiteral("EmailLoginPW"), m_txtEmailPassword->text()},
-                              {QStringLiteral("IncomingServer"), m_txtIncomingServer->text()},
-                              {QStringLiteral("OutgoingServer"), m_txtOutgoingServer->text()}},
-                             QStringLiteral("This e-mail account is no longer in the database."));
+                             {{QStringLiteral("ID_People"), person, false},
+                              field("EmailAddress", m_txtEmailAddress),
+                              field("EmailLoginID", m_txtEmailLoginID),
+                              field("EmailLoginPW", m_txtEmailPassword),
+                              field("IncomingServer", m_txtIncomingServer),
+                              field("OutgoingServer", m_txtOutgoingServer)},
+                             QStringLiteral("This e-mail account is no longer in the database."),
+                             App::RecordOwner{QStringLiteral("People"), QStringLiteral("ID_People"), person,
+                                              QStringLiteral("This person is no longer in the database.")});
 }
 
 void winPeople::bvlSaveEmail_Action()

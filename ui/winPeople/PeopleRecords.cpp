@@ -85,9 +85,10 @@ bool winPeople::loadPerson(const QString& key)
         m_edfShortName->setText(rows->field(QStringLiteral("ShortName")));
         m_edfPassword->setText(rows->field(QStringLiteral("Password")));
         m_edfPeopleNotes->setText(rows->field(QStringLiteral("Notes")));
-        m_chkHasAdminPrivs->setChecked(
+        m_adminPrivsAsLoaded =
             rows->field(QStringLiteral("AdminPrivs")).trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) ==
-            0);
+            0;
+        m_chkHasAdminPrivs->setChecked(m_adminPrivsAsLoaded);
     }
     rows->close();
     return true;
@@ -161,9 +162,16 @@ void winPeople::pshDelete_Action()
     }
     if (!app().ConfirmDelete(QStringLiteral("user")))
         return;
-    if (!deletePersonWithLinks(app().QuorvaneDB(), m_lbxPeopleList->cell(row, 0))) {
+    const QString key = m_lbxPeopleList->cell(row, 0);
+    if (!deletePersonWithLinks(app().QuorvaneDB(), key)) {
         app().DisplayDatabaseError(true);
         return;
+    }
+    // The deleted person's key must not stay on screen, where an e-mail account could be saved
+    // for it.
+    if (m_txtID_People->text() == key) {
+        ClearPeopleTextFields();
+        DeleteEmailListboxRows();
     }
     UpdatePeopleList();
 }

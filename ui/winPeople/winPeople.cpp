@@ -396,6 +396,11 @@ void winPeople::EmailDetailUIDisabled()
     setAllEnabled(m_emailDetailGroup, false);
 }
 
+bool winPeople::adminPrivsEdited() const
+{
+    return m_chkHasAdminPrivs->isChecked() != m_adminPrivsAsLoaded;
+}
+
 void winPeople::ClearPeopleTextFields()
 {
     m_txtID_People->clear();
@@ -403,6 +408,7 @@ void winPeople::ClearPeopleTextFields()
         field->clear();
     m_edfPeopleNotes->clear();
     m_chkHasAdminPrivs->setChecked(false);
+    m_adminPrivsAsLoaded = false;
     m_lbxMachinesRelated->deleteAllRows();
     for (TextField* field :
          {m_txtEmailAddress, m_txtEmailLoginID, m_txtEmailPassword, m_txtIncomingServer, m_txtOutgoingServer})

@@ -126,6 +126,9 @@ private:
     QLabel* m_lblPassword;
     TextField* m_edfPassword;
     QCheckBox* m_chkHasAdminPrivs;
+    // The box as the person on screen was loaded, so a save knows whether the user changed it.
+    bool m_adminPrivsAsLoaded = false;
+    bool adminPrivsEdited() const;
     QCheckBox* m_chkShowUserPassword;
     ListBox* m_lbxMachinesRelated;
     QPushButton* m_pshClear;

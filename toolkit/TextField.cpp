@@ -1,0 +1,197 @@
+#include "toolkit/TextField.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <limits>
+
+namespace {
+
+// Wrapping one very long line costs far more than laying it out unwrapped: past this length a
+// line is shown unwrapped, so that working in such a value stays usable.
+constexpr int LongestWrappedLine = 20000;
+
+bool hasVeryLongLine(const QString& text)
+{
+    if (text.size() <= LongestWrappedLine)
+        return false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        if (end - start > LongestWrappedLine)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+TextField::TextField(QWidget* parent) : QLineEdit(parent)
+{
+    setMaxLength(std::numeric_limits<int>::max());
+}
+
+QString TextField::text() const
+{
+    return m_wholeValue ? *m_wholeValue : QLineEdit::text();
+}
+
+void TextField::setText(const QString& text)
+{
+    if (text.size() > PreviewLength) {
+        m_wholeValue = text;
+        QLineEdit::setText(text.left(PreviewLength));
+        setCursorPosition(0);
+        return;
+    }
+    m_wholeValue.reset();
+    QLineEdit::setText(text);
+}
+
+void TextField::setEditedText(const QString& text)
+{
+    m_wholeValue.reset();
+    QLineEdit::setText(text);
+    setModified(true);
+}
+
+bool TextField::isEdited() const
+{
+    return !m_wholeValue && isModified();
+}
+
+void TextField::showWholeValue()
+{
+    if (!m_wholeValue)
+        return;
+    const QString whole = std::move(*m_wholeValue);
+    m_wholeValue.reset();
+    QLineEdit::setText(whole);
+    setCursorPosition(0);
+}
+
+void TextField::focusInEvent(QFocusEvent* event)
+{
+    showWholeValue();
+    QLineEdit::focusInEvent(event);
+}
+
+void TextField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    emit lostFocus();
+}
+
+void TextField::mousePressEvent(QMouseEvent* event)
+{
+    showWholeValue();
+    QLineEdit::mousePressEvent(event);
+}
+
+void TextField::keyPressEvent(QKeyEvent* event)
+{
+    showWholeValue();
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextField::dragEnterEvent(QDragEnterEvent* event)
+{
+    showWholeValue();
+    QLineEdit::dragEnterEvent(event);
+}
+
+TextArea::TextArea(bool styledText, QWidget* parent) : QTextEdit(parent)
+{
+    setAcceptRichText(styledText);
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Scrolling through a shortened value shows the whole of it first.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QScrollBar::sliderPressed, this, &TextArea::showWholeValue);
+}
+
+QString TextArea::text() const
+{
+    // An unchanged value is the one that was set, exactly: the editor's own text would have its
+    // line ends and non-breaking spaces converted.
+    if (m_previewing || !document()->isModified())
+        return m_setText;
+    return toPlainText();
+}
+
+void TextArea::setText(const QString& text)
+{
+    m_setText = text;
+    m_previewing = text.size() > PreviewLength;
+    setShownText(m_previewing ? text.left(PreviewLength) : text);
+}
+
+void TextArea::setShownText(const QString& text)
+{
+    setLineWrapMode(hasVeryLongLine(text) ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+    setPlainText(text);
+    document()->setModified(false);
+}
+
+bool TextArea::isEdited() const
+{
+    return !m_previewing && document()->isModified();
+}
+
+void TextArea::setAlignLeft()
+{
+    // Text areas start left-aligned; setting it again would re-lay out the whole text and count as
+    // an edit of the document.
+    if (alignment() == Qt::AlignLeft)
+        return;
+    const bool modified = document()->isModified();
+    setAlignment(Qt::AlignLeft);
+    document()->setModified(modified);
+}
+
+void TextArea::showWholeValue()
+{
+    if (!m_previewing)
+        return;
+    m_previewing = false;
+    setShownText(m_setText);
+}
+
+void TextArea::focusInEvent(QFocusEvent* event)
+{
+    showWholeValue();
+    QTextEdit::focusInEvent(event);
+}
+
+void TextArea::focusOutEvent(QFocusEvent* event)
+{
+    QTextEdit::focusOutEvent(event);
+    emit lostFocus();
+}
+
+void TextArea::mousePressEvent(QMouseEvent* event)
+{
+    showWholeValue();
+    QTextEdit::mousePressEvent(event);
+}
+
+void TextArea::wheelEvent(QWheelEvent* event)
+{
+    showWholeValue();
+    QTextEdit::wheelEvent(event);
+}
+
+void TextArea::keyPressEvent(QKeyEvent* event)
+{
+    showWholeValue();
+    QTextEdit::keyPressEvent(event);
+}
+
+void TextArea::dragEnterEvent(QDragEnterEvent* event)
+{
+    showWholeValue();
+    QTextEdit::dragEnterEvent(event);
+}
