@@ -29,6 +29,8 @@ private slots:
     void selectingAnEntryFillsItsFieldAndEmptiesTheOther();
     void textWithQuotesSelectsAndDeletesLikeAnyOther();
     void deletingAsksFirst();
+    void anEntryStoredAsNullIsDeletedLikeAnEmptyOne_data();
+    void anEntryStoredAsNullIsDeletedLikeAnEmptyOne();
     void deletingWithNoRowSelectedAsksNothing_data();
     void deletingWithNoRowSelectedAsksNothing();
     void aFailedDeleteChangesNothing();
@@ -201,6 +203,31 @@ void TestLocationFunction::textWithQuotesSelectsAndDeletesLikeAnyOther()
     QCOMPARE(dialogs().shown(), QStringList{"Are you sure you want to delete the selected Function?"});
     QCOMPARE(m_file->column(QStringLiteral("SELECT Function FROM MachineFunctions")), QStringList{"Other"});
     QCOMPARE(firstCells(functions()), QStringList{"Other"});
+}
+
+void TestLocationFunction::anEntryStoredAsNullIsDeletedLikeAnEmptyOne_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("location") << "MachineLocations";
+    QTest::newRow("function") << "MachineFunctions";
+}
+
+void TestLocationFunction::anEntryStoredAsNullIsDeletedLikeAnEmptyOne()
+{
+    QFETCH(QString, table);
+    const bool location = table == QLatin1String("MachineLocations");
+    const QString column = location ? QStringLiteral("Location") : QStringLiteral("Function");
+    // An earlier version could leave the text out altogether.
+    m_file->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (NULL)").arg(table, column));
+    m_file->addRow(table, {{column, "Lab"}});
+    ListBox& reopened = location ? locations() : functions();
+    const int empty = static_cast<int>(firstCells(reopened).indexOf(QString()));
+    QVERIFY(empty >= 0);
+    clickRow(reopened, empty);
+    dialogs().answerNextWith(QStringLiteral("Delete"));
+    click(window(), location ? "pshDeleteLocation" : "pshDeleteFunction");
+    QCOMPARE(m_file->column(QStringLiteral("SELECT ifnull(%1, 'NULL') FROM %2").arg(column, table)), QStringList{"Lab"});
+    QCOMPARE(firstCells(reopened), QStringList{"Lab"});
 }
 
 void TestLocationFunction::deletingAsksFirst()

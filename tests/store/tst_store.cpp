@@ -35,6 +35,7 @@ private slots:
     void commitAndRollbackWithoutTransactionChangeNothing();
     void transactionsCommitOrDiscardTogether();
     void preparedStatementBindsFromPositionZero();
+    void aStatementThatCannotBePreparedReportsSQLitesReason();
     void filesThatAreNoDatabaseOpenButFailToSelect_data();
     void filesThatAreNoDatabaseOpenButFailToSelect();
     void unwritablePathFailsToOpen();
@@ -322,6 +323,24 @@ void TestStore::preparedStatementBindsFromPositionZero()
     QVERIFY(file.db().error());
 }
 
+void TestStore::aStatementThatCannotBePreparedReportsSQLitesReason()
+{
+    // A file without the inventory's tables.
+    TempDatabase file(TempDatabase::Contents::Empty);
+    PreparedStatement insert = file.db().prepare(QStringLiteral("INSERT INTO MachineLocations (Location) VALUES (?);"));
+    QCOMPARE(file.db().errorCode(), 1);
+    QCOMPARE(file.db().errorMessage(), QStringLiteral("no such table: MachineLocations"));
+    file.db().execute(QStringLiteral("SELECT 1")); // something else in between
+    insert.bind(0, QStringLiteral("Lab"));
+    insert.execute();
+    QVERIFY(file.db().error());
+    QCOMPARE(file.db().errorCode(), 1);
+    QCOMPARE(file.db().errorMessage(), QStringLiteral("no such table: MachineLocations"));
+    // A statement that prepares clears the error state, as every other successful operation does.
+    file.db().prepare(QStringLiteral("SELECT 1"));
+    QVERIFY(!file.db().error());
+}
+
 void TestStore::filesThatAreNoDatabaseOpenButFailToSelect_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -379,6 +398,14 @@ void TestStore::seatCounts_data()
     QTest::newRow("a fraction") << "2.5" << +1 << "3.5";
     QTest::newRow("a whole fraction") << "2.0" << +1 << "3";
     QTest::newRow("a sign alone") << "-" << +1 << "1";
+    // Whole numbers are counted exactly, and written without an exponent.
+    QTest::newRow("to a quadrillion") << "999999999999999" << +1 << "1000000000000000";
+    QTest::newRow("from a quadrillion") << "1000000000000000" << -1 << "999999999999999";
+    QTest::newRow("past 2^53") << "9007199254740993" << +1 << "9007199254740994";
+    QTest::newRow("largest 64-bit") << "9223372036854775806" << +1 << "9223372036854775807";
+    QTest::newRow("smallest 64-bit") << "-9223372036854775807" << -1 << "-9223372036854775808";
+    QTest::newRow("a large number then words") << "12345678901234567 seats" << -1 << "12345678901234566";
+    QTest::newRow("an exponent from an older version") << "1e+15" << +1 << "2";
 }
 
 void TestStore::seatCounts()

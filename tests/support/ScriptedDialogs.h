@@ -5,6 +5,7 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // The dialog seam as a test drives it: every text shown is recorded, and every question is
@@ -41,7 +42,15 @@ public:
     // Questions that found no scripted answer (answered by cancelling).
     int unanswered() const { return m_unanswered; }
 
-    void showMessage(const QString& text) override { m_shown.append(text); }
+    // Runs while a message box is up, as something else happening before the user answers it.
+    void whileShowing(std::function<void(const QString&)> happening) { m_whileShowing = std::move(happening); }
+
+    void showMessage(const QString& text) override
+    {
+        m_shown.append(text);
+        if (m_whileShowing)
+            m_whileShowing(text);
+    }
     QString askMessageDialog(const MessageDialogQuestion& question) override;
     QString openFile(const QString& title, const QString& folder, const FileType& type) override;
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
@@ -55,6 +64,7 @@ private:
     QQueue<QString> m_openAnswers;
     QQueue<QString> m_saveAnswers;
     int m_unanswered = 0;
+    std::function<void(const QString&)> m_whileShowing;
 };
 
 // Installs a ScriptedDialogs for the scope of one test.

@@ -1,0 +1,394 @@
+#include "../support/Fixtures.h"
+#include "../support/Gui.h"
+#include "../support/ScriptedDialogs.h"
+#include "../support/TestMain.h"
+
+#include "app/App.h"
+#include "app/Windows.h"
+#include "toolkit/ListBox.h"
+#include "toolkit/TextField.h"
+#include "ui/winMachines/winMachines.h"
+#include "ui/winPeople/winPeople.h"
+#include "ui/winSoftware/winSoftware.h"
+
+#include <QLabel>
+#include <QTabWidget>
+
+// Nothing in an inventory changes that the user did not change: saves write only the fields the
+// user edited, and a second copy of Quorvane on the same file loses no seat and leaves no link or
+// account that names a deleted row.
+class TestIntegrity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void savingUntouchedRecordsKeepsEveryStoredByte_data();
+    void savingUntouchedRecordsKeepsEveryStoredByte();
+    void anEditWritesOnlyTheFieldThatChanged();
+    void oneLineFieldsTakeTextOfAnyLength();
+    void aVeryLongNoteIsEditedWhole();
+    void aSeatTakenWhileTheProductIsOpenStaysTaken();
+    void aSeatTakenByAnotherCopyMeanwhileIsCounted();
+    void linksToAMachineDeletedElsewhereAreRefused_data();
+    void linksToAMachineDeletedElsewhereAreRefused();
+    void anAccountForAPersonDeletedElsewhereIsRefused();
+    void deletingThePersonOnScreenLeavesNoKeyToSaveAnAccountFor();
+
+private:
+    ScriptedDialogs& dialogs() { return **m_dialogs; }
+    // Every column of one row as its stored type and bytes.
+    QStringList storedBytes(const QString& table, const QString& keyColumn, const QString& key);
+    // Gives every column but the key a value the editors would alter if they wrote it back.
+    void fillWithAwkwardValues(const QString& table, const QString& keyColumn, const QString& key);
+    // Gives each field of the window the keyboard focus in turn, as tabbing through them does.
+    void visitEveryField(QWidget& window);
+    void editMachine(const QString& key, int page);
+
+    std::unique_ptr<TempDatabase> m_file;
+    std::unique_ptr<DialogScript> m_dialogs;
+};
+
+void TestIntegrity::init()
+{
+    m_file = std::make_unique<TempDatabase>();
+    m_file->useInApp();
+    m_dialogs = std::make_unique<DialogScript>();
+}
+
+void TestIntegrity::cleanup()
+{
+    closeAllWindows();
+    m_dialogs.reset();
+    m_file.reset();
+}
+
+QStringList TestIntegrity::storedBytes(const QString& table, const QString& keyColumn, const QString& key)
+{
+    QStringList bytes;
+    for (const QString& column : m_file->column(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table})) {
+        bytes.append(column + QLatin1Char('=') +
+                     m_file->value(QStringLiteral("SELECT typeof(%1) || ':' || ifnull(hex(%1), '') FROM %2 WHERE %3=?")
+                                       .arg(quoteIdentifier(column), quoteIdentifier(table), quoteIdentifier(keyColumn)),
+                                   {key}));
+    }
+    return bytes;
+}
+
+void TestIntegrity::fillWithAwkwardValues(const QString& table, const QString& keyColumn, const QString& key)
+{
+    static const QStringList awkward{
+        // Latin-1 bytes written by another tool: not UTF-8.
+        QStringLiteral("CAST(x'4361666520e9' AS TEXT)"),
+        // Carriage returns, alone and before line feeds.
+        QStringLiteral("'a' || char(13) || char(10) || 'b' || char(13) || 'c'"),
+        // A non-breaking space and a line separator.
+        QStringLiteral("'x' || char(160) || 'y' || char(8232) || 'z'"),
+        QStringLiteral("NULL"),
+        // Longer than a line edit's default limit of 32,767 characters.
+        QStringLiteral("substr(replace(hex(zeroblob(20000)), '0', 'm'), 1, 40000)"),
+        QStringLiteral("' blanks around '"),
+    };
+    int next = 0;
+    for (const QString& column : m_file->column(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table})) {
+        if (column == keyColumn || column == QLatin1String("ID_People"))
+            continue;
+        m_file->db().execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = ?")
+                                 .arg(quoteIdentifier(table), quoteIdentifier(column), awkward.at(next++ % awkward.size()),
+                                      quoteIdentifier(keyColumn)),
+                             {key});
+        QVERIFY2(!m_file->db().error(), qPrintable(m_file->db().errorMessage()));
+    }
+}
+
+void TestIntegrity::visitEveryField(QWidget& window)
+{
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QList<QWidget*> fields;
+    for (TextField* field : window.findChildren<TextField*>())
+        fields.append(field);
+    for (TextArea* area : window.findChildren<TextArea*>())
+        fields.append(area);
+    for (QWidget* field : fields) {
+        if (!field->isEnabled() || !field->isVisibleTo(&window))
+            continue;
+        if (auto* tabs = window.findChild<QTabWidget*>()) {
+            for (int page = 0; page < tabs->count(); ++page) {
+                if (tabs->widget(page)->isAncestorOf(field))
+                    tabs->setCurrentIndex(page);
+            }
+        }
+        field->setFocus();
+    }
+    window.setFocus();
+}
+
+void TestIntegrity::editMachine(const QString& key, int page)
+{
+    ui::winMachines& machines = winMachines();
+    ListBox& list = control<ListBox>(machines, "lbMachineList");
+    clickRow(list, static_cast<int>(firstCells(list).indexOf(key)));
+    click(machines, "pshEditMachine");
+    control<QTabWidget>(machines, "tabMachineDetail").setCurrentIndex(page);
+}
+
+void TestIntegrity::savingUntouchedRecordsKeepsEveryStoredByte_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"machine", "person", "product", "account"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestIntegrity::savingUntouchedRecordsKeepsEveryStoredByte()
+{
+    QFETCH(QString, kind);
+    QString table;
+    QString keyColumn;
+    QString key;
+    if (kind == QLatin1String("machine")) {
+        table = QStringLiteral("Machines");
+        keyColumn = QStringLiteral("ID_Machine");
+        key = addMachine(*m_file);
+    } else if (kind == QLatin1String("person") || kind == QLatin1String("account")) {
+        const QString person = addPerson(*m_file);
+        if (kind == QLatin1String("person")) {
+            table = QStringLiteral("People");
+            keyColumn = QStringLiteral("ID_People");
+            key = person;
+            m_file->db().execute(QStringLiteral("UPDATE People SET AdminPrivs = 'true' WHERE ID_People = ?"), {key});
+        } else {
+            table = QStringLiteral("Email");
+            keyColumn = QStringLiteral("ID_Email");
+            key = m_file->addRow(QStringLiteral("Email"), {{"ID_People", person}});
+        }
+    } else {
+        table = QStringLiteral("Software");
+        keyColumn = QStringLiteral("ID_Software");
+        key = addSoftware(*m_file);
+    }
+    fillWithAwkwardValues(table, keyColumn, key);
+    const QStringList before = storedBytes(table, keyColumn, key);
+
+    if (kind == QLatin1String("machine")) {
+        editMachine(key, 0);
+        visitEveryField(winMachines());
+        click(winMachines(), "pshSave");
+    } else if (kind == QLatin1String("person")) {
+        ui::winPeople& people = winPeople();
+        clickRow(control<ListBox>(people, "lbxPeopleList"), 0);
+        click(people, "pshEditRecord");
+        visitEveryField(people);
+        control<QTabWidget>(people, "tabPeopleDetail").setCurrentIndex(0);
+        click(people, "pshSave");
+    } else if (kind == QLatin1String("account")) {
+        ui::winPeople& people = winPeople();
+        clickRow(control<ListBox>(people, "lbxPeopleList"), 0);
+        click(people, "pshEditRecord");
+        QTabWidget& tabs = control<QTabWidget>(people, "tabPeopleDetail");
+        ListBox& accounts = control<ListBox>(people, "lbxEmailAddress");
+        for (int page = 0; page < tabs.count(); ++page) {
+            if (tabs.widget(page)->isAncestorOf(&accounts))
+                tabs.setCurrentIndex(page);
+        }
+        clickRow(accounts, 0);
+        click(people, "bvlEditSelectedEmail");
+        visitEveryField(people);
+        for (int page = 0; page < tabs.count(); ++page) {
+            if (tabs.widget(page)->isAncestorOf(&accounts))
+                tabs.setCurrentIndex(page);
+        }
+        click(people, "bvlSaveEmail");
+    } else {
+        ui::winSoftware& software = winSoftware();
+        clickRow(control<ListBox>(software, "lbSoftwareList"), 0);
+        click(software, "pshEditSoftware");
+        visitEveryField(software);
+        click(software, "pshSave");
+    }
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(storedBytes(table, keyColumn, key), before);
+}
+
+void TestIntegrity::anEditWritesOnlyTheFieldThatChanged()
+{
+    const QString key = addMachine(*m_file);
+    fillWithAwkwardValues(QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key);
+    QStringList expected = storedBytes(QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key);
+    editMachine(key, 0);
+    typeInto(winMachines(), "edfHD", QStringLiteral("2 TB"));
+    click(winMachines(), "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    for (QString& column : expected) {
+        if (column.startsWith(QLatin1String("HD=")))
+            column = QStringLiteral("HD=text:") + QString::fromLatin1(QByteArray("2 TB").toHex().toUpper());
+    }
+    QCOMPARE(storedBytes(QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key), expected);
+}
+
+void TestIntegrity::oneLineFieldsTakeTextOfAnyLength()
+{
+    const QString model = QString(40000, QLatin1Char('m'));
+    ui::winMachines& machines = winMachines();
+    click(machines, "pshNewMachine");
+    machines.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&machines));
+    auto& field = control<TextField>(machines, "edfModel");
+    field.setFocus();
+    field.insert(model); // a paste
+    click(machines, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"New Record Added"});
+    const QString key = m_file->value(QStringLiteral("SELECT max(ID_Machine) FROM Machines"));
+    QCOMPARE(m_file->value(QStringLiteral("SELECT Model FROM Machines WHERE ID_Machine = ?"), {key}), model);
+
+    // Loaded again, the whole value is there to add to, not just the part a field shows.
+    dialogs().clearShown();
+    editMachine(key, 0);
+    machines.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&machines));
+    field.setFocus();
+    QTest::keyClick(&field, Qt::Key_End);
+    QTest::keyClicks(&field, QStringLiteral("-2"));
+    click(machines, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(m_file->value(QStringLiteral("SELECT Model FROM Machines WHERE ID_Machine = ?"), {key}),
+             model + QStringLiteral("-2"));
+}
+
+void TestIntegrity::aVeryLongNoteIsEditedWhole()
+{
+    // Far more than the area shows at first, on one line, then another line.
+    const QString note = QString(100000, QLatin1Char('n')) + QStringLiteral("\nsecond line");
+    const QString key = addMachine(*m_file, {{"Notes", note}});
+    editMachine(key, 4);
+    ui::winMachines& machines = winMachines();
+    machines.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&machines));
+    auto& notes = control<TextArea>(machines, "edfMachineNotes");
+    notes.setFocus();
+    QTest::keyClick(&notes, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&notes, QStringLiteral(" 3"));
+    click(machines, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(m_file->value(QStringLiteral("SELECT Notes FROM Machines WHERE ID_Machine = ?"), {key}),
+             note + QStringLiteral(" 3"));
+}
+
+void TestIntegrity::aSeatTakenWhileTheProductIsOpenStaysTaken()
+{
+    const QString machine = addMachine(*m_file);
+    const QString product = addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "5"}, {"SeatsAvailable", "5"}});
+    ui::winSoftware& software = winSoftware();
+    clickRow(control<ListBox>(software, "lbSoftwareList"), 0);
+    click(software, "pshEditSoftware");
+    typeInto(software, "txtSoftwareVersion", QStringLiteral("2024"));
+
+    editMachine(machine, 3);
+    dropText(control<ListBox>(winMachines(), "lbSoftware"), product);
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("4"));
+
+    click(software, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(m_file->value(QStringLiteral("SELECT Version || '|' || SeatsAvailable FROM Software")),
+             QStringLiteral("2024|4"));
+
+    // A number the user typed is the one stored.
+    dialogs().clearShown();
+    clickRow(control<ListBox>(software, "lbSoftwareList"), 0);
+    click(software, "pshEditSoftware");
+    typeInto(software, "txtSoftwareSeatsAvailable", QStringLiteral("10"));
+    click(software, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("10"));
+}
+
+void TestIntegrity::aSeatTakenByAnotherCopyMeanwhileIsCounted()
+{
+    const QString machine = addMachine(*m_file);
+    const QString other = addMachine(*m_file);
+    const QString product = addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "1"}, {"SeatsAvailable", "0"}});
+    editMachine(machine, 3);
+    // While this copy says the licences are used up, another copy installs the product too.
+    dialogs().whileShowing([&](const QString&) {
+        Database& second = m_file->db();
+        second.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        second.execute(QStringLiteral("INSERT INTO MachineSoftware (ID_Machine, ID_Software, SoftwareProduct) "
+                                      "VALUES (?, ?, 'Office')"),
+                       {other, product});
+        second.execute(QStringLiteral("UPDATE Software SET SeatsAvailable = '-1' WHERE ID_Software = ?"), {product});
+        second.commit();
+        QVERIFY(!second.error());
+    });
+    dropText(control<ListBox>(winMachines(), "lbSoftware"), product);
+    dialogs().whileShowing({});
+    QCOMPARE(dialogs().shown(), QStringList{"You have used all your licenses for this product."});
+    QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 2);
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("-2"));
+}
+
+void TestIntegrity::linksToAMachineDeletedElsewhereAreRefused_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("a person") << "lbMachineUsers";
+    QTest::newRow("a product") << "lbSoftware";
+}
+
+void TestIntegrity::linksToAMachineDeletedElsewhereAreRefused()
+{
+    QFETCH(QString, list);
+    const bool users = list == QLatin1String("lbMachineUsers");
+    const QString machine = addMachine(*m_file);
+    const QString dropped = users ? addPerson(*m_file)
+                                  : addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "3"}, {"SeatsAvailable", "3"}});
+    editMachine(machine, users ? 2 : 3);
+    m_file->db().execute(QStringLiteral("DELETE FROM Machines WHERE ID_Machine = ?"), {machine});
+    dropText(control<ListBox>(winMachines(), qPrintable(list)), dropped);
+    QCOMPARE(dialogs().shown(), QStringList{"This machine is no longer in the database."});
+    QCOMPARE(m_file->count(QStringLiteral("MachinePeople")) + m_file->count(QStringLiteral("MachineSoftware")), 0);
+    QCOMPARE(m_file->value(QStringLiteral("SELECT ifnull(max(SeatsAvailable), '3') FROM Software")),
+             QStringLiteral("3"));
+    QVERIFY(!app().QuorvaneDB().inTransaction());
+}
+
+void TestIntegrity::anAccountForAPersonDeletedElsewhereIsRefused()
+{
+    const QString person = addPerson(*m_file, {{"FirstName", "Ada"}});
+    ui::winPeople& people = winPeople();
+    clickRow(control<ListBox>(people, "lbxPeopleList"), 0);
+    click(people, "pshEditRecord");
+    QTabWidget& tabs = control<QTabWidget>(people, "tabPeopleDetail");
+    for (int page = 0; page < tabs.count(); ++page) {
+        if (tabs.widget(page)->isAncestorOf(&control(people, "bvlAddNewEmail")))
+            tabs.setCurrentIndex(page);
+    }
+    click(people, "bvlAddNewEmail");
+    typeInto(people, "txtEmailAddress", QStringLiteral("ada@example.org"));
+    typeInto(people, "txtEmailPassword", QStringLiteral("not-a-real-one"));
+    m_file->db().execute(QStringLiteral("DELETE FROM People WHERE ID_People = ?"), {person});
+    click(people, "bvlSaveEmail");
+    QCOMPARE(dialogs().shown(), QStringList{"This person is no longer in the database."});
+    QCOMPARE(m_file->count(QStringLiteral("Email")), 0);
+    QVERIFY(!app().QuorvaneDB().inTransaction());
+}
+
+void TestIntegrity::deletingThePersonOnScreenLeavesNoKeyToSaveAnAccountFor()
+{
+    addPerson(*m_file, {{"FirstName", "Ada"}});
+    ui::winPeople& people = winPeople();
+    clickRow(control<ListBox>(people, "lbxPeopleList"), 0);
+    QVERIFY(!control<QLabel>(people, "txtID_People").text().isEmpty());
+    dialogs().answerNextWith(QStringLiteral("Delete"));
+    click(people, "pshDelete");
+    QCOMPARE(m_file->count(QStringLiteral("People")), 0);
+    QCOMPARE(control<QLabel>(people, "txtID_People").text(), QString());
+    // Whatever is still enabled, no account can now be saved for the deleted person.
+    app().QuorvaneDB().execute(QStringLiteral("SELECT 1")); // no error left over
+    people.bvlAddNewEmail_Action();
+    QCOMPARE(dialogs().shown().last(), QStringLiteral("You need to save this first before adding email."));
+    QCOMPARE(m_file->count(QStringLiteral("Email")), 0);
+}
+
+QUORVANE_TEST_MAIN(TestIntegrity)
+#include "tst_integrity.moc"
