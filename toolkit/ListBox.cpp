@@ -1,5 +1,7 @@
 #include "toolkit/ListBox.h"
 
+#include "toolkit/ShownText.h"
+
 #include <QAbstractTableModel>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -28,7 +30,7 @@ public:
         if ((role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) ||
             !index.isValid())
             return {};
-        return cell(index.row(), index.column());
+        return shownPart(cell(index.row(), index.column()));
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override

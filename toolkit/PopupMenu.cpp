@@ -1,5 +1,7 @@
 #include "toolkit/PopupMenu.h"
 
+#include "toolkit/ShownText.h"
+
 #include <QSignalBlocker>
 
 PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent)
@@ -19,10 +21,15 @@ void PopupMenu::addRow(const QString& text)
 {
     const QSignalBlocker blocker(this);
     const int selected = currentIndex();
-    addItem(text);
+    addItem(shownPart(text, 256), text);
     // QComboBox selects the first entry added to an empty box; a popup selects nothing by itself.
     if (selected < 0)
         setCurrentIndex(-1);
+}
+
+void PopupMenu::setPlaceholder(const QString& text)
+{
+    setPlaceholderText(shownPart(text, 256));
 }
 
 void PopupMenu::setSelectedIndex(int index)

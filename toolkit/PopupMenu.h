@@ -15,7 +15,10 @@ public:
     int rowCount() const { return count(); }
     int selectedIndex() const { return currentIndex(); } // -1 when none is selected
     void setSelectedIndex(int index);
-    QString selectedText() const { return currentIndex() < 0 ? QString() : currentText(); }
+    // Entries keep their whole text; a very long one shows only its beginning.
+    QString selectedText() const { return currentIndex() < 0 ? QString() : currentData().toString(); }
+    int findRow(const QString& text) const { return findData(text); }
+    void setPlaceholder(const QString& text);
 
 signals:
     void mouseEnter();

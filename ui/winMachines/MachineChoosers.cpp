@@ -18,10 +18,10 @@ void winMachines::refillLookupPopup(PopupMenu& popup, TextField& carried, const 
     app().PopulatePopupMenu(popup, rows.get());
     // The machine keeps its value until the user picks another: show it again when the list holds
     // it, and otherwise name it in the empty chooser.
-    const int index = popup.findText(carried.text());
+    const int index = popup.findRow(carried.text());
     if (!carried.text().isEmpty() && index >= 0)
         popup.setSelectedIndex(index);
-    popup.setPlaceholderText(carried.text());
+    popup.setPlaceholder(carried.text());
 }
 
 void winMachines::popLocation_MouseEnter()
