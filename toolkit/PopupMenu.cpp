@@ -43,6 +43,12 @@ void PopupMenu::mousePressEvent(QMouseEvent* event)
     QComboBox::mousePressEvent(event);
 }
 
+void PopupMenu::focusInEvent(QFocusEvent* event)
+{
+    QComboBox::focusInEvent(event);
+    emit focusIn();
+}
+
 void PopupMenu::showPopup()
 {
     emit aboutToShowPopup();

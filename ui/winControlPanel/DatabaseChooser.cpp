@@ -28,7 +28,7 @@ void winControlPanel::bvlDBchooser_Action()
     const QString picked =
         dialogs.openFile(QStringLiteral("Select a Database file"), dataFilesFolder(), App::FileTypes1_SQLite());
     if (!picked.isEmpty()) {
-        m_lblDBName->setText(QFileInfo(picked).fileName());
+        showDatabaseFile(picked);
         if (!app().openDatabaseFile(picked))
             dialogs.showMessage(QStringLiteral("Connection Failed"));
         return;
@@ -44,7 +44,7 @@ void winControlPanel::bvlDBchooser_Action()
         return;
     }
     // The windows edit the new file from now on, so the label names it.
-    m_lblDBName->setText(QFileInfo(created).fileName());
+    showDatabaseFile(created);
     dialogs.showMessage(QStringLiteral("Connection Success"));
     app().CreateDatabaseFile();
 }
