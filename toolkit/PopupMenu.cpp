@@ -1,5 +1,6 @@
 #include "toolkit/PopupMenu.h"
 
+#include <QFocusEvent>
 #include <QSignalBlocker>
 
 PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent)
@@ -46,7 +47,11 @@ void PopupMenu::mousePressEvent(QMouseEvent* event)
 void PopupMenu::focusInEvent(QFocusEvent* event)
 {
     QComboBox::focusInEvent(event);
-    emit focusIn();
+    // Only the keyboard's arrival counts: the focus also comes back when the popup's own list closes,
+    // and a refill then would take away the entry being picked.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        emit focusIn();
 }
 
 void PopupMenu::showPopup()

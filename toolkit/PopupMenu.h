@@ -22,7 +22,8 @@ signals:
     void mouseDown();
     // The list of entries is about to open, by mouse or keyboard: the moment to refill it.
     void aboutToShowPopup();
-    // The popup got the keyboard focus (by Tab, say), where the arrow keys pick from its entries.
+    // The keyboard reached the popup (Tab, Backtab or a shortcut), where the arrow keys pick from its
+    // entries.
     void focusIn();
     void change();
 
