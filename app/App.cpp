@@ -45,8 +45,7 @@ MenuBar1& App::menuBar1()
         m_menuBar = std::make_unique<MenuBar1>();
         connect(&m_menuBar->preferences(), &QAction::triggered, this, [this] { _Preferences_Action(); });
         // Queued, so that quitting never runs inside the shortcut's or the menu's own handling.
-        connect(&m_menuBar->fileQuit(), &QAction::triggered, this, &App::quitAfterSettlingEdits,
-                Qt::QueuedConnection);
+        connect(&m_menuBar->fileQuit(), &QAction::triggered, this, &App::quitAfterSettlingEdits, Qt::QueuedConnection);
     }
     return *m_menuBar;
 }

@@ -432,9 +432,8 @@ void ListBox::deliverDrop(const QMimeData* data)
 {
     if (!m_acceptedKind.isEmpty() && !data->hasFormat(m_acceptedKind)) {
         const QStringList formats = data->formats();
-        const bool otherKind = std::any_of(formats.begin(), formats.end(), [](const QString& format) {
-            return format.startsWith(kindPrefix());
-        });
+        const bool otherKind = std::any_of(formats.begin(), formats.end(),
+                                           [](const QString& format) { return format.startsWith(kindPrefix()); });
         if (otherKind) {
             emit dropOfWrongKind();
             return;

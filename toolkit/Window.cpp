@@ -79,8 +79,10 @@ void Window::fitToScreen()
     }
     setFixedSize(m_givenSize.boundedTo(room));
     // The given place when the window fits there, else as near to it as the screen allows.
-    const int left = std::clamp(x(), available.left(), std::max(available.left(), available.right() + 1 - frame.width() - width()));
-    const int top = std::clamp(y(), available.top(), std::max(available.top(), available.bottom() + 1 - frame.height() - height()));
+    const int left =
+        std::clamp(x(), available.left(), std::max(available.left(), available.right() + 1 - frame.width() - width()));
+    const int top =
+        std::clamp(y(), available.top(), std::max(available.top(), available.bottom() + 1 - frame.height() - height()));
     move(left, top);
 }
 

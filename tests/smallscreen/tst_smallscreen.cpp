@@ -96,12 +96,9 @@ void TestSmallScreen::windowsFitTheScreen()
         QVERIFY(!area);
     } else {
         // As large as the screen allows, and nowhere beyond it.
-        QVERIFY2(available.contains(win->geometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                .arg(win->x())
-                                .arg(win->y())
-                                .arg(win->width())
-                                .arg(win->height())));
+        QVERIFY2(
+            available.contains(win->geometry()),
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(win->x()).arg(win->y()).arg(win->width()).arg(win->height())));
         QVERIFY(win->width() < given.width() || win->height() < given.height());
         QVERIFY(win->height() > available.height() * 3 / 4);
         QVERIFY(area);

@@ -692,8 +692,7 @@ void TestSoftware::closing_data()
     QTest::newRow("Close while browsing") << QStringList{"select 0"} << false << QStringList{};
     QTest::newRow("close box while browsing") << QStringList{} << true << QStringList{};
     // A record being edited or entered is discarded only when the user says so.
-    QTest::newRow("close box while editing, discarded") << QStringList{"select 0", "pshEditSoftware"} << true
-                                                        << asked;
+    QTest::newRow("close box while editing, discarded") << QStringList{"select 0", "pshEditSoftware"} << true << asked;
     QTest::newRow("close box while entering, discarded") << QStringList{"pshNewSoftware"} << true << asked;
 }
 

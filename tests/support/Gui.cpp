@@ -9,8 +9,8 @@
 #include <QTextEdit>
 #include <QWindow>
 
-#include <algorithm>
 #include <QtTest>
+#include <algorithm>
 
 void click(QWidget& root, const char* button)
 {

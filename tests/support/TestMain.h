@@ -29,17 +29,17 @@ inline void useOffscreenScreen(const QTemporaryDir& folder, int width, int heigh
 
 // Runs a test class inside a real App, headless, with the application folder in a temporary
 // folder so that nothing is written beside the test binary.
-#define QUORVANE_TEST_MAIN_ON_SCREEN(TestClass, width, height)                                                       \
-    int main(int argc, char** argv)                                                                                  \
-    {                                                                                                                \
-        QTemporaryDir screenFolder;                                                                                  \
-        useOffscreenScreen(screenFolder, width, height);                                                             \
-        App application(argc, argv);                                                                                \
-        application.setQuitOnLastWindowClosed(false);                                                                \
-        QTemporaryDir applicationFolder;                                                                             \
-        application.setApplicationFolder(applicationFolder.path());                                                  \
-        TestClass test;                                                                                              \
-        return QTest::qExec(&test, argc, argv);                                                                      \
+#define QUORVANE_TEST_MAIN_ON_SCREEN(TestClass, width, height)                                                         \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        QTemporaryDir screenFolder;                                                                                    \
+        useOffscreenScreen(screenFolder, width, height);                                                               \
+        App application(argc, argv);                                                                                   \
+        application.setQuitOnLastWindowClosed(false);                                                                  \
+        QTemporaryDir applicationFolder;                                                                               \
+        application.setApplicationFolder(applicationFolder.path());                                                    \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }
 
 // A desktop screen on which every window fits at its given size.

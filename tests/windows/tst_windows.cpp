@@ -145,11 +145,20 @@ void TestWindows::deleteSelectsNoOtherRecord_data()
     QTest::addColumn<QString>("editButton");
     QTest::addColumn<QString>("keyField");
     QTest::addColumn<QStringList>("afterEdit");
-    QTest::newRow("machines") << "winMachines" << "lbMachineList" << "pshDeleteMachine" << "pshEditMachine"
+    QTest::newRow("machines") << "winMachines"
+                              << "lbMachineList"
+                              << "pshDeleteMachine"
+                              << "pshEditMachine"
                               << "txtID_Machine" << QStringList{"Please select a machine to edit."};
-    QTest::newRow("people") << "winPeople" << "lbxPeopleList" << "pshDelete" << "pshEditRecord"
+    QTest::newRow("people") << "winPeople"
+                            << "lbxPeopleList"
+                            << "pshDelete"
+                            << "pshEditRecord"
                             << "txtID_People" << QStringList{"No row selected"};
-    QTest::newRow("software") << "winSoftware" << "lbSoftwareList" << "pshDeleteSoftware" << "pshEditSoftware"
+    QTest::newRow("software") << "winSoftware"
+                              << "lbSoftwareList"
+                              << "pshDeleteSoftware"
+                              << "pshEditSoftware"
                               << "txtSoftwareID" << QStringList{"Please make a software selection to edit."};
 }
 
@@ -186,8 +195,8 @@ void TestWindows::deleteSelectsNoOtherRecord()
     QCOMPARE(changes.count(), 0);
     // No neighbour was loaded in the deleted record's place.
     QWidget& key = control(*win, qPrintable(keyField));
-    const QString shownKey = qobject_cast<QLabel*>(&key) ? qobject_cast<QLabel*>(&key)->text()
-                                                         : qobject_cast<QLineEdit*>(&key)->text();
+    const QString shownKey =
+        qobject_cast<QLabel*>(&key) ? qobject_cast<QLabel*>(&key)->text() : qobject_cast<QLineEdit*>(&key)->text();
     QVERIFY2(shownKey.isEmpty() || shownKey == deleted, qPrintable(shownKey));
     dialogs().clearShown();
     click(*win, qPrintable(editButton));
@@ -223,8 +232,8 @@ void TestWindows::dropsOfTheWrongKindLinkNothing()
     QFETCH(int, links);
     const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
     m_file->exec(QStringLiteral("INSERT INTO People (ID_People, LastName) VALUES (5, 'Lee')"));
-    m_file->exec(
-        QStringLiteral("INSERT INTO Software (ID_Software, Product, Seats, SeatsAvailable) VALUES (5, 'Office', 3, 3)"));
+    m_file->exec(QStringLiteral(
+        "INSERT INTO Software (ID_Software, Product, Seats, SeatsAvailable) VALUES (5, 'Office', 3, 3)"));
     editMachine(machine, page);
     QMimeData data;
     data.setText(QStringLiteral("5"));
@@ -427,9 +436,15 @@ void TestWindows::lookupPopupsReachedWithTabOfferTheirLists_data()
     QTest::addColumn<QString>("carried");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
-    QTest::newRow("location") << "popLocation" << "edfSerialNum" << "edfLocation" << "MachineLocations"
+    QTest::newRow("location") << "popLocation"
+                              << "edfSerialNum"
+                              << "edfLocation"
+                              << "MachineLocations"
                               << "Location";
-    QTest::newRow("function") << "popFunction" << "popLocation" << "edfFunction" << "MachineFunctions"
+    QTest::newRow("function") << "popFunction"
+                              << "popLocation"
+                              << "edfFunction"
+                              << "MachineFunctions"
                               << "Function";
 }
 
@@ -522,9 +537,12 @@ void TestWindows::softwareWindowFollowsEveryChangeOfSeats_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("seatsAfter");
-    QTest::newRow("installing") << "drop" << "4";
-    QTest::newRow("releasing") << "release" << "6";
-    QTest::newRow("deleting the machine") << "delete" << "6";
+    QTest::newRow("installing") << "drop"
+                                << "4";
+    QTest::newRow("releasing") << "release"
+                               << "6";
+    QTest::newRow("deleting the machine") << "delete"
+                                          << "6";
 }
 
 // The Software window browses the product whose seats change in the Machines window.

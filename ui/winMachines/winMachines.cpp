@@ -2,10 +2,10 @@
 
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
-#include "ui/DragKinds.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
+#include "ui/DragKinds.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -46,8 +46,7 @@ winSoftware::winSoftware()
     m_lbSoftwareList = makeControl<ListBox>("lbSoftwareList");
     m_lbSoftwareList->setAccessibleName(QStringLiteral("Software"));
     m_lbSoftwareList->setColumnsResizable(true);
-    m_lbSoftwareList->setDragRowHandler([this](int row) { return lbSoftwareList_DragRow(row); },
-                                        DragKinds::product());
+    m_lbSoftwareList->setDragRowHandler([this](int row) { return lbSoftwareList_DragRow(row); }, DragKinds::product());
     m_pshDeleteSoftware = makeControl<QPushButton>("pshDeleteSoftware", QStringLiteral("Delete Software"));
     m_pshEditSoftware = makeControl<QPushButton>("pshEditSoftware", QStringLiteral("Edit Software"));
     m_pshNewSoftware = makeControl<QPushButton>("pshNewSoftware", QStringLiteral("New Software"));

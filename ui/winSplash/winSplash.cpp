@@ -77,8 +77,7 @@ void winSplash::Timer1_Action()
     // delete the window, the box and the menu under their own feet: the handover waits until the box
     // is answered and that handler has returned.
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        connect(modal, &QObject::destroyed, this,
-                [this] { QTimer::singleShot(0, this, &winSplash::Timer1_Action); });
+        connect(modal, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &winSplash::Timer1_Action); });
         return;
     }
     ::winControlPanel().showInFront();
