@@ -7,6 +7,7 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
+#include "ui/DragKinds.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -293,7 +294,7 @@ void winPeople::layOutControls()
 
 void winPeople::connectHandlers()
 {
-    m_lbxPeopleList->setDragRowHandler([this](int row) { return lbxPeopleList_DragRow(row); });
+    m_lbxPeopleList->setDragRowHandler([this](int row) { return lbxPeopleList_DragRow(row); }, DragKinds::person());
     connect(m_lbxPeopleList, &ListBox::change, this, &winPeople::lbxPeopleList_Change);
     connect(m_pshNewUserRecord, &QPushButton::clicked, this, &winPeople::pshNewUserRecord_Action);
     connect(m_pshEditRecord, &QPushButton::clicked, this, &winPeople::pshEditRecord_Action);
@@ -435,6 +436,19 @@ void winPeople::cancelShownPage()
 void winPeople::bvlClose_Action()
 {
     close();
+}
+
+// Save is enabled exactly while a record is being edited or entered.
+bool winPeople::isEditingRecord() const
+{
+    return m_pshSave->isEnabled();
+}
+
+bool winPeople::saveEditedRecord()
+{
+    pshSave_Action();
+    // A save that fails keeps the window editing, with everything typed.
+    return !isEditingRecord();
 }
 
 void winPeople::bvlQuit_Action()
