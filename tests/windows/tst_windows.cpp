@@ -50,6 +50,7 @@ private slots:
 
     void closingWhileEditingAsks_data();
     void closingWhileEditingAsks();
+    void savingOnCloseKeepsTheAccountBeingTyped();
     void quitAsksForEachWindowThatIsEditing_data();
     void quitAsksForEachWindowThatIsEditing();
 
@@ -372,6 +373,29 @@ void TestWindows::closingWhileEditingAsks()
         QVERIFY(win->isEditingRecord());
         QCOMPARE(control<QLineEdit>(*win, edited.field).text(), QStringLiteral("typed"));
     }
+}
+
+// Saving on close saves the e-mail account being typed too, not only the person.
+void TestWindows::savingOnCloseKeepsTheAccountBeingTyped()
+{
+    addPerson(*m_file, {{"FirstName", "Ada"}});
+    ui::winPeople& people = winPeople();
+    clickRow(control<ListBox>(people, "lbxPeopleList"), 0);
+    click(people, "pshEditRecord");
+    QTabWidget& tabs = control<QTabWidget>(people, "tabPeopleDetail");
+    for (int page = 0; page < tabs.count(); ++page) {
+        if (tabs.widget(page)->isAncestorOf(&control(people, "bvlAddNewEmail")))
+            tabs.setCurrentIndex(page);
+    }
+    click(people, "bvlAddNewEmail");
+    typeInto(people, "txtEmailAddress", QStringLiteral("ada@example.org"));
+    QPointer<Window> win = &people;
+    dialogs().answerNextWith(QStringLiteral("Save"));
+    win->windowHandle()->close(); // as the close box does
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(dialogs().shown(), (QStringList{"Save the changes to this record?", "New Record Added", "Record Updated"}));
+    QCOMPARE(m_file->value(QStringLiteral("SELECT EmailAddress FROM Email")), QStringLiteral("ada@example.org"));
+    QVERIFY(win.isNull() || win->isClosed());
 }
 
 void TestWindows::quitAsksForEachWindowThatIsEditing_data()

@@ -438,16 +438,24 @@ void winPeople::bvlClose_Action()
     close();
 }
 
-// Save is enabled exactly while a record is being edited or entered.
+// Save is enabled exactly while a person is being edited or entered, Save Email while an e-mail
+// account is.
 bool winPeople::isEditingRecord() const
 {
-    return m_pshSave->isEnabled();
+    return m_pshSave->isEnabled() || m_bvlSaveEmail->isEnabled();
 }
 
 bool winPeople::saveEditedRecord()
 {
-    pshSave_Action();
-    // A save that fails keeps the window editing, with everything typed.
+    // An account being typed is saved first, then the person; a save that fails keeps the window
+    // editing, with everything typed.
+    if (m_bvlSaveEmail->isEnabled()) {
+        bvlSaveEmail_Action();
+        if (m_bvlSaveEmail->isEnabled())
+            return false;
+    }
+    if (m_pshSave->isEnabled())
+        pshSave_Action();
     return !isEditingRecord();
 }
 
