@@ -2,6 +2,7 @@
 
 #include "app/MenuBar1.h"
 #include "app/Windows.h"
+#include "inventory/DataFolders.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 App::App(int& argc, char** argv) : QApplication(argc, argv), m_db(std::make_unique<Database>())
 {
@@ -43,6 +43,9 @@ MenuBar1& App::menuBar1()
     if (!m_menuBar) {
         m_menuBar = std::make_unique<MenuBar1>();
         connect(&m_menuBar->preferences(), &QAction::triggered, this, [this] { _Preferences_Action(); });
+        connect(&m_menuBar->fileBackUpNow(), &QAction::triggered, this, &App::FileBackUpNow_Action);
+        connect(&m_menuBar->fileRestoreFromBackup(), &QAction::triggered, this, &App::FileRestoreFromBackup_Action);
+        connect(&m_menuBar->fileCheckInventory(), &QAction::triggered, this, &App::FileCheckInventory_Action);
     }
     return *m_menuBar;
 }
@@ -54,20 +57,18 @@ QString App::applicationFolder() const
 
 QString App::dataFilesFolder() const
 {
-    const QString beside = applicationFolder();
-    const QFileInfo folder(beside);
-    if (folder.isDir() && folder.isWritable())
-        return QDir(beside).filePath(QStringLiteral("DataFiles"));
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(QStringLiteral("DataFiles"));
+    return DataFolders::dataFiles(applicationFolder());
+}
+
+QString App::backupsFolder() const
+{
+    return DataFolders::databaseBackups(applicationFolder());
 }
 
 void App::Event_Open()
 {
     // A folder that cannot be made is not reported: the database chooser still opens elsewhere.
-    const QString dataFiles = dataFilesFolder();
-    QDir().mkpath(dataFiles);
-    QDir().mkpath(QDir(dataFiles).filePath(QStringLiteral("DatabaseBackups")));
+    DataFolders::prepare(applicationFolder());
     setQuitOnLastWindowClosed(true);
 }
 

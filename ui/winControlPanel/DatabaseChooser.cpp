@@ -31,6 +31,8 @@ void winControlPanel::bvlDBchooser_Action()
         m_lblDBName->setText(QFileInfo(picked).fileName());
         if (!app().openDatabaseFile(picked))
             dialogs.showMessage(QStringLiteral("Connection Failed"));
+        else
+            app().backUpIfDue();
         return;
     }
 
