@@ -131,6 +131,14 @@ bool syncToDisk(const QString& path, QString* error)
     return true;
 }
 
+// Why SQLite cannot read a file, in words for the user.
+QString unreadable(sqlite3* db, int rc)
+{
+    if (rc == SQLITE_NOTADB)
+        return QStringLiteral("It is not an SQLite database.");
+    return QStringLiteral("The file is damaged: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
 qint64 countRows(sqlite3* db, const char* sql, QString* error)
 {
     sqlite3_stmt* raw = nullptr;
@@ -279,14 +287,15 @@ Contents read(const QString& backupPath, bool thorough)
     }
     if (thorough) {
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &raw, nullptr) != SQLITE_OK) {
-            contents.reason = QString::fromUtf8(sqlite3_errmsg(db.get()));
+        int rc = sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &raw, nullptr);
+        if (rc != SQLITE_OK) {
+            contents.reason = unreadable(db.get(), rc);
             return contents;
         }
         std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
-        const int rc = sqlite3_step(raw);
+        rc = sqlite3_step(raw);
         if (rc != SQLITE_ROW) {
-            contents.reason = QString::fromUtf8(sqlite3_errmsg(db.get()));
+            contents.reason = unreadable(db.get(), rc);
             return contents;
         }
         const auto* first = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
@@ -299,9 +308,10 @@ Contents read(const QString& backupPath, bool thorough)
     QSet<QString> present;
     {
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &raw, nullptr) !=
-            SQLITE_OK) {
-            contents.reason = QString::fromUtf8(sqlite3_errmsg(db.get()));
+        const int prepared =
+            sqlite3_prepare_v2(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &raw, nullptr);
+        if (prepared != SQLITE_OK) {
+            contents.reason = unreadable(db.get(), prepared);
             return contents;
         }
         std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
@@ -309,7 +319,7 @@ Contents read(const QString& backupPath, bool thorough)
         while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
             present.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))).toLower());
         if (rc != SQLITE_DONE) {
-            contents.reason = QString::fromUtf8(sqlite3_errmsg(db.get()));
+            contents.reason = unreadable(db.get(), rc);
             return contents;
         }
     }
