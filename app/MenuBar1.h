@@ -6,9 +6,9 @@
 class QMenuBar;
 class QWidget;
 
-// The application's menu bar: File with the backup, restore and check items and Quit, Edit with the text editing items and Preferences.
-// One set of actions serves the whole run; every window that shows the menu bar gets its own
-// QMenuBar over those actions.
+// The application's menu bar: File with the backup, restore and check items and Quit, Edit with
+// the text editing items and Preferences. One set of actions serves the whole run; every window
+// that shows the menu bar gets its own QMenuBar over those actions.
 class MenuBar1 : public QObject
 {
     Q_OBJECT

@@ -52,7 +52,8 @@ void App::FileBackUpNow_Action()
     Dialogs& dialogs = Dialogs::current();
     Backups::Outcome outcome;
     {
-        auto progress = dialogs.showProgress(QStringLiteral("Backing up %1...").arg(QFileInfo(m_db->file()).fileName()));
+        auto progress =
+            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(QFileInfo(m_db->file()).fileName()));
         outcome = Backups::make(m_db->file(), backupsFolder(), Backups::Kind::UserMade, reportTo(*progress));
     }
     if (!outcome.ok) {
@@ -70,9 +71,10 @@ void App::backUpIfDue()
     Dialogs& dialogs = Dialogs::current();
     Backups::Outcome outcome;
     {
-        auto progress = dialogs.showProgress(QStringLiteral("Backing up %1...").arg(QFileInfo(m_db->file()).fileName()));
-        outcome = Backups::makeIfDue(m_db->file(), backupsFolder(), QDateTime::currentDateTimeUtc(),
-                                     reportTo(*progress));
+        auto progress =
+            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(QFileInfo(m_db->file()).fileName()));
+        outcome =
+            Backups::makeIfDue(m_db->file(), backupsFolder(), QDateTime::currentDateTimeUtc(), reportTo(*progress));
     }
     if (!outcome.ok)
         dialogs.showMessage(QStringLiteral("The automatic backup of %1 could not be made.\n\n%2")

@@ -70,11 +70,16 @@ int main(int argc, char** argv)
     db.setFile(path);
     if (!db.createOrOpen())
         qFatal("cannot open %s", qPrintable(path));
+    // The fixture's seat counts were never kept (every product has the same free seats), so the check
+    // has a thousand drifted products to report as well.
+    int problems = 0;
     const double checked = bestOf(3, [&] {
         const Check::Report report = Check::run(db);
-        if (!report.ran || report.problems() != 0)
-            qFatal("the check did not run clean");
+        if (!report.ran)
+            qFatal("the check did not run: %s", qPrintable(report.error));
+        problems = report.problems();
     });
+    std::printf("the check found %d problems\n", problems);
     std::printf("check:   %8.1f ms   integrity_check: %8.1f ms   ratio %.2f (goal <= 2)\n", checked, integrity,
                 checked / integrity);
     return 0;

@@ -42,7 +42,8 @@ QString help()
     QString text = QStringLiteral("Usage: quorvane [COMMAND [ARGUMENTS]]\n\n"
                                   "Without a command, Quorvane starts its windows.\n\nCommands:\n");
     for (const Command& command : commands)
-        text += QStringLiteral("  quorvane %1\n      %2\n").arg(QLatin1String(command.usage), QLatin1String(command.summary));
+        text += QStringLiteral("  quorvane %1\n      %2\n")
+                    .arg(QLatin1String(command.usage), QLatin1String(command.summary));
     text += QStringLiteral("  quorvane --help\n      lists the commands\n"
                            "  quorvane --version\n      prints the version\n");
     return text;

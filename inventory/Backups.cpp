@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <QSet>
+#include <QTimeZone>
 
 #include <sqlite3.h>
 

@@ -19,7 +19,11 @@ class Database;
 // and "auto" or "user".
 namespace Backups {
 
-enum class Kind { Automatic, UserMade };
+enum class Kind
+{
+    Automatic,
+    UserMade
+};
 
 // Automatic backups beyond this many of one inventory are removed; the user's are never removed.
 constexpr int automaticKept = 14;

@@ -66,9 +66,9 @@ bool findOrphans(Database& db, Report& report)
             for (int i = 0; i < links; ++i) {
                 if (rows->fieldAt(2 + links + i) == QLatin1String("1")) {
                     const QString pointed = rows->fieldAt(2 + i);
-                    missing.append(pointed.isEmpty() ? QStringLiteral("no %1 is given").arg(kind.gone.at(i))
-                                                     : QStringLiteral("%1 %2 does not exist").arg(kind.gone.at(i),
-                                                                                                   pointed));
+                    missing.append(pointed.isEmpty()
+                                       ? QStringLiteral("no %1 is given").arg(kind.gone.at(i))
+                                       : QStringLiteral("%1 %2 does not exist").arg(kind.gone.at(i), pointed));
                 }
             }
             report.orphans.append({kind.table, rows->fieldAt(1), missing.join(QStringLiteral(", "))});
@@ -184,10 +184,11 @@ QStringList Report::lines() const
 
     items.clear();
     for (const OverInstalled& over : overInstalled)
-        items.append(QStringLiteral("%1: %2 installations of %3 seats")
+        items.append(QStringLiteral("%1: %2 installations of %3 %4")
                          .arg(productName(over.key, over.product))
                          .arg(over.installations)
-                         .arg(over.seats));
+                         .arg(over.seats)
+                         .arg(over.seats == 1 ? QStringLiteral("seat") : QStringLiteral("seats")));
     section(QStringLiteral("Products with more installations than seats"), items);
 
     items.clear();
@@ -243,8 +244,8 @@ RepairOutcome repair(Database& db, const QString& backupFolder, const Backups::P
     }
     const Backups::Outcome backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic, progress);
     if (!backup.ok) {
-        outcome.error = QStringLiteral("The inventory could not be backed up first, so nothing was repaired: %1")
-                            .arg(backup.error);
+        outcome.error =
+            QStringLiteral("The inventory could not be backed up first, so nothing was repaired: %1").arg(backup.error);
         return outcome;
     }
     outcome.backup = backup.path;

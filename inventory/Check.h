@@ -46,8 +46,8 @@ struct Duplicate
 struct Report
 {
     bool ran = false;
-    QString error;          // why the check could not run
-    QStringList integrity;  // PRAGMA integrity_check's rows; {"ok"} when sound
+    QString error;         // why the check could not run
+    QStringList integrity; // PRAGMA integrity_check's rows; {"ok"} when sound
     QList<OrphanRow> orphans;
     QList<SeatDrift> drifted;
     QList<OverInstalled> overInstalled;

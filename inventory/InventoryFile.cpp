@@ -10,11 +10,16 @@ namespace InventoryFile {
 
 const QStringList& tableNames()
 {
-    static const QStringList names{
-        QStringLiteral("Email"),         QStringLiteral("Logins"),          QStringLiteral("MachineFunctions"),
-        QStringLiteral("MachineLocations"), QStringLiteral("MachinePeople"), QStringLiteral("Machines"),
-        QStringLiteral("MachineSoftware"), QStringLiteral("People"),        QStringLiteral("Resources"),
-        QStringLiteral("Software")};
+    static const QStringList names{QStringLiteral("Email"),
+                                   QStringLiteral("Logins"),
+                                   QStringLiteral("MachineFunctions"),
+                                   QStringLiteral("MachineLocations"),
+                                   QStringLiteral("MachinePeople"),
+                                   QStringLiteral("Machines"),
+                                   QStringLiteral("MachineSoftware"),
+                                   QStringLiteral("People"),
+                                   QStringLiteral("Resources"),
+                                   QStringLiteral("Software")};
     return names;
 }
 

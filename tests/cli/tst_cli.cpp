@@ -47,7 +47,10 @@ private slots:
 
 private:
     Run run(const QStringList& arguments);
-    QString backupsFolder() const { return QDir(m_folder.path()).filePath(QStringLiteral("DataFiles/DatabaseBackups")); }
+    QString backupsFolder() const
+    {
+        return QDir(m_folder.path()).filePath(QStringLiteral("DataFiles/DatabaseBackups"));
+    }
     QTemporaryDir m_folder;
     QString m_binary;
 };
@@ -101,16 +104,18 @@ void TestCli::misuseIsAnErrorOnStandardError_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown command") << QStringList{"frobnicate"}
-                                     << "quorvane: unknown command \"frobnicate\"; \"quorvane --help\" lists the commands";
-    QTest::newRow("unknown option") << QStringList{"--frobnicate"}
-                                    << "quorvane: unknown command \"--frobnicate\"; \"quorvane --help\" lists the commands";
+    QTest::newRow("unknown command")
+        << QStringList{"frobnicate"}
+        << "quorvane: unknown command \"frobnicate\"; \"quorvane --help\" lists the commands";
+    QTest::newRow("unknown option")
+        << QStringList{"--frobnicate"}
+        << "quorvane: unknown command \"--frobnicate\"; \"quorvane --help\" lists the commands";
     QTest::newRow("backup without a file") << QStringList{"backup"} << "quorvane: usage: quorvane backup FILE";
     QTest::newRow("backup of two files") << QStringList{"backup", "a", "b"} << "quorvane: usage: quorvane backup FILE";
-    QTest::newRow("check without a file") << QStringList{"check", "--repair"}
-                                          << "quorvane: usage: quorvane check [--repair] FILE";
-    QTest::newRow("check with an unknown option") << QStringList{"check", "--fix", "a"}
-                                                  << "quorvane: usage: quorvane check [--repair] FILE";
+    QTest::newRow("check without a file")
+        << QStringList{"check", "--repair"} << "quorvane: usage: quorvane check [--repair] FILE";
+    QTest::newRow("check with an unknown option")
+        << QStringList{"check", "--fix", "a"} << "quorvane: usage: quorvane check [--repair] FILE";
 }
 
 void TestCli::misuseIsAnErrorOnStandardError()
@@ -134,7 +139,9 @@ void TestCli::backupPrintsWhereItWent()
     QCOMPARE(backups.size(), 1);
     QCOMPARE(backups.constFirst().kind, Backups::Kind::UserMade);
     QCOMPARE(result.out, backups.constFirst().path + QLatin1Char('\n'));
-    struct stat info {};
+    struct stat info
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(backups.constFirst().path).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 0777), 0600);
     Database backup;
@@ -244,9 +251,12 @@ void TestCli::checkOfWhatIsNoInventoryExitsTwo_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing" << "There is no file %1.";
-    QTest::newRow("text") << "text" << "file is not a database";
-    QTest::newRow("empty") << "empty" << "It is not a Quorvane inventory: it has no table Email.";
+    QTest::newRow("missing") << "missing"
+                             << "There is no file %1.";
+    QTest::newRow("text") << "text"
+                          << "file is not a database";
+    QTest::newRow("empty") << "empty"
+                           << "It is not a Quorvane inventory: it has no table Email.";
 }
 
 void TestCli::checkOfWhatIsNoInventoryExitsTwo()

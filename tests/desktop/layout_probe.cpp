@@ -89,8 +89,7 @@ int main(int argc, char** argv)
     addSoftware(file, {{"Product", "probe"}});
     file.useInApp();
     for (QWidget* window : std::initializer_list<QWidget*>{&winControlPanel(), &winLocationFunction(), &winMachines(),
-                                                            &winPeople(), &winSoftware(), &winRestore(),
-                                                            &winCheck()})
+                                                            &winPeople(), &winSoftware(), &winRestore(), &winCheck()})
         probe(*window);
     return 0;
 }

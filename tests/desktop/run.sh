@@ -176,12 +176,13 @@ made=("$backups"/Demo-*-user.sqlite)
 sql "UPDATE Software SET Product = 'Changed'; DELETE FROM MachinePeople"
 file_menu 2
 restore=$(wait_window "Restore From Backup" 10) || fail "the Restore From Backup window did not open"
-shot "$restore" restore
 click "$restore" winRestore pshRestore
-wait_window "Quorvane" 5 >/dev/null || fail "restoring asked nothing"
+confirm=$(wait_window "Quorvane" 5) || fail "restoring asked nothing"
+shot "$confirm" restore-confirm
 # The safe answer is the default; the user moves to "Restore" and presses it.
 keys Tab space
 dismiss_message "restoring"
+shot "$restore" restore
 expect_sql "SELECT Product FROM Software" "Office Suite" "the restored product"
 expect_sql "SELECT ID_Machine || '-' || ID_People FROM MachinePeople" "1-1" "the restored user link"
 safety=("$backups"/Demo-*-auto.sqlite)

@@ -41,7 +41,9 @@ QString quickCheck(const QString& path)
 
 int fileMode(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 0777);
@@ -93,7 +95,11 @@ private slots:
 private:
     QTemporaryDir m_backups;
     QString folder() const { return m_backups.path(); }
-    void init() { QDir(folder()).removeRecursively(); QDir().mkpath(folder()); }
+    void init()
+    {
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+    }
 };
 
 void TestInventory::wholeNumbers_data()
@@ -242,7 +248,7 @@ void TestInventory::retentionRemovesOnlyAutomaticBackupsBeyondFourteen()
     QStringList userLeft;
     for (const Backups::Backup& backup : Backups::list(file.path(), folder()))
         (backup.kind == Backups::Kind::Automatic ? automaticLeft : userLeft).prepend(backup.path);
-    QCOMPARE(userLeft, user);                 // never removed
+    QCOMPARE(userLeft, user);                  // never removed
     QCOMPARE(automaticLeft, automatic.mid(4)); // the newest 14
     QCOMPARE(Backups::list(neighbour.path(), folder()).size(), 14);
     QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 14 + 3 + 14);
@@ -254,8 +260,8 @@ void TestInventory::automaticBackupOnlyWhenNoneFromTheLastDay()
     TempDatabase file;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     // An old backup, named as it was named two days ago.
-    const QString old = QDir(folder()).filePath(
-        Backups::fileNameFor(file.path(), now.addDays(-2), Backups::Kind::UserMade));
+    const QString old =
+        QDir(folder()).filePath(Backups::fileNameFor(file.path(), now.addDays(-2), Backups::Kind::UserMade));
     QVERIFY(QFile::copy(file.path(), old));
 
     const Backups::Outcome due = Backups::makeIfDue(file.path(), folder(), now);
@@ -329,12 +335,18 @@ void TestInventory::damagedBackupIsRefusedAndNothingChanges_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("text file") << "text" << "It is not an SQLite database.";
-    QTest::newRow("empty file") << "empty" << "It is not a Quorvane inventory: it has no table Email.";
-    QTest::newRow("cut short") << "truncated" << "The file is damaged";
-    QTest::newRow("page overwritten") << "overwritten" << "The file is damaged";
-    QTest::newRow("other database") << "foreign" << "It is not a Quorvane inventory: it has no table Email.";
-    QTest::newRow("table missing") << "missing" << "It is not a Quorvane inventory: it has no table Software.";
+    QTest::newRow("text file") << "text"
+                               << "It is not an SQLite database.";
+    QTest::newRow("empty file") << "empty"
+                                << "It is not a Quorvane inventory: it has no table Email.";
+    QTest::newRow("cut short") << "truncated"
+                               << "The file is damaged";
+    QTest::newRow("page overwritten") << "overwritten"
+                                      << "The file is damaged";
+    QTest::newRow("other database") << "foreign"
+                                    << "It is not a Quorvane inventory: it has no table Email.";
+    QTest::newRow("table missing") << "missing"
+                                   << "It is not a Quorvane inventory: it has no table Software.";
 }
 
 void TestInventory::damagedBackupIsRefusedAndNothingChanges()
@@ -459,7 +471,7 @@ void TestInventory::checkFindsEachKindOfProblem()
                                  "  - product 2 \"Drift\": SeatsAvailable is \"3\", Seats minus installations is 9",
                                  "  - product 3 \"Blank\": SeatsAvailable is \"\", Seats minus installations is 2",
                                  "Products with more installations than seats:",
-                                 "  - product 4 \"Over\": 2 installations of 1 seats",
+                                 "  - product 4 \"Over\": 2 installations of 1 seat",
                                  "Duplicate locations and functions:",
                                  "  - the location \"Lab\" is listed 2 times",
                                  "  - the function \"Web\" is listed 3 times",
@@ -479,7 +491,8 @@ void TestInventory::repairFixesExactlyTheOrphansAndTheDriftedSeats()
         QVERIFY(expected.removeOne(QLatin1String(gone)));
     expected.replace(expected.indexOf(QStringLiteral("Software|2|'Drift'' 10 ''3'")),
                      QStringLiteral("Software|2|'Drift'' 10 ''9'"));
-    expected.replace(expected.indexOf(QStringLiteral("Software|3|'Blank''2'''")), QStringLiteral("Software|3|'Blank''2''2'"));
+    expected.replace(expected.indexOf(QStringLiteral("Software|3|'Blank''2'''")),
+                     QStringLiteral("Software|3|'Blank''2''2'"));
     const QString before = QDir(folder()).filePath(QStringLiteral("before.sqlite"));
     QVERIFY(QFile::copy(file.path(), before));
 

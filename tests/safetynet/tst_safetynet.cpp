@@ -161,7 +161,9 @@ void TestSafetyNet::backUpNowSaysWhere()
     QCOMPARE(dialogs().shown(), QStringList{QStringLiteral("The backup was saved as:\n\n%1").arg(path)});
     QCOMPARE(dialogs().progressShown(), QStringList{"Backing up test.sqlite..."});
     QCOMPARE(valueIn(path, QStringLiteral("SELECT MachineName FROM Machines")), QStringLiteral("WS-1"));
-    struct stat info {};
+    struct stat info
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 0777), 0600);
 }
@@ -220,11 +222,12 @@ void TestSafetyNet::restoreListsTheBackupsWithWhatTheyHold()
     QCOMPARE(list.rowCount(), 2);
     const QLocale locale;
     const QList<Backups::Backup> backups = Backups::list(m_file->path(), backupsFolder());
-    QCOMPARE(rowOf(list, 0), (QStringList{backups.at(0).made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                          "by hand", locale.formattedDataSize(QFileInfo(newer.path).size()), "2", "1",
-                                          "1", QFileInfo(newer.path).fileName()}));
+    QCOMPARE(rowOf(list, 0),
+             (QStringList{backups.at(0).made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), "by hand",
+                          locale.formattedDataSize(QFileInfo(newer.path).size()), "2", "1", "1",
+                          QFileInfo(newer.path).fileName()}));
     QCOMPARE(rowOf(list, 1).mid(1), (QStringList{"automatic", locale.formattedDataSize(QFileInfo(older.path).size()),
-                                                "2", "1", "0", QFileInfo(older.path).fileName()}));
+                                                 "2", "1", "0", QFileInfo(older.path).fileName()}));
     QCOMPARE(list.selectedRow(), 0);
 }
 
@@ -269,7 +272,7 @@ void TestSafetyNet::restoreBacksUpFirstAndRefreshesEveryOpenWindow()
                                          "the restore was backed up as %2.")
                               .arg(made, QFileInfo(safety).fileName())}));
     const MessageDialogQuestion& asked = dialogs().messageDialogs().constFirst();
-    QCOMPARE(asked.explanation, QStringLiteral("The backup holds 1 machines, 1 people and 1 products. The inventory's "
+    QCOMPARE(asked.explanation, QStringLiteral("The backup holds 1 machine, 1 person and 1 product. The inventory's "
                                                "current content is backed up first, then replaced by the backup's."));
     QCOMPARE(asked.actionCaption, QStringLiteral("Restore"));
     QCOMPARE(asked.cancelCaption, QStringLiteral("Cancel"));
@@ -307,7 +310,7 @@ void TestSafetyNet::restoreWaitsWhileARecordIsEdited()
     dialogs().answerNextWith(QStringLiteral("Restore"));
     click(*liveWindow<ui::winRestore>(), "pshRestore");
     QCOMPARE(dialogs().shown(), QStringList{"Save or cancel the record you are editing in the Machines window "
-                                               "before restoring a backup."});
+                                            "before restoring a backup."});
     QCOMPARE(control<TextField>(machines, "edfMachineName").text(), QStringLiteral("Half typed"));
     QCOMPARE(m_file->count(QStringLiteral("Machines")), 2);
     QCOMPARE(Backups::list(m_file->path(), backupsFolder()).size(), 1);
@@ -329,9 +332,9 @@ void TestSafetyNet::damagedBackupIsRefusedWithTheReason()
 {
     addMachine(*m_file, {{"MachineName", "Current"}});
     QDir().mkpath(backupsFolder());
-    QFile damaged(QDir(backupsFolder())
-                      .filePath(Backups::fileNameFor(m_file->path(), QDateTime::currentDateTimeUtc(),
-                                                     Backups::Kind::UserMade)));
+    QFile damaged(
+        QDir(backupsFolder())
+            .filePath(Backups::fileNameFor(m_file->path(), QDateTime::currentDateTimeUtc(), Backups::Kind::UserMade)));
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray("not an inventory\n").repeated(300));
     damaged.close();
@@ -344,7 +347,7 @@ void TestSafetyNet::damagedBackupIsRefusedWithTheReason()
     dialogs().answerNextWith(QStringLiteral("Restore"));
     click(window, "pshRestore");
     QCOMPARE(dialogs().shown(), QStringList{"This backup cannot be restored: it is not a readable inventory.\n\n"
-                                               "It is not an SQLite database."});
+                                            "It is not an SQLite database."});
     QVERIFY(dialogs().messageDialogs().isEmpty());
     QCOMPARE(m_file->column(QStringLiteral("SELECT MachineName FROM Machines")), QStringList{"Current"});
     QCOMPARE(QDir(backupsFolder()).entryList(QDir::Files).size(), 1);
@@ -358,8 +361,9 @@ void TestSafetyNet::checkOfASoundInventoryOffersNoRepair()
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Check Inventory"));
     QCOMPARE(control<QLabel>(*window, "lblSummary").text(), QStringLiteral("test.sqlite: No problems found."));
-    QVERIFY(control<QPlainTextEdit>(*window, "txtReport").toPlainText().startsWith(
-        QLatin1String("SQLite integrity check: ok\n")));
+    QVERIFY(control<QPlainTextEdit>(*window, "txtReport")
+                .toPlainText()
+                .startsWith(QLatin1String("SQLite integrity check: ok\n")));
     QVERIFY(!control<QPushButton>(*window, "pshRepair").isEnabled());
     QVERIFY(dialogs().shown().isEmpty());
 }

@@ -26,8 +26,7 @@ protected:
 
 private:
     winCheck();
-    template <class W>
-    friend W& ::accessWindow();
+    template <class W> friend W& ::accessWindow();
 
     QLabel* m_lblSummary;
     QPlainTextEdit* m_txtReport;

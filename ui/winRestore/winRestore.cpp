@@ -25,7 +25,21 @@ namespace ui {
 namespace {
 
 // The columns of the list; the file name comes last and names the backup whatever the sort.
-enum Column { Made, Kind, Size, Machines, People, Products, FileName };
+enum Column
+{
+    Made,
+    Kind,
+    Size,
+    Machines,
+    People,
+    Products,
+    FileName
+};
+
+QString counted(qint64 count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
 
 QString madeText(const QDateTime& made)
 {
@@ -39,7 +53,7 @@ winRestore::winRestore()
     setObjectName(QStringLiteral("winRestore"));
     setWindowTitle(QStringLiteral("Restore From Backup"));
     setWindowBoxes(true, true);
-    resize(760, 360);
+    resize(900, 360);
 
     m_lblBackups = makeControl<QLabel>("lblBackups");
     m_lblBackups->setWordWrap(true);
@@ -65,9 +79,8 @@ winRestore::winRestore()
 
 void winRestore::onOpen()
 {
-    m_lbBackups->setHeadings(
-        QStringLiteral("Made\tKind\tSize\tMachines\tPeople\tProducts\tFile"));
-    m_lbBackups->setColumnWidths(QStringLiteral("17%,9%,9%,9%,8%,9%,39%"));
+    m_lbBackups->setHeadings(QStringLiteral("Made\tKind\tSize\tMachines\tPeople\tProducts\tFile"));
+    m_lbBackups->setColumnWidths(QStringLiteral("19%,9%,9%,9%,8%,9%,37%"));
     m_lbBackups->setColumnsResizable(true);
     UpdateBackupList();
 }
@@ -83,12 +96,11 @@ void winRestore::UpdateBackupList()
         const auto count = [&contents](qint64 rows) {
             return contents.readable ? QString::number(rows) : QStringLiteral("unreadable");
         };
-        cells.insert(cells.end(), {madeText(backup.made),
-                                   backup.kind == Backups::Kind::Automatic ? QStringLiteral("automatic")
-                                                                           : QStringLiteral("by hand"),
-                                   locale.formattedDataSize(backup.size), count(contents.machines),
-                                   count(contents.people), count(contents.products),
-                                   QFileInfo(backup.path).fileName()});
+        cells.insert(cells.end(),
+                     {madeText(backup.made),
+                      backup.kind == Backups::Kind::Automatic ? QStringLiteral("automatic") : QStringLiteral("by hand"),
+                      locale.formattedDataSize(backup.size), count(contents.machines), count(contents.people),
+                      count(contents.products), QFileInfo(backup.path).fileName()});
     }
     m_lbBackups->setRows(std::move(cells), FileName + 1);
     if (m_lbBackups->rowCount() > 0)
@@ -134,11 +146,10 @@ void winRestore::pshRestore_Action()
     MessageDialogQuestion question;
     question.message = QStringLiteral("Restore the inventory from the backup made %1?").arg(made);
     question.explanation =
-        QStringLiteral("The backup holds %1 machines, %2 people and %3 products. The inventory's current "
-                       "content is backed up first, then replaced by the backup's.")
-            .arg(contents.machines)
-            .arg(contents.people)
-            .arg(contents.products);
+        QStringLiteral("The backup holds %1, %2 and %3. The inventory's current content is backed up first, then "
+                       "replaced by the backup's.")
+            .arg(counted(contents.machines, "machine", "machines"), counted(contents.people, "person", "people"),
+                 counted(contents.products, "product", "products"));
     question.actionCaption = QStringLiteral("Restore");
     question.cancelCaption = QStringLiteral("Cancel");
     if (dialogs.askMessageDialog(question) != question.actionCaption)
@@ -151,7 +162,8 @@ void winRestore::pshRestore_Action()
                                    [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
     }
     if (!outcome.ok) {
-        dialogs.showMessage(QStringLiteral("The inventory was not restored; nothing was changed.\n\n%1").arg(outcome.error));
+        dialogs.showMessage(
+            QStringLiteral("The inventory was not restored; nothing was changed.\n\n%1").arg(outcome.error));
         UpdateBackupList();
         return;
     }

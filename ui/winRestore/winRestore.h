@@ -26,8 +26,7 @@ protected:
 
 private:
     winRestore();
-    template <class W>
-    friend W& ::accessWindow();
+    template <class W> friend W& ::accessWindow();
 
     QLabel* m_lblBackups;
     ListBox* m_lbBackups;
