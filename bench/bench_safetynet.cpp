@@ -1,7 +1,9 @@
 // The safety net on a large inventory: a backup beside a plain copy of the same file, and the
 // inventory check beside SQLite's integrity check alone, all measured in the same run.
 //
-//   bench_safetynet [machines]      (default: 100000, with 3 users and 3 installations each)
+//   bench_safetynet [machines [file]]   (default: 100000, with 3 users and 3 installations each)
+//
+// With a file that exists, that file is measured as it is; a file that does not is built and kept.
 #include "BenchSupport.h"
 
 #include "inventory/Backups.h"
@@ -40,17 +42,20 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const int machines = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("large.sqlite"));
+    const QString path =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir(dir.path()).filePath(QStringLiteral("large.sqlite"));
     const QString backups = QDir(dir.path()).filePath(QStringLiteral("DatabaseBackups"));
-    std::printf("building %d machines with %d user links and %d installations...\n", machines, machines * 3,
-                machines * 3);
-    std::fflush(stdout);
-    buildInventory(path, machines, 3, 3);
+    if (!QFileInfo::exists(path)) {
+        std::printf("building %d machines with %d user links and %d installations...\n", machines, machines * 3,
+                    machines * 3);
+        std::fflush(stdout);
+        buildInventory(path, machines, 3, 3);
+    }
     std::printf("file size: %.1f MB\n", QFileInfo(path).size() / 1e6);
 
     const QString copy = QDir(dir.path()).filePath(QStringLiteral("copy.sqlite"));
-    const double copied = bestOf(3, [&] { plainCopy(path, copy); });
-    const double backedUp = bestOf(3, [&] {
+    const double copied = bestOf(5, [&] { plainCopy(path, copy); });
+    const double backedUp = bestOf(5, [&] {
         QDir(backups).removeRecursively();
         const Backups::Outcome outcome = Backups::make(path, backups, Backups::Kind::UserMade);
         if (!outcome.ok)

@@ -85,8 +85,9 @@ bool copy(sqlite3* destination, sqlite3* source, const Progress& progress, QStri
         if (rc == SQLITE_DONE)
             break;
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            // Another program is committing; give it a moment, but not for ever.
-            if (++waits > 500)
+            // Another program is committing; the busy timeout has waited for it already, so give it a
+            // few more chances, but not for ever.
+            if (++waits > 5)
                 break;
             sqlite3_sleep(20);
             continue;

@@ -80,9 +80,10 @@ bool findOrphans(Database& db, Report& report)
 bool findSeatProblems(Database& db, Report& report)
 {
     // Installations on machines that exist; a row whose machine is gone is an orphan, not an installation.
+    // One pass over the table: walking the product index instead would fetch every row at random.
     QHash<QString, qint64> installations;
     {
-        auto rows = db.select(QStringLiteral("SELECT l.ID_Software, count(*) FROM MachineSoftware l "
+        auto rows = db.select(QStringLiteral("SELECT l.ID_Software, count(*) FROM MachineSoftware l NOT INDEXED "
                                              "JOIN Machines m ON m.ID_Machine = l.ID_Machine GROUP BY l.ID_Software"));
         if (!rows) {
             report.error = failure(db);

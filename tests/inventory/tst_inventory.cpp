@@ -85,6 +85,7 @@ private slots:
     void cancelledBackupLeavesNothing();
 
     void restoreCopiesTheBackupIntoTheOpenConnection();
+    void restoreStoppedHalfwayLeavesTheInventoryAsItWas();
     void damagedBackupIsRefusedAndNothingChanges_data();
     void damagedBackupIsRefusedAndNothingChanges();
 
@@ -329,6 +330,42 @@ void TestInventory::restoreCopiesTheBackupIntoTheOpenConnection()
     QCOMPARE(Other(outcome.safetyBackup).value(QStringLiteral("SELECT group_concat(MachineName, '+') FROM Machines")),
              QStringLiteral("kept+added later"));
     QCOMPARE(Backups::list(file.path(), folder()).size(), 2);
+}
+
+void TestInventory::restoreStoppedHalfwayLeavesTheInventoryAsItWas()
+{
+    init();
+    TempDatabase file;
+    file.exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
+                       "INSERT INTO Machines (MachineName, Notes) SELECT 'old' || i, hex(randomblob(400)) FROM n"));
+    const Backups::Outcome backup = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    QVERIFY(backup.ok);
+    file.exec(QStringLiteral("UPDATE Machines SET MachineName = 'new' || ID_Machine"));
+    addPerson(file, {{"LastName", "new"}});
+    const QStringList before = everyRow(file);
+    const QString names = file.value(QStringLiteral("SELECT group_concat(MachineName) FROM Machines"));
+
+    // The user stops the copy at its first report, after its first chunk went into the inventory.
+    bool safetyDone = false;
+    int copied = 0;
+    const Backups::RestoreOutcome outcome =
+        Backups::restore(file.db(), backup.path, folder(), [&](qint64 done, qint64 total) {
+            if (!safetyDone) {
+                safetyDone = done == total;
+                return true;
+            }
+            ++copied;
+            return false;
+        });
+    QVERIFY(!outcome.ok);
+    QCOMPARE(copied, 1);
+    QCOMPARE(outcome.error, QStringLiteral("It was cancelled."));
+    QVERIFY(!file.db().inTransaction());
+    QCOMPARE(everyRow(file), before);
+    QCOMPARE(file.value(QStringLiteral("SELECT group_concat(MachineName) FROM Machines")), names);
+    QCOMPARE(Other(file.path()).value(QStringLiteral("SELECT count(*) FROM People")), QStringLiteral("1"));
+    QCOMPARE(quickCheck(file.path()), QStringLiteral("ok"));
 }
 
 void TestInventory::damagedBackupIsRefusedAndNothingChanges_data()
