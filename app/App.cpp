@@ -2,6 +2,7 @@
 
 #include "app/MenuBar1.h"
 #include "app/Windows.h"
+#include "inventory/DataFolders.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "toolkit/Window.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -50,6 +50,9 @@ MenuBar1& App::menuBar1()
         connect(&m_menuBar->preferences(), &QAction::triggered, this, [this] { _Preferences_Action(); });
         // Queued, so that quitting never runs inside the shortcut's or the menu's own handling.
         connect(&m_menuBar->fileQuit(), &QAction::triggered, this, &App::quitAfterSettlingEdits, Qt::QueuedConnection);
+        connect(&m_menuBar->fileBackUpNow(), &QAction::triggered, this, &App::FileBackUpNow_Action);
+        connect(&m_menuBar->fileRestoreFromBackup(), &QAction::triggered, this, &App::FileRestoreFromBackup_Action);
+        connect(&m_menuBar->fileCheckInventory(), &QAction::triggered, this, &App::FileCheckInventory_Action);
     }
     return *m_menuBar;
 }
@@ -61,20 +64,18 @@ QString App::applicationFolder() const
 
 QString App::dataFilesFolder() const
 {
-    const QString beside = applicationFolder();
-    const QFileInfo folder(beside);
-    if (folder.isDir() && folder.isWritable())
-        return QDir(beside).filePath(QStringLiteral("DataFiles"));
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(QStringLiteral("DataFiles"));
+    return DataFolders::dataFiles(applicationFolder());
+}
+
+QString App::backupsFolder() const
+{
+    return DataFolders::databaseBackups(applicationFolder());
 }
 
 void App::Event_Open()
 {
     // A folder that cannot be made is not reported: the database chooser still opens elsewhere.
-    const QString dataFiles = dataFilesFolder();
-    QDir().mkpath(dataFiles);
-    QDir().mkpath(QDir(dataFiles).filePath(QStringLiteral("DatabaseBackups")));
+    DataFolders::prepare(applicationFolder());
     setQuitOnLastWindowClosed(true);
 }
 

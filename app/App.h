@@ -97,6 +97,22 @@ public:
     void setApplicationFolder(const QString& folder) { m_applicationFolder = folder; }
     // DataFiles beside the application when that folder is writable, else in the user's data folder.
     QString dataFilesFolder() const;
+    // DatabaseBackups inside DataFiles, where every backup goes.
+    QString backupsFolder() const;
+
+    // The safety net (SafetyNet.cpp). The File menu's items:
+    void FileBackUpNow_Action();
+    void FileRestoreFromBackup_Action();
+    void FileCheckInventory_Action();
+    // An automatic backup when the open inventory has none from the last 24 hours.
+    void backUpIfDue();
+    // False when an inventory is open; otherwise says that one must be chosen first.
+    bool refuseWithoutInventory();
+    // The title of a window in which a record is being edited, or empty text. Restoring or
+    // repairing waits until no record is being edited, so that nobody's typing is lost.
+    QString windowEditingRecord() const;
+    // Every open window reads the inventory again, after its content changed under it.
+    void refreshOpenWindows();
 
     // The file type set: the one type the database chooser offers.
     static FileType FileTypes1_SQLite() { return {QStringLiteral("SQLite"), QStringLiteral("sqlite")}; }

@@ -55,6 +55,9 @@ void actOnFocusedText(QAction* action, LineOperation onLine, AreaOperation onAre
 
 MenuBar1::MenuBar1()
 {
+    m_fileBackUpNow = makeAction("FileBackUpNow", tr("Back Up Now"));
+    m_fileRestoreFromBackup = makeAction("FileRestoreFromBackup", tr("Restore From Backup..."));
+    m_fileCheckInventory = makeAction("FileCheckInventory", tr("Check Inventory..."));
     m_fileQuit = makeAction("FileQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_fileQuit->setShortcutContext(Qt::ApplicationShortcut);
     m_fileQuit->setMenuRole(QAction::QuitRole);
@@ -100,6 +103,10 @@ QMenuBar* MenuBar1::createFor(QWidget* window)
     bar->setObjectName(QStringLiteral("MenuBar1"));
     QMenu* file = bar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
+    file->addAction(m_fileBackUpNow);
+    file->addAction(m_fileRestoreFromBackup);
+    file->addAction(m_fileCheckInventory);
+    file->addSeparator()->setObjectName(QStringLiteral("FileSeparator"));
     file->addAction(m_fileQuit);
     QMenu* edit = bar->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));

@@ -6,9 +6,9 @@
 class QMenuBar;
 class QWidget;
 
-// The application's menu bar: File with Quit, Edit with the text editing items and Preferences.
-// One set of actions serves the whole run; every window that shows the menu bar gets its own
-// QMenuBar over those actions.
+// The application's menu bar: File with the backup, restore and check items and Quit, Edit with
+// the text editing items and Preferences. One set of actions serves the whole run; every window
+// that shows the menu bar gets its own QMenuBar over those actions.
 class MenuBar1 : public QObject
 {
     Q_OBJECT
@@ -18,6 +18,9 @@ public:
 
     QMenuBar* createFor(QWidget* window);
 
+    QAction& fileBackUpNow() { return *m_fileBackUpNow; }
+    QAction& fileRestoreFromBackup() { return *m_fileRestoreFromBackup; }
+    QAction& fileCheckInventory() { return *m_fileCheckInventory; }
     QAction& fileQuit() { return *m_fileQuit; }
     QAction& editUndo() { return *m_editUndo; }
     QAction& editCut() { return *m_editCut; }
@@ -33,6 +36,9 @@ public:
 private:
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& shortcut = {});
 
+    QAction* m_fileBackUpNow;
+    QAction* m_fileRestoreFromBackup;
+    QAction* m_fileCheckInventory;
     QAction* m_fileQuit;
     QAction* m_editUndo;
     QAction* m_editCut;

@@ -4,7 +4,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,7 +17,52 @@ std::unique_ptr<Dialogs>& slot()
     return dialogs;
 }
 
+// Reports nothing and never stops the work.
+class SilentProgress : public ProgressReport
+{
+public:
+    bool update(qint64, qint64) override { return true; }
+};
+
+// Qt's progress dialog, application-modal so that no other window acts while the work runs. It
+// appears only when the work looks like lasting longer than half a second.
+class QtProgress : public ProgressReport
+{
+public:
+    explicit QtProgress(const QString& label)
+        : m_dialog(label, QStringLiteral("Cancel"), 0, steps, QApplication::activeWindow())
+    {
+        m_dialog.setObjectName(QStringLiteral("progressDialog"));
+        m_dialog.setWindowTitle(QApplication::applicationName());
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoClose(false);
+        m_dialog.setValue(0);
+    }
+    bool update(qint64 done, qint64 total) override
+    {
+        const int value = total > 0 ? int(std::clamp<qint64>(done * steps / total, 0, steps)) : 0;
+        // Below the maximum, so that the dialog does not reset itself before the work ends.
+        m_dialog.setValue(qMin(value, steps - 1));
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    static constexpr int steps = 1000;
+    QProgressDialog m_dialog;
+};
+
 } // namespace
+
+std::unique_ptr<ProgressReport> Dialogs::showProgress(const QString&)
+{
+    return std::make_unique<SilentProgress>();
+}
+
+std::unique_ptr<ProgressReport> QtDialogs::showProgress(const QString& label)
+{
+    return std::make_unique<QtProgress>(label);
+}
 
 Dialogs& Dialogs::current()
 {

@@ -23,6 +23,15 @@ struct FileType
     QString extension;
 };
 
+// A progress report of a long piece of work, shown for as long as the object lives.
+class ProgressReport
+{
+public:
+    virtual ~ProgressReport() = default;
+    // `done` of `total`; returns false when the user asked to stop.
+    virtual bool update(qint64 done, qint64 total) = 0;
+};
+
 // Every modal interaction of the application goes through here, so that the desktop shows Qt's
 // dialogs while tests answer them from a script.
 class Dialogs
@@ -39,6 +48,9 @@ public:
     virtual QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                              const QString& folder) = 0;
 
+    // Progress of a long piece of work, shown only when the work lasts long enough to be noticed.
+    virtual std::unique_ptr<ProgressReport> showProgress(const QString& label);
+
     static Dialogs& current();
     // Installs the implementation every later call uses; returns the one it replaces.
     static std::unique_ptr<Dialogs> install(std::unique_ptr<Dialogs> dialogs);
@@ -53,4 +65,5 @@ public:
     QString openFile(const QString& title, const QString& folder, const FileType& type) override;
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                      const QString& folder) override;
+    std::unique_ptr<ProgressReport> showProgress(const QString& label) override;
 };

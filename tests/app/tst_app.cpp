@@ -166,6 +166,10 @@ void TestApp::menuBarHoldsItsItems()
     }
     QCOMPARE(items, (QStringList{
                         "FileMenu &File",
+                        "  FileBackUpNow|Back Up Now|",
+                        "  FileRestoreFromBackup|Restore From Backup...|",
+                        "  FileCheckInventory|Check Inventory...|",
+                        "  FileSeparator|-|",
                         "  FileQuit|&Quit|Ctrl+Q",
                         "EditMenu &Edit",
                         "  EditUndo|&Undo|Ctrl+Z",

@@ -8,10 +8,12 @@
 #include "app/App.h"
 #include "app/Windows.h"
 #include "toolkit/ListBox.h"
+#include "ui/winCheck/winCheck.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
+#include "ui/winRestore/winRestore.h"
 #include "ui/winSoftware/winSoftware.h"
 
 #include <QHeaderView>
@@ -90,7 +92,7 @@ int main(int argc, char** argv)
     addSoftware(file, {{"Product", "probe"}});
     file.useInApp();
     for (QWidget* window : std::initializer_list<QWidget*>{&winControlPanel(), &winLocationFunction(), &winMachines(),
-                                                            &winPeople(), &winSoftware()})
+                                                            &winPeople(), &winSoftware(), &winRestore(), &winCheck()})
         probe(*window);
     return 0;
 }

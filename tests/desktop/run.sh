@@ -6,8 +6,9 @@
 # 2 seats, a person with an e-mail account and a machine, drag the person and the product onto the
 # machine, first while browsing (refused), then while it is edited; every drag moves the pointer as
 # a hand does, across the page's margin onto the list. Closing or quitting while a machine is edited
-# asks first. The file is checked with the sqlite3 tool after each step, and a PNG screenshot of
-# every window goes to screenshots/.
+# asks first. Then it backs the file up from the File menu, changes it behind the application's
+# back, restores the backup, and checks and repairs it. The file is checked with the sqlite3 tool
+# after each step, and a PNG screenshot of every window goes to screenshots/.
 #
 #   tests/desktop/run.sh path/to/quorvane path/to/layout_probe
 set -euo pipefail
@@ -212,6 +213,54 @@ sleep 0.5
 kill -0 "$app" 2>/dev/null || fail "the application quit although the user cancelled"
 expect_sql "SELECT MachineName FROM Machines" "WS-0001" "the machine after cancelling"
 click "$machines" winMachines pshCancel
+echo "== a backup from the File menu, then restored"
+backups="$work/DataFiles/DatabaseBackups"
+# Picks the Nth item of the Control Panel's File menu with the keyboard, as a user may.
+file_menu() {
+    xdotool windowactivate --sync "$panel"
+    keys alt+f
+    for (( i = 1; i < $1; i++ )); do keys Down; done
+    keys Return
+}
+file_menu 1
+dismiss_message "backing up"
+shopt -s nullglob
+made=("$backups"/Demo-*-user.sqlite)
+(( ${#made[@]} == 1 )) || fail "Back Up Now made ${#made[@]} backups"
+[[ $(stat -c %a "${made[0]}") == 600 ]] || fail "the backup is readable by others"
+[[ $(sqlite3 "${made[0]}" "SELECT Product FROM Software") == "Office Suite" ]] || fail "the backup lacks the product"
+# Another program changes the inventory after the backup.
+sql "UPDATE Software SET Product = 'Changed'; DELETE FROM MachinePeople"
+file_menu 2
+restore=$(wait_window "Restore From Backup" 10) || fail "the Restore From Backup window did not open"
+click "$restore" winRestore pshRestore
+confirm=$(wait_window "Quorvane" 5) || fail "restoring asked nothing"
+shot "$confirm" restore-confirm
+# The safe answer is the default; the user moves to "Restore" and presses it.
+keys Tab space
+dismiss_message "restoring"
+shot "$restore" restore
+expect_sql "SELECT Product FROM Software" "Office Suite" "the restored product"
+expect_sql "SELECT ID_Machine || '-' || ID_People FROM MachinePeople" "1-1" "the restored user link"
+safety=("$backups"/Demo-*-auto.sqlite)
+(( ${#safety[@]} == 1 )) || fail "the restore made ${#safety[@]} automatic backups first"
+[[ $(sqlite3 "${safety[0]}" "SELECT Product FROM Software") == "Changed" ]] || fail "the state before the restore was not kept"
+shot "$software" software-restored
+click "$restore" winRestore bvlClose
+wait_gone "Restore From Backup" 5 || fail "the Restore From Backup window stayed open"
+
+echo "== the inventory check"
+sql "INSERT INTO MachinePeople (ID_Machine, ID_People) VALUES (1, 42); UPDATE Software SET SeatsAvailable = '7'"
+file_menu 3
+check=$(wait_window "Check Inventory" 10) || fail "the Check Inventory window did not open"
+shot "$check" check
+click "$check" winCheck pshRepair
+wait_window "Quorvane" 5 >/dev/null || fail "repairing asked nothing"
+keys Tab space
+dismiss_message "repairing"
+expect_sql "SELECT count(*) FROM MachinePeople WHERE ID_People = 42" "0" "the orphan link after the repair"
+expect_sql "SELECT SeatsAvailable FROM Software" "1" "the seat count after the repair"
+click "$check" winCheck bvlClose
 
 echo "== Ctrl+Q quits"
 xdotool windowactivate --sync "$panel"

@@ -1,5 +1,7 @@
 #include "ScriptedDialogs.h"
 
+#include <utility>
+
 QString ScriptedDialogs::askMessageDialog(const MessageDialogQuestion& question)
 {
     m_shown.append(question.message);
@@ -30,6 +32,26 @@ QString ScriptedDialogs::saveFile(const QString& title, const QString& prompt, c
         return {};
     }
     return m_saveAnswers.dequeue();
+}
+
+namespace {
+
+class ScriptedProgress : public ProgressReport
+{
+public:
+    explicit ScriptedProgress(int stopAfter) : m_left(stopAfter) {}
+    bool update(qint64, qint64) override { return m_left < 0 || m_left-- > 0; }
+
+private:
+    int m_left;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressReport> ScriptedDialogs::showProgress(const QString& label)
+{
+    m_progressShown.append(label);
+    return std::make_unique<ScriptedProgress>(std::exchange(m_stopAfter, -1));
 }
 
 DialogScript::DialogScript() : m_dialogs(new ScriptedDialogs)

@@ -40,6 +40,11 @@ public:
     };
     const QList<FileDialog>& fileDialogs() const { return m_fileDialogs; }
 
+    // Every progress report shown, by its label; the user presses its Cancel once it has been
+    // updated `updates` times when stopProgressAfter() asked for it.
+    QStringList progressShown() const { return m_progressShown; }
+    void stopProgressAfter(int updates) { m_stopAfter = updates; }
+
     // Questions that found no scripted answer (answered by cancelling).
     int unanswered() const { return m_unanswered; }
 
@@ -56,8 +61,11 @@ public:
     QString openFile(const QString& title, const QString& folder, const FileType& type) override;
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                      const QString& folder) override;
+    std::unique_ptr<ProgressReport> showProgress(const QString& label) override;
 
 private:
+    QStringList m_progressShown;
+    int m_stopAfter = -1;
     QStringList m_shown;
     QList<MessageDialogQuestion> m_messageDialogs;
     QList<FileDialog> m_fileDialogs;

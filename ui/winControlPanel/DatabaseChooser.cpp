@@ -39,6 +39,7 @@ void winControlPanel::bvlDBchooser_Action()
             return;
         }
         showDatabaseFile(picked);
+        app().backUpIfDue();
         return;
     }
 

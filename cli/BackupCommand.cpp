@@ -1,0 +1,34 @@
+// quorvane backup FILE
+#include "cli/CommandLine.h"
+
+#include "inventory/Backups.h"
+#include "inventory/InventoryFile.h"
+#include "store/Database.h"
+
+namespace cli {
+
+int backupCommand(const Context& context)
+{
+    if (context.arguments.size() != 1 || context.arguments.constFirst().startsWith(QLatin1String("--"))) {
+        printError(QStringLiteral("usage: quorvane backup FILE"));
+        return exitUnusable;
+    }
+    const QString file = context.arguments.constFirst();
+    {
+        Database db;
+        const QString why = InventoryFile::open(db, file);
+        if (!why.isEmpty()) {
+            printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(file, why));
+            return exitUnusable;
+        }
+    }
+    const Backups::Outcome outcome = Backups::make(file, context.backupsFolder(), Backups::Kind::UserMade);
+    if (!outcome.ok) {
+        printError(QStringLiteral("the backup of %1 could not be made: %2").arg(file, outcome.error));
+        return exitProblems;
+    }
+    print(outcome.path);
+    return exitOk;
+}
+
+} // namespace cli

@@ -1,0 +1,54 @@
+// quorvane check [--repair] FILE
+#include "cli/CommandLine.h"
+
+#include "inventory/Check.h"
+#include "inventory/InventoryFile.h"
+#include "store/Database.h"
+
+namespace cli {
+
+int checkCommand(const Context& context)
+{
+    QStringList arguments = context.arguments;
+    const bool repair = arguments.removeAll(QStringLiteral("--repair")) > 0;
+    if (arguments.size() != 1 || arguments.constFirst().startsWith(QLatin1String("--"))) {
+        printError(QStringLiteral("usage: quorvane check [--repair] FILE"));
+        return exitUnusable;
+    }
+    const QString file = arguments.constFirst();
+    Database db;
+    const QString why = InventoryFile::open(db, file);
+    if (!why.isEmpty()) {
+        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(file, why));
+        return exitUnusable;
+    }
+    Check::Report report = Check::run(db);
+    if (!report.ran) {
+        printError(QStringLiteral("%1 cannot be checked: %2").arg(file, report.error));
+        return exitUnusable;
+    }
+    for (const QString& line : report.lines())
+        print(line);
+    if (!repair || report.problems() == 0)
+        return report.problems() == 0 ? exitOk : exitProblems;
+
+    const Check::RepairOutcome repaired = Check::repair(db, context.backupsFolder());
+    if (!repaired.ok) {
+        printError(QStringLiteral("%1 was not repaired: %2").arg(file, repaired.error));
+        return exitProblems;
+    }
+    print(QString());
+    if (!repaired.backup.isEmpty())
+        print(QStringLiteral("Backed up first as %1").arg(repaired.backup));
+    print(repaired.changes.isEmpty() ? QStringLiteral("Repair changed nothing.") : QStringLiteral("Repair:"));
+    for (const QString& change : repaired.changes)
+        print(QStringLiteral("  - ") + change);
+    report = Check::run(db);
+    print(QString());
+    print(QStringLiteral("After the repair:"));
+    for (const QString& line : report.lines())
+        print(line);
+    return report.ran && report.problems() == 0 ? exitOk : exitProblems;
+}
+
+} // namespace cli

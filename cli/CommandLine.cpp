@@ -1,0 +1,109 @@
+#include "cli/CommandLine.h"
+
+#include "inventory/DataFolders.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace cli {
+
+namespace {
+
+struct Command
+{
+    const char* name;
+    const char* usage;
+    const char* summary;
+    int (*run)(const Context&);
+};
+
+const Command commands[] = {
+    {"backup", "backup FILE", "makes a backup of FILE into the DatabaseBackups folder and prints its path",
+     &backupCommand},
+    {"check", "check [--repair] FILE",
+     "prints the check of FILE; exits 0 when nothing was found, 1 when problems were found (after "
+     "--repair, 0 if all were repaired), 2 when FILE cannot be opened as an inventory",
+     &checkCommand},
+};
+
+const Command* find(const QString& name)
+{
+    for (const Command& command : commands) {
+        if (name == QLatin1String(command.name))
+            return &command;
+    }
+    return nullptr;
+}
+
+QString help()
+{
+    QString text = QStringLiteral("Usage: quorvane [COMMAND [ARGUMENTS]]\n\n"
+                                  "Without a command, Quorvane starts its windows.\n\nCommands:\n");
+    for (const Command& command : commands)
+        text += QStringLiteral("  quorvane %1\n      %2\n")
+                    .arg(QLatin1String(command.usage), QLatin1String(command.summary));
+    text += QStringLiteral("  quorvane --help\n      lists the commands\n"
+                           "  quorvane --version\n      prints the version\n");
+    return text;
+}
+
+} // namespace
+
+QString Context::backupsFolder() const
+{
+    return DataFolders::databaseBackups(applicationFolder);
+}
+
+bool wanted(int argc, char** argv)
+{
+    if (argc < 2)
+        return false;
+    // Qt's own options for the windows (-platform, -style) begin with a single dash.
+    // A file named on its own is left to the windows.
+    const char* first = argv[1];
+    if (std::strncmp(first, "--", 2) == 0 || find(QString::fromLocal8Bit(first)))
+        return true;
+    return first[0] != '-' && !QFileInfo(QString::fromLocal8Bit(first)).isFile();
+}
+
+void print(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void printError(const QString& text)
+{
+    std::fputs(("quorvane: " + text).toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+int run(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    // The same names as the windows use, so that both find the same data folder.
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
+
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString name = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        std::fputs(help().toLocal8Bit().constData(), stdout);
+        return exitOk;
+    }
+    if (name == QLatin1String("--version")) {
+        print(QStringLiteral("Quorvane %1").arg(QCoreApplication::applicationVersion()));
+        return exitOk;
+    }
+    const Command* command = find(name);
+    if (!command) {
+        printError(QStringLiteral("unknown command \"%1\"; \"quorvane --help\" lists the commands").arg(name));
+        return exitUnusable;
+    }
+    return command->run({arguments, QCoreApplication::applicationDirPath()});
+}
+
+} // namespace cli

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+// Quorvane's command line: one small dispatcher, one file per command. Commands run without a
+// display and without windows, print their results on standard output and their errors on standard
+// error, and return the process's exit code.
+namespace cli {
+
+// True when the arguments ask for the command line rather than the windows: a command or a --option.
+bool wanted(int argc, char** argv);
+
+// Runs the command line in a QCoreApplication of its own; returns the exit code.
+int run(int argc, char** argv);
+
+// What every command gets: its own arguments (the command's name not included) and the folder
+// that holds the application.
+struct Context
+{
+    QStringList arguments;
+    QString applicationFolder;
+    QString backupsFolder() const;
+};
+
+// Exit codes shared by the commands.
+constexpr int exitOk = 0;
+constexpr int exitProblems = 1; // the command ran and found problems, or could not do its work
+constexpr int exitUnusable = 2; // the file cannot be opened as an inventory, or the command was misused
+
+void print(const QString& text);
+void printError(const QString& text);
+
+// The commands, one file each.
+int backupCommand(const Context& context);
+int checkCommand(const Context& context);
+
+} // namespace cli

@@ -1,0 +1,295 @@
+#include "inventory/Check.h"
+
+#include "inventory/WholeNumber.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+
+#include <QHash>
+
+namespace Check {
+
+namespace {
+
+// Every link kind: the table, its key, and the tables its link columns point into.
+struct LinkKind
+{
+    QString table;
+    QString select;
+    QString remove;
+    QStringList gone; // what each flag column of the select says when set
+};
+
+const QList<LinkKind>& linkKinds()
+{
+    static const QList<LinkKind> kinds{
+        {QStringLiteral("MachinePeople"),
+         QStringLiteral("SELECT l.ID_MachinePeople, l.ID_Machine, l.ID_People, m.ID_Machine IS NULL, "
+                        "p.ID_People IS NULL FROM MachinePeople l "
+                        "LEFT JOIN Machines m ON m.ID_Machine = l.ID_Machine "
+                        "LEFT JOIN People p ON p.ID_People = l.ID_People "
+                        "WHERE m.ID_Machine IS NULL OR p.ID_People IS NULL"),
+         QStringLiteral("DELETE FROM MachinePeople WHERE ID_MachinePeople = ?"),
+         {QStringLiteral("machine"), QStringLiteral("person")}},
+        {QStringLiteral("MachineSoftware"),
+         QStringLiteral("SELECT l.ID_MachineSoftware, l.ID_Machine, l.ID_Software, m.ID_Machine IS NULL, "
+                        "s.ID_Software IS NULL FROM MachineSoftware l "
+                        "LEFT JOIN Machines m ON m.ID_Machine = l.ID_Machine "
+                        "LEFT JOIN Software s ON s.ID_Software = l.ID_Software "
+                        "WHERE m.ID_Machine IS NULL OR s.ID_Software IS NULL"),
+         QStringLiteral("DELETE FROM MachineSoftware WHERE ID_MachineSoftware = ?"),
+         {QStringLiteral("machine"), QStringLiteral("product")}},
+        {QStringLiteral("Email"),
+         QStringLiteral("SELECT e.ID_Email, e.ID_People, p.ID_People IS NULL FROM Email e "
+                        "LEFT JOIN People p ON p.ID_People = e.ID_People WHERE p.ID_People IS NULL"),
+         QStringLiteral("DELETE FROM Email WHERE ID_Email = ?"),
+         {QStringLiteral("person")}},
+    };
+    return kinds;
+}
+
+QString failure(Database& db)
+{
+    return db.errorMessage().isEmpty() ? QStringLiteral("The inventory cannot be read.") : db.errorMessage();
+}
+
+bool findOrphans(Database& db, Report& report)
+{
+    for (const LinkKind& kind : linkKinds()) {
+        auto rows = db.select(kind.select);
+        if (!rows) {
+            report.error = failure(db);
+            return false;
+        }
+        const int links = int(kind.gone.size());
+        for (; !rows->eof(); rows->moveNext()) {
+            QStringList missing;
+            for (int i = 0; i < links; ++i) {
+                if (rows->fieldAt(2 + links + i) == QLatin1String("1")) {
+                    const QString pointed = rows->fieldAt(2 + i);
+                    missing.append(pointed.isEmpty()
+                                       ? QStringLiteral("no %1 is given").arg(kind.gone.at(i))
+                                       : QStringLiteral("%1 %2 does not exist").arg(kind.gone.at(i), pointed));
+                }
+            }
+            report.orphans.append({kind.table, rows->fieldAt(1), missing.join(QStringLiteral(", "))});
+        }
+    }
+    return true;
+}
+
+bool findSeatProblems(Database& db, Report& report)
+{
+    // Installations on machines that exist; a row whose machine is gone is an orphan, not an installation.
+    // One pass over the table: walking the product index instead would fetch every row at random.
+    QHash<QString, qint64> installations;
+    {
+        auto rows = db.select(QStringLiteral("SELECT l.ID_Software, count(*) FROM MachineSoftware l NOT INDEXED "
+                                             "JOIN Machines m ON m.ID_Machine = l.ID_Machine GROUP BY l.ID_Software"));
+        if (!rows) {
+            report.error = failure(db);
+            return false;
+        }
+        for (; !rows->eof(); rows->moveNext())
+            installations.insert(rows->fieldAt(1), rows->fieldAt(2).toLongLong());
+    }
+    auto rows = db.select(QStringLiteral("SELECT ID_Software, Product, Seats, SeatsAvailable FROM Software"));
+    if (!rows) {
+        report.error = failure(db);
+        return false;
+    }
+    for (; !rows->eof(); rows->moveNext()) {
+        // Only a product whose Seats is a whole number has a count its free seats can be held to.
+        const std::optional<qint64> seats = wholeNumber(rows->fieldAt(3));
+        if (!seats)
+            continue;
+        const QString key = rows->fieldAt(1);
+        const qint64 installed = installations.value(key);
+        qint64 expected = 0;
+        if (__builtin_sub_overflow(*seats, installed, &expected))
+            continue;
+        const QString available = rows->fieldAt(4);
+        const std::optional<qint64> free = wholeNumber(available);
+        if (!free || *free != expected)
+            report.drifted.append({key, rows->fieldAt(2), available, expected});
+        if (installed > *seats)
+            report.overInstalled.append({key, rows->fieldAt(2), *seats, installed});
+    }
+    return true;
+}
+
+bool findDuplicates(Database& db, Report& report)
+{
+    const std::pair<QString, QString> lists[] = {
+        {QStringLiteral("location"),
+         QStringLiteral("SELECT Location, count(*) FROM MachineLocations GROUP BY Location HAVING count(*) > 1")},
+        {QStringLiteral("function"),
+         QStringLiteral("SELECT Function, count(*) FROM MachineFunctions GROUP BY Function HAVING count(*) > 1")},
+    };
+    for (const auto& [list, select] : lists) {
+        auto rows = db.select(select);
+        if (!rows) {
+            report.error = failure(db);
+            return false;
+        }
+        for (; !rows->eof(); rows->moveNext())
+            report.duplicates.append({list, rows->fieldAt(1), rows->fieldAt(2).toLongLong()});
+    }
+    return true;
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString productName(const QString& key, const QString& product)
+{
+    return QStringLiteral("product %1 %2").arg(key, quoted(product));
+}
+
+} // namespace
+
+int Report::problems() const
+{
+    return (sound() ? 0 : 1) + int(orphans.size() + drifted.size() + overInstalled.size() + duplicates.size());
+}
+
+QStringList Report::lines() const
+{
+    QStringList out;
+    if (!ran) {
+        out.append(QStringLiteral("The check could not run: %1").arg(error));
+        return out;
+    }
+    auto section = [&out](const QString& title, const QStringList& items) {
+        out.append(title + (items.isEmpty() ? QStringLiteral(": none") : QStringLiteral(":")));
+        for (const QString& item : items)
+            out.append(QStringLiteral("  - ") + item);
+    };
+    if (sound())
+        out.append(QStringLiteral("SQLite integrity check: ok"));
+    else
+        section(QStringLiteral("SQLite integrity check"), integrity);
+
+    QStringList items;
+    for (const OrphanRow& orphan : orphans)
+        items.append(QStringLiteral("%1 row %2: %3").arg(orphan.table, orphan.key, orphan.detail));
+    section(QStringLiteral("Link rows whose machine, person or product no longer exists"), items);
+
+    items.clear();
+    for (const SeatDrift& drift : drifted)
+        items.append(QStringLiteral("%1: SeatsAvailable is %2, Seats minus installations is %3")
+                         .arg(productName(drift.key, drift.product), quoted(drift.seatsAvailable))
+                         .arg(drift.expected));
+    section(QStringLiteral("Seats available that differ from Seats minus installations"), items);
+
+    items.clear();
+    for (const OverInstalled& over : overInstalled)
+        items.append(QStringLiteral("%1: %2 installations of %3 %4")
+                         .arg(productName(over.key, over.product))
+                         .arg(over.installations)
+                         .arg(over.seats)
+                         .arg(over.seats == 1 ? QStringLiteral("seat") : QStringLiteral("seats")));
+    section(QStringLiteral("Products with more installations than seats"), items);
+
+    items.clear();
+    for (const Duplicate& duplicate : duplicates)
+        items.append(QStringLiteral("the %1 %2 is listed %3 times")
+                         .arg(duplicate.list, quoted(duplicate.name))
+                         .arg(duplicate.times));
+    section(QStringLiteral("Duplicate locations and functions"), items);
+
+    const int found = problems();
+    out.append(found == 0   ? QStringLiteral("No problems found.")
+               : found == 1 ? QStringLiteral("1 problem found.")
+                            : QStringLiteral("%1 problems found.").arg(found));
+    return out;
+}
+
+Report run(Database& db)
+{
+    Report report;
+    if (!db.isOpen()) {
+        report.error = QStringLiteral("No inventory is open.");
+        return report;
+    }
+    auto rows = db.select(QStringLiteral("PRAGMA integrity_check"));
+    if (!rows) {
+        report.error = failure(db);
+        return report;
+    }
+    for (; !rows->eof(); rows->moveNext())
+        report.integrity.append(rows->fieldAt(1));
+    if (!findOrphans(db, report) || !findSeatProblems(db, report) || !findDuplicates(db, report))
+        return report;
+    report.ran = true;
+    return report;
+}
+
+RepairOutcome repair(Database& db, const QString& backupFolder, const Backups::Progress& progress)
+{
+    RepairOutcome outcome;
+    const Report before = run(db);
+    if (!before.ran) {
+        outcome.error = before.error;
+        return outcome;
+    }
+    if (!before.sound()) {
+        outcome.error = QStringLiteral("The file fails SQLite's integrity check, so nothing was repaired. "
+                                       "Restore it from a backup instead.");
+        return outcome;
+    }
+    if (before.repairable() == 0) {
+        outcome.ok = true;
+        return outcome;
+    }
+    const Backups::Outcome backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic, progress);
+    if (!backup.ok) {
+        outcome.error =
+            QStringLiteral("The inventory could not be backed up first, so nothing was repaired: %1").arg(backup.error);
+        return outcome;
+    }
+    outcome.backup = backup.path;
+
+    db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    if (db.error()) {
+        outcome.error = db.errorMessage();
+        return outcome;
+    }
+    auto fail = [&db, &outcome] {
+        outcome.error = failure(db);
+        outcome.changes.clear();
+        db.rollback();
+        return outcome;
+    };
+    // Found again under the write lock, so that what is changed is what is there now.
+    Report now;
+    if (!findOrphans(db, now) || !findSeatProblems(db, now))
+        return fail();
+    for (const OrphanRow& orphan : now.orphans) {
+        for (const LinkKind& kind : linkKinds()) {
+            if (kind.table != orphan.table)
+                continue;
+            db.execute(kind.remove, {orphan.key});
+            if (db.error())
+                return fail();
+            outcome.changes.append(
+                QStringLiteral("Removed %1 row %2 (%3)").arg(orphan.table, orphan.key, orphan.detail));
+        }
+    }
+    for (const SeatDrift& drift : now.drifted) {
+        const QString seats = QString::number(drift.expected);
+        db.execute(QStringLiteral("UPDATE Software SET SeatsAvailable = ? WHERE ID_Software = ?"), {seats, drift.key});
+        if (db.error())
+            return fail();
+        outcome.changes.append(QStringLiteral("Set SeatsAvailable of %1 from %2 to %3")
+                                   .arg(productName(drift.key, drift.product), quoted(drift.seatsAvailable), seats));
+    }
+    db.commit();
+    if (db.error())
+        return fail();
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace Check

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "inventory/Backups.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+// The inventory check: SQLite's own integrity check, and what can drift in an inventory that no
+// constraint guards: link rows whose machine, person or product is gone, seat counts that no longer
+// match the installations, and names entered twice in the location and function lists.
+namespace Check {
+
+struct OrphanRow
+{
+    QString table;  // "MachinePeople", "MachineSoftware" or "Email"
+    QString key;    // the row's own key
+    QString detail; // what it points to that is gone, for the report
+};
+
+struct SeatDrift
+{
+    QString key;
+    QString product;
+    QString seatsAvailable; // as stored
+    qint64 expected = 0;    // Seats minus installations
+};
+
+struct OverInstalled
+{
+    QString key;
+    QString product;
+    qint64 seats = 0;
+    qint64 installations = 0;
+};
+
+struct Duplicate
+{
+    QString list; // "location" or "function"
+    QString name;
+    qint64 times = 0;
+};
+
+struct Report
+{
+    bool ran = false;
+    QString error;         // why the check could not run
+    QStringList integrity; // PRAGMA integrity_check's rows; {"ok"} when sound
+    QList<OrphanRow> orphans;
+    QList<SeatDrift> drifted;
+    QList<OverInstalled> overInstalled;
+    QList<Duplicate> duplicates;
+
+    bool sound() const { return integrity == QStringList{QStringLiteral("ok")}; }
+    int problems() const;
+    // What Repair would change.
+    int repairable() const { return sound() ? int(orphans.size() + drifted.size()) : 0; }
+    // The report as the window shows it and the command line prints it, one line a finding.
+    QStringList lines() const;
+};
+
+Report run(Database& db);
+
+struct RepairOutcome
+{
+    bool ok = false;
+    QString error;
+    QString backup;      // the automatic backup made first
+    QStringList changes; // one line per row removed or seat count set
+};
+
+// After an automatic backup into `backupFolder`, in one transaction: removes the orphan rows and sets
+// each drifted SeatsAvailable to Seats minus installations. What drifted is found again inside the
+// transaction, so the repair acts on the inventory as it is then. Nothing else is altered; a file
+// that fails SQLite's integrity check is not touched.
+RepairOutcome repair(Database& db, const QString& backupFolder, const Backups::Progress& progress = {});
+
+} // namespace Check

@@ -1,0 +1,56 @@
+#include "inventory/InventoryFile.h"
+
+#include "store/Database.h"
+#include "store/ResultSet.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace InventoryFile {
+
+const QStringList& tableNames()
+{
+    static const QStringList names{QStringLiteral("Email"),
+                                   QStringLiteral("Logins"),
+                                   QStringLiteral("MachineFunctions"),
+                                   QStringLiteral("MachineLocations"),
+                                   QStringLiteral("MachinePeople"),
+                                   QStringLiteral("Machines"),
+                                   QStringLiteral("MachineSoftware"),
+                                   QStringLiteral("People"),
+                                   QStringLiteral("Resources"),
+                                   QStringLiteral("Software")};
+    return names;
+}
+
+QString whyNotAnInventory(Database& db)
+{
+    if (!db.isOpen())
+        return QStringLiteral("No inventory is open.");
+    auto rows = db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!rows)
+        return db.errorMessage();
+    QSet<QString> present;
+    for (; !rows->eof(); rows->moveNext())
+        present.insert(rows->fieldAt(1).toLower());
+    for (const QString& table : tableNames()) {
+        if (!present.contains(table.toLower()))
+            return QStringLiteral("It is not a Quorvane inventory: it has no table %1.").arg(table);
+    }
+    return {};
+}
+
+QString open(Database& db, const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("There is no file %1.").arg(path);
+    if (!file.isFile())
+        return QStringLiteral("%1 is not a file.").arg(path);
+    db.setFile(path);
+    if (!db.createOrOpen())
+        return db.errorMessage();
+    return whyNotAnInventory(db);
+}
+
+} // namespace InventoryFile

@@ -1,0 +1,285 @@
+// The command line, run as the user runs it: the quorvane executable in a process of its own,
+// without a display. The executable is copied into a folder of its own, since it keeps its
+// DataFiles beside itself.
+#include "../support/Fixtures.h"
+
+#include "inventory/Backups.h"
+#include "store/ResultSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void versionAndHelp();
+    void misuseIsAnErrorOnStandardError_data();
+    void misuseIsAnErrorOnStandardError();
+    void backupPrintsWhereItWent();
+    void backupOfWhatIsNoInventory_data();
+    void backupOfWhatIsNoInventory();
+    void checkOfASoundInventoryExitsZero();
+    void checkWithProblemsExitsOne();
+    void repairOfRepairableProblemsExitsZero();
+    void repairLeavingProblemsExitsOne();
+    void checkOfWhatIsNoInventoryExitsTwo_data();
+    void checkOfWhatIsNoInventoryExitsTwo();
+
+private:
+    Run run(const QStringList& arguments);
+    QString backupsFolder() const
+    {
+        return QDir(m_folder.path()).filePath(QStringLiteral("DataFiles/DatabaseBackups"));
+    }
+    QTemporaryDir m_folder;
+    QString m_binary;
+};
+
+void TestCli::initTestCase()
+{
+    m_binary = QDir(m_folder.path()).filePath(QStringLiteral("quorvane"));
+    QVERIFY(QFile::copy(QStringLiteral(QUORVANE_EXECUTABLE), m_binary));
+    QVERIFY(QFile::setPermissions(m_binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+Run TestCli::run(const QStringList& arguments)
+{
+    QProcess process;
+    // Headless for real: no display of any kind.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_folder.path());
+    process.start(m_binary, arguments);
+    if (!process.waitForFinished(60000))
+        qFatal("quorvane %s did not finish", qPrintable(arguments.join(QLatin1Char(' '))));
+    Run result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    // Qt may warn about its runtime folder; nothing else belongs on standard error.
+    QStringList errors = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    errors.removeIf([](const QString& line) { return line.startsWith(QLatin1String("QStandardPaths:")); });
+    result.err = errors.join(QLatin1Char('\n'));
+    return result;
+}
+
+void TestCli::versionAndHelp()
+{
+    const Run version = run({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QStringLiteral("Quorvane %1\n").arg(QLatin1String(QUORVANE_VERSION)));
+    QCOMPARE(version.err, QString());
+
+    const Run help = run({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.contains(QLatin1String("\n  quorvane backup FILE\n")));
+    QVERIFY(help.out.contains(QLatin1String("\n  quorvane check [--repair] FILE\n")));
+    QVERIFY(help.out.contains(QLatin1String("\n  quorvane --version\n")));
+    QCOMPARE(help.err, QString());
+}
+
+void TestCli::misuseIsAnErrorOnStandardError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown command")
+        << QStringList{"frobnicate"}
+        << "quorvane: unknown command \"frobnicate\"; \"quorvane --help\" lists the commands";
+    QTest::newRow("unknown option")
+        << QStringList{"--frobnicate"}
+        << "quorvane: unknown command \"--frobnicate\"; \"quorvane --help\" lists the commands";
+    QTest::newRow("backup without a file") << QStringList{"backup"} << "quorvane: usage: quorvane backup FILE";
+    QTest::newRow("backup of two files") << QStringList{"backup", "a", "b"} << "quorvane: usage: quorvane backup FILE";
+    QTest::newRow("check without a file")
+        << QStringList{"check", "--repair"} << "quorvane: usage: quorvane check [--repair] FILE";
+    QTest::newRow("check with an unknown option")
+        << QStringList{"check", "--fix", "a"} << "quorvane: usage: quorvane check [--repair] FILE";
+}
+
+void TestCli::misuseIsAnErrorOnStandardError()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, error);
+}
+
+void TestCli::backupPrintsWhereItWent()
+{
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "WS-1"}});
+    const Run result = run({QStringLiteral("backup"), file.path()});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QList<Backups::Backup> backups = Backups::list(file.path(), backupsFolder());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(backups.constFirst().kind, Backups::Kind::UserMade);
+    QCOMPARE(result.out, backups.constFirst().path + QLatin1Char('\n'));
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(backups.constFirst().path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0600);
+    Database backup;
+    backup.setFile(backups.constFirst().path);
+    QVERIFY(backup.createOrOpen());
+    auto rows = backup.select(QStringLiteral("SELECT MachineName FROM Machines"));
+    QVERIFY(rows && !rows->eof());
+    QCOMPARE(rows->fieldAt(1), QStringLiteral("WS-1"));
+}
+
+void TestCli::backupOfWhatIsNoInventory_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("text") << "text";
+    QTest::newRow("folder") << "folder";
+}
+
+void TestCli::backupOfWhatIsNoInventory()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("inventory.sqlite"));
+    if (kind == QLatin1String("text")) {
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("no rows here\n").repeated(100));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    }
+    const Run result = run({QStringLiteral("backup"), path});
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(QStringLiteral("quorvane: %1 cannot be opened as an inventory: ").arg(path)),
+             qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(path) || kind != QLatin1String("missing")); // nothing is made
+    QVERIFY(!QDir(backupsFolder()).exists() || Backups::list(path, backupsFolder()).isEmpty());
+}
+
+void TestCli::checkOfASoundInventoryExitsZero()
+{
+    TempDatabase file;
+    addMachine(file);
+    const Run result = run({QStringLiteral("check"), file.path()});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out, QStringLiteral("SQLite integrity check: ok\n"
+                                        "Link rows whose machine, person or product no longer exists: none\n"
+                                        "Seats available that differ from Seats minus installations: none\n"
+                                        "Products with more installations than seats: none\n"
+                                        "Duplicate locations and functions: none\n"
+                                        "No problems found.\n"));
+}
+
+void TestCli::checkWithProblemsExitsOne()
+{
+    TempDatabase file;
+    file.addRow(QStringLiteral("Email"), {{"ID_People", "5"}});
+    const Run result = run({QStringLiteral("check"), file.path()});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QString());
+    QVERIFY(result.out.contains(QLatin1String("  - Email row 1: person 5 does not exist\n")));
+    QVERIFY(result.out.endsWith(QLatin1String("\n1 problem found.\n")));
+    QCOMPARE(file.count(QStringLiteral("Email")), 1); // a check alone changes nothing
+    QVERIFY(!QDir(backupsFolder()).exists() || Backups::list(file.path(), backupsFolder()).isEmpty());
+}
+
+void TestCli::repairOfRepairableProblemsExitsZero()
+{
+    TempDatabase file;
+    file.addRow(QStringLiteral("Email"), {{"ID_People", "5"}});
+    addSoftware(file, {{"Product", "Office"}, {"Seats", "3"}, {"SeatsAvailable", "1"}});
+    const Run result = run({QStringLiteral("check"), QStringLiteral("--repair"), file.path()});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QList<Backups::Backup> backups = Backups::list(file.path(), backupsFolder());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(backups.constFirst().kind, Backups::Kind::Automatic);
+    QVERIFY(result.out.contains(QStringLiteral("\nBacked up first as %1\nRepair:\n"
+                                               "  - Removed Email row 1 (person 5 does not exist)\n"
+                                               "  - Set SeatsAvailable of product 1 \"Office\" from \"1\" to 3\n")
+                                    .arg(backups.constFirst().path)));
+    QVERIFY(result.out.endsWith(QLatin1String("\nAfter the repair:\nSQLite integrity check: ok\n"
+                                              "Link rows whose machine, person or product no longer exists: none\n"
+                                              "Seats available that differ from Seats minus installations: none\n"
+                                              "Products with more installations than seats: none\n"
+                                              "Duplicate locations and functions: none\n"
+                                              "No problems found.\n")));
+    QCOMPARE(file.count(QStringLiteral("Email")), 0);
+    QCOMPARE(file.value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("3"));
+}
+
+void TestCli::repairLeavingProblemsExitsOne()
+{
+    TempDatabase file;
+    file.addRow(QStringLiteral("Email"), {{"ID_People", "5"}});
+    for (const char* function : {"Web", "Web"})
+        file.addRow(QStringLiteral("MachineFunctions"), {{"Function", function}});
+    const Run result = run({QStringLiteral("check"), file.path(), QStringLiteral("--repair")});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.out.endsWith(QLatin1String("  - the function \"Web\" is listed 2 times\n1 problem found.\n")));
+    QCOMPARE(file.count(QStringLiteral("Email")), 0);
+    QCOMPARE(file.count(QStringLiteral("MachineFunctions")), 2);
+}
+
+void TestCli::checkOfWhatIsNoInventoryExitsTwo_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing"
+                             << "There is no file %1.";
+    QTest::newRow("text") << "text"
+                          << "file is not a database";
+    QTest::newRow("empty") << "empty"
+                           << "It is not a Quorvane inventory: it has no table Email.";
+}
+
+void TestCli::checkOfWhatIsNoInventoryExitsTwo()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("inventory.sqlite"));
+    if (kind != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("text"))
+            file.write(QByteArray("no rows here\n").repeated(100));
+    }
+    for (const QStringList& arguments : {QStringList{"check", path}, QStringList{"check", "--repair", path}}) {
+        const Run result = run(arguments);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QString());
+        QCOMPARE(result.err, QStringLiteral("quorvane: %1 cannot be opened as an inventory: ").arg(path) +
+                                 (reason.contains(QLatin1String("%1")) ? reason.arg(path) : reason));
+    }
+    QCOMPARE(QFileInfo::exists(path), kind != QLatin1String("missing"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

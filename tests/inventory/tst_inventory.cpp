@@ -1,0 +1,567 @@
+// The safety net below the windows: backups, retention, restore, the check and its repair.
+#include "../support/Fixtures.h"
+#include "../support/TestMain.h"
+
+#include "inventory/Backups.h"
+#include "inventory/Check.h"
+#include "inventory/WholeNumber.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A connection of its own on a file, as another program would hold one.
+struct Other
+{
+    explicit Other(const QString& path)
+    {
+        db.setFile(path);
+        if (!db.createOrOpen())
+            qFatal("cannot open %s", qPrintable(path));
+    }
+    QString value(const QString& sql)
+    {
+        auto rows = db.select(sql);
+        return rows && !rows->eof() ? rows->fieldAt(1) : QString();
+    }
+    Database db;
+};
+
+QString quickCheck(const QString& path)
+{
+    return Other(path).value(QStringLiteral("PRAGMA quick_check"));
+}
+
+int fileMode(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+// Every row of every table, as text, to tell exactly what a repair changed.
+QStringList everyRow(TempDatabase& file)
+{
+    QStringList rows;
+    for (const char* table : {"Email", "MachineFunctions", "MachineLocations", "MachinePeople", "Machines",
+                              "MachineSoftware", "People", "Software"}) {
+        for (const QString& row :
+             file.column(QStringLiteral("SELECT '%1|' || quote(rowid) || '|' || %2 FROM %1")
+                             .arg(QLatin1String(table),
+                                  QLatin1String(std::strcmp(table, "Software") == 0
+                                                    ? "quote(Product) || quote(Seats) || quote(SeatsAvailable)"
+                                                    : "'row'"))))
+            rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestInventory : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wholeNumbers_data();
+    void wholeNumbers();
+
+    void backupWhileAnotherConnectionHoldsAWriteTransaction();
+    void backupStaysConsistentWhenTheFileChangesMidway();
+    void backupsAreForTheOwnerOnly();
+    void backupNamesKeepInventoriesApart();
+    void retentionRemovesOnlyAutomaticBackupsBeyondFourteen();
+    void automaticBackupOnlyWhenNoneFromTheLastDay();
+    void backupIntoAnUnwritableFolderSaysSoAndLeavesNothing();
+    void cancelledBackupLeavesNothing();
+
+    void restoreCopiesTheBackupIntoTheOpenConnection();
+    void restoreStoppedHalfwayLeavesTheInventoryAsItWas();
+    void damagedBackupIsRefusedAndNothingChanges_data();
+    void damagedBackupIsRefusedAndNothingChanges();
+
+    void checkOfASoundInventoryFindsNothing();
+    void checkFindsEachKindOfProblem();
+    void repairFixesExactlyTheOrphansAndTheDriftedSeats();
+
+private:
+    QTemporaryDir m_backups;
+    QString folder() const { return m_backups.path(); }
+    void init()
+    {
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+    }
+};
+
+void TestInventory::wholeNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("digits") << "12" << true << qint64(12);
+    QTest::newRow("blanks and minus") << " -3 " << true << qint64(-3);
+    QTest::newRow("plus") << "+7" << true << qint64(7);
+    QTest::newRow("zero") << "0" << true << qint64(0);
+    QTest::newRow("largest") << "9223372036854775807" << true << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest") << "-9223372036854775808" << true << std::numeric_limits<qint64>::min();
+    QTest::newRow("one past largest") << "9223372036854775808" << false << qint64(0);
+    QTest::newRow("one past smallest") << "-9223372036854775809" << false << qint64(0);
+    QTest::newRow("twenty digits") << "99999999999999999999" << false << qint64(0);
+    QTest::newRow("empty") << "" << false << qint64(0);
+    QTest::newRow("blanks") << "   " << false << qint64(0);
+    QTest::newRow("sign only") << "-" << false << qint64(0);
+    QTest::newRow("fraction") << "2.5" << false << qint64(0);
+    QTest::newRow("word after") << "12 seats" << false << qint64(0);
+    QTest::newRow("two signs") << "--1" << false << qint64(0);
+    QTest::newRow("blank inside") << "1 2" << false << qint64(0);
+    QTest::newRow("hex") << "0x10" << false << qint64(0);
+    QTest::newRow("other digits") << QStringLiteral("\u0661\u0662") << false << qint64(0);
+}
+
+void TestInventory::wholeNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QFETCH(qint64, value);
+    const std::optional<qint64> read = wholeNumber(text);
+    QCOMPARE(read.has_value(), whole);
+    if (whole)
+        QCOMPARE(*read, value);
+}
+
+void TestInventory::backupWhileAnotherConnectionHoldsAWriteTransaction()
+{
+    init();
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "committed"}});
+    Other writer(file.path());
+    writer.db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    QVERIFY(!writer.db.error());
+    writer.db.execute(QStringLiteral("INSERT INTO Machines (MachineName) VALUES ('uncommitted')"));
+    writer.db.execute(QStringLiteral("DELETE FROM Machines WHERE MachineName = 'committed'"));
+    QVERIFY(!writer.db.error());
+
+    const Backups::Outcome outcome = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    writer.db.commit();
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(quickCheck(outcome.path), QStringLiteral("ok"));
+    // The backup holds what was committed when it was made, not the half-done change.
+    QCOMPARE(Other(outcome.path).value(QStringLiteral("SELECT group_concat(MachineName) FROM Machines")),
+             QStringLiteral("committed"));
+}
+
+void TestInventory::backupStaysConsistentWhenTheFileChangesMidway()
+{
+    init();
+    TempDatabase file;
+    // Big enough for several chunks of the copy.
+    file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                             "INSERT INTO Machines (MachineName, Notes) SELECT 'm' || i, hex(randomblob(400)) FROM n"));
+    Other writer(file.path());
+    int reports = 0;
+    const Backups::Outcome outcome =
+        Backups::make(file.path(), folder(), Backups::Kind::UserMade, [&](qint64 done, qint64 total) {
+            if (++reports == 1) {
+                // Another program changes the file between two chunks of the copy.
+                [&] { QVERIFY(done < total); }();
+                writer.db.execute(QStringLiteral("DELETE FROM Machines WHERE rowid % 2 = 0"));
+                writer.db.execute(QStringLiteral("INSERT INTO Machines (MachineName) VALUES ('late')"));
+            }
+            return true;
+        });
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY(reports > 2);
+    QCOMPARE(quickCheck(outcome.path), QStringLiteral("ok"));
+    // The copy started again and holds the file as it stood after the change.
+    Other backup(outcome.path);
+    QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("3001"));
+    QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines WHERE MachineName = 'late'")),
+             QStringLiteral("1"));
+}
+
+void TestInventory::backupsAreForTheOwnerOnly()
+{
+    init();
+    TempDatabase file;
+    const mode_t previous = ::umask(0);
+    const Backups::Outcome user = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    const Backups::Outcome automatic = Backups::make(file.path(), folder(), Backups::Kind::Automatic);
+    ::umask(previous);
+    QVERIFY(user.ok && automatic.ok);
+    QCOMPARE(fileMode(user.path), 0600);
+    QCOMPARE(fileMode(automatic.path), 0600);
+}
+
+void TestInventory::backupNamesKeepInventoriesApart()
+{
+    init();
+    TempDatabase first;
+    TempDatabase second; // the same file name, "test.sqlite", in another folder
+    QCOMPARE(QFileInfo(first.path()).fileName(), QFileInfo(second.path()).fileName());
+    const Backups::Outcome a = Backups::make(first.path(), folder(), Backups::Kind::UserMade);
+    const Backups::Outcome b = Backups::make(second.path(), folder(), Backups::Kind::Automatic);
+    const Backups::Outcome c = Backups::make(first.path(), folder(), Backups::Kind::Automatic);
+    QVERIFY(a.ok && b.ok && c.ok);
+    QVERIFY(QFileInfo(a.path).fileName().startsWith(QLatin1String("test-")));
+    QVERIFY(QFileInfo(a.path).fileName().endsWith(QLatin1String("-user.sqlite")));
+    QVERIFY(QFileInfo(c.path).fileName().endsWith(QLatin1String("-auto.sqlite")));
+
+    const QList<Backups::Backup> firsts = Backups::list(first.path(), folder());
+    QCOMPARE(firsts.size(), 2);
+    QCOMPARE(firsts.at(0).path, c.path); // newest first
+    QCOMPARE(firsts.at(0).kind, Backups::Kind::Automatic);
+    QCOMPARE(firsts.at(1).path, a.path);
+    QCOMPARE(firsts.at(1).kind, Backups::Kind::UserMade);
+    QVERIFY(firsts.at(0).made >= firsts.at(1).made);
+    QVERIFY(qAbs(firsts.at(0).made.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+    QCOMPARE(firsts.at(1).size, QFileInfo(a.path).size());
+    const QList<Backups::Backup> seconds = Backups::list(second.path(), folder());
+    QCOMPARE(seconds.size(), 1);
+    QCOMPARE(seconds.at(0).path, b.path);
+}
+
+void TestInventory::retentionRemovesOnlyAutomaticBackupsBeyondFourteen()
+{
+    init();
+    TempDatabase file;
+    TempDatabase neighbour;
+    QStringList automatic;
+    QStringList user;
+    for (int i = 0; i < 18; ++i) {
+        if (i % 6 == 0)
+            user.append(Backups::make(file.path(), folder(), Backups::Kind::UserMade).path);
+        automatic.append(Backups::make(file.path(), folder(), Backups::Kind::Automatic).path);
+    }
+    for (int i = 0; i < 15; ++i)
+        Backups::make(neighbour.path(), folder(), Backups::Kind::Automatic);
+
+    QStringList automaticLeft;
+    QStringList userLeft;
+    for (const Backups::Backup& backup : Backups::list(file.path(), folder()))
+        (backup.kind == Backups::Kind::Automatic ? automaticLeft : userLeft).prepend(backup.path);
+    QCOMPARE(userLeft, user);                  // never removed
+    QCOMPARE(automaticLeft, automatic.mid(4)); // the newest 14
+    QCOMPARE(Backups::list(neighbour.path(), folder()).size(), 14);
+    QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 14 + 3 + 14);
+}
+
+void TestInventory::automaticBackupOnlyWhenNoneFromTheLastDay()
+{
+    init();
+    TempDatabase file;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // An old backup, named as it was named two days ago.
+    const QString old =
+        QDir(folder()).filePath(Backups::fileNameFor(file.path(), now.addDays(-2), Backups::Kind::UserMade));
+    QVERIFY(QFile::copy(file.path(), old));
+
+    const Backups::Outcome due = Backups::makeIfDue(file.path(), folder(), now);
+    QVERIFY(due.ok);
+    QVERIFY(!due.path.isEmpty());
+    QCOMPARE(Backups::list(file.path(), folder()).size(), 2);
+    QCOMPARE(Backups::list(file.path(), folder()).constFirst().kind, Backups::Kind::Automatic);
+
+    const Backups::Outcome notDue = Backups::makeIfDue(file.path(), folder(), now.addSecs(23 * 3600));
+    QVERIFY(notDue.ok);
+    QVERIFY(notDue.path.isEmpty());
+    QCOMPARE(Backups::list(file.path(), folder()).size(), 2);
+    const Backups::Outcome nextDay = Backups::makeIfDue(file.path(), folder(), now.addSecs(25 * 3600));
+    QVERIFY(!nextDay.path.isEmpty());
+}
+
+void TestInventory::backupIntoAnUnwritableFolderSaysSoAndLeavesNothing()
+{
+    init();
+    TempDatabase file;
+    // A file where the folder should be: no one, not even the superuser, can write into it.
+    const QString blocked = QDir(folder()).filePath(QStringLiteral("blocked"));
+    QFile blocker(blocked);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString target = QDir(blocked).filePath(QStringLiteral("DatabaseBackups"));
+    const Backups::Outcome outcome = Backups::make(file.path(), target, Backups::Kind::UserMade);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error, QStringLiteral("The folder %1 cannot be made.").arg(target));
+    QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"blocked"});
+}
+
+void TestInventory::cancelledBackupLeavesNothing()
+{
+    init();
+    TempDatabase file;
+    file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
+                             "INSERT INTO Machines (Notes) SELECT hex(randomblob(400)) FROM n"));
+    const Backups::Outcome outcome =
+        Backups::make(file.path(), folder(), Backups::Kind::UserMade, [](qint64, qint64) { return false; });
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error, QStringLiteral("It was cancelled."));
+    QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestInventory::restoreCopiesTheBackupIntoTheOpenConnection()
+{
+    init();
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "kept"}});
+    const Backups::Outcome backup = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    QVERIFY(backup.ok);
+    addMachine(file, {{"MachineName", "added later"}});
+    addPerson(file, {{"LastName", "added later"}});
+
+    const Backups::RestoreOutcome outcome = Backups::restore(file.db(), backup.path, folder());
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    // The same connection reads the restored content at once.
+    QCOMPARE(file.column(QStringLiteral("SELECT MachineName FROM Machines")), QStringList{"kept"});
+    QCOMPARE(file.count(QStringLiteral("People")), 0);
+    // Another program sees it too: it is in the file.
+    QCOMPARE(Other(file.path()).value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("1"));
+    // The state before the restore was backed up first.
+    QVERIFY(QFileInfo(outcome.safetyBackup).fileName().endsWith(QLatin1String("-auto.sqlite")));
+    QCOMPARE(Other(outcome.safetyBackup).value(QStringLiteral("SELECT group_concat(MachineName, '+') FROM Machines")),
+             QStringLiteral("kept+added later"));
+    QCOMPARE(Backups::list(file.path(), folder()).size(), 2);
+}
+
+void TestInventory::restoreStoppedHalfwayLeavesTheInventoryAsItWas()
+{
+    init();
+    TempDatabase file;
+    file.exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
+                       "INSERT INTO Machines (MachineName, Notes) SELECT 'old' || i, hex(randomblob(400)) FROM n"));
+    const Backups::Outcome backup = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    QVERIFY(backup.ok);
+    file.exec(QStringLiteral("UPDATE Machines SET MachineName = 'new' || ID_Machine"));
+    addPerson(file, {{"LastName", "new"}});
+    const QStringList before = everyRow(file);
+    const QString names = file.value(QStringLiteral("SELECT group_concat(MachineName) FROM Machines"));
+
+    // The user stops the copy at its first report, after its first chunk went into the inventory.
+    bool safetyDone = false;
+    int copied = 0;
+    const Backups::RestoreOutcome outcome =
+        Backups::restore(file.db(), backup.path, folder(), [&](qint64 done, qint64 total) {
+            if (!safetyDone) {
+                safetyDone = done == total;
+                return true;
+            }
+            ++copied;
+            return false;
+        });
+    QVERIFY(!outcome.ok);
+    QCOMPARE(copied, 1);
+    QCOMPARE(outcome.error, QStringLiteral("It was cancelled."));
+    QVERIFY(!file.db().inTransaction());
+    QCOMPARE(everyRow(file), before);
+    QCOMPARE(file.value(QStringLiteral("SELECT group_concat(MachineName) FROM Machines")), names);
+    QCOMPARE(Other(file.path()).value(QStringLiteral("SELECT count(*) FROM People")), QStringLiteral("1"));
+    QCOMPARE(quickCheck(file.path()), QStringLiteral("ok"));
+}
+
+void TestInventory::damagedBackupIsRefusedAndNothingChanges_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text file") << "text"
+                               << "It is not an SQLite database.";
+    QTest::newRow("empty file") << "empty"
+                                << "It is not a Quorvane inventory: it has no table Email.";
+    QTest::newRow("cut short") << "truncated"
+                               << "The file is damaged";
+    QTest::newRow("page overwritten") << "overwritten"
+                                      << "The file is damaged";
+    QTest::newRow("other database") << "foreign"
+                                    << "It is not a Quorvane inventory: it has no table Email.";
+    QTest::newRow("table missing") << "missing"
+                                   << "It is not a Quorvane inventory: it has no table Software.";
+}
+
+void TestInventory::damagedBackupIsRefusedAndNothingChanges()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    init();
+    TempDatabase file;
+    file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                             "INSERT INTO Machines (MachineName, Notes) SELECT 'm' || i, hex(randomblob(200)) FROM n"));
+    const Backups::Outcome backup = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    QVERIFY(backup.ok);
+    {
+        QFile bytes(backup.path);
+        QVERIFY(bytes.open(QIODevice::ReadWrite));
+        if (damage == QLatin1String("text")) {
+            bytes.resize(0);
+            bytes.write(QByteArray("These are not the rows you are looking for.\n").repeated(100));
+        } else if (damage == QLatin1String("empty")) {
+            bytes.resize(0);
+        } else if (damage == QLatin1String("truncated")) {
+            bytes.resize(bytes.size() / 2);
+        } else if (damage == QLatin1String("overwritten")) {
+            bytes.seek(bytes.size() / 2);
+            bytes.write(QByteArray(4096, '\x5a'));
+        }
+    }
+    if (damage == QLatin1String("foreign") || damage == QLatin1String("missing")) {
+        QFile::remove(backup.path);
+        Other other(backup.path);
+        other.db.execute(QStringLiteral("CREATE TABLE Notes (ID INTEGER PRIMARY KEY, Text)"));
+        if (damage == QLatin1String("missing")) {
+            for (const char* table : {"Email", "Logins", "MachineFunctions", "MachineLocations", "MachinePeople",
+                                      "Machines", "MachineSoftware", "People", "Resources"})
+                other.db.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY)").arg(QLatin1String(table)));
+        }
+    }
+    const QStringList before = everyRow(file);
+    const QStringList filesBefore = QDir(folder()).entryList(QDir::Files);
+
+    const Backups::Contents contents = Backups::read(backup.path, true);
+    QVERIFY(!contents.readable);
+    QVERIFY2(contents.reason.startsWith(reason), qPrintable(contents.reason));
+    const Backups::RestoreOutcome outcome = Backups::restore(file.db(), backup.path, folder());
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error, contents.reason);
+    QCOMPARE(everyRow(file), before);
+    QCOMPARE(QDir(folder()).entryList(QDir::Files), filesBefore); // not even a backup was made
+}
+
+void TestInventory::checkOfASoundInventoryFindsNothing()
+{
+    TempDatabase file;
+    const QString machine = addMachine(file);
+    const QString person = addPerson(file);
+    const QString product = addSoftware(file, {{"Seats", "3"}, {"SeatsAvailable", "2"}});
+    addSoftware(file, {{"Seats", "many"}, {"SeatsAvailable", "lots"}}); // no whole number to hold it to
+    file.addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", product}});
+    file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", person}});
+    file.addRow(QStringLiteral("Email"), {{"ID_People", person}});
+    file.addRow(QStringLiteral("MachineLocations"), {{"Location", "Lab"}});
+    file.addRow(QStringLiteral("MachineLocations"), {{"Location", "lab"}});
+    const Check::Report report = Check::run(file.db());
+    QVERIFY(report.ran);
+    QCOMPARE(report.problems(), 0);
+    QCOMPARE(report.lines(), (QStringList{
+                                 "SQLite integrity check: ok",
+                                 "Link rows whose machine, person or product no longer exists: none",
+                                 "Seats available that differ from Seats minus installations: none",
+                                 "Products with more installations than seats: none",
+                                 "Duplicate locations and functions: none",
+                                 "No problems found.",
+                             }));
+}
+
+// One of each problem, beside rows that are sound.
+static void addProblems(TempDatabase& file)
+{
+    const QString machine = addMachine(file, {{"MachineName", "WS-1"}});
+    const QString person = addPerson(file, {{"LastName", "Lovelace"}});
+    const QString office = addSoftware(file, {{"Product", "Office"}, {"Seats", "5"}, {"SeatsAvailable", "4"}});
+    const QString drifted = addSoftware(file, {{"Product", "Drift"}, {"Seats", " 10 "}, {"SeatsAvailable", "3"}});
+    const QString blank = addSoftware(file, {{"Product", "Blank"}, {"Seats", "2"}, {"SeatsAvailable", ""}});
+    const QString over = addSoftware(file, {{"Product", "Over"}, {"Seats", "1"}, {"SeatsAvailable", "-1"}});
+    addSoftware(file, {{"Product", "Words"}, {"Seats", "ten"}, {"SeatsAvailable", "3"}});
+    auto install = [&file](const QString& m, const QString& p) {
+        file.addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", m}, {"ID_Software", p}});
+    };
+    install(machine, office);
+    install(machine, drifted);
+    install(machine, over);
+    install(machine, over);
+    install(QStringLiteral("99"), drifted); // machine gone: not an installation, an orphan
+    install(machine, QStringLiteral("77")); // product gone
+    file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", person}});
+    file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", "98"}, {"ID_People", person}});
+    file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", "97"}});
+    file.addRow(QStringLiteral("Email"), {{"ID_People", person}, {"EmailAddress", "ada@example.org"}});
+    file.addRow(QStringLiteral("Email"), {{"ID_People", "96"}, {"EmailAddress", "gone@example.org"}});
+    for (const char* location : {"Lab", "Lab", "Office"})
+        file.addRow(QStringLiteral("MachineLocations"), {{"Location", location}});
+    for (const char* function : {"Web", "Mail", "Web", "Web"})
+        file.addRow(QStringLiteral("MachineFunctions"), {{"Function", function}});
+    Q_UNUSED(blank);
+}
+
+void TestInventory::checkFindsEachKindOfProblem()
+{
+    TempDatabase file;
+    addProblems(file);
+    const Check::Report report = Check::run(file.db());
+    QVERIFY(report.ran);
+    QCOMPARE(report.lines(), (QStringList{
+                                 "SQLite integrity check: ok",
+                                 "Link rows whose machine, person or product no longer exists:",
+                                 "  - MachinePeople row 2: machine 98 does not exist",
+                                 "  - MachinePeople row 3: person 97 does not exist",
+                                 "  - MachineSoftware row 5: machine 99 does not exist",
+                                 "  - MachineSoftware row 6: product 77 does not exist",
+                                 "  - Email row 2: person 96 does not exist",
+                                 "Seats available that differ from Seats minus installations:",
+                                 "  - product 2 \"Drift\": SeatsAvailable is \"3\", Seats minus installations is 9",
+                                 "  - product 3 \"Blank\": SeatsAvailable is \"\", Seats minus installations is 2",
+                                 "Products with more installations than seats:",
+                                 "  - product 4 \"Over\": 2 installations of 1 seat",
+                                 "Duplicate locations and functions:",
+                                 "  - the location \"Lab\" is listed 2 times",
+                                 "  - the function \"Web\" is listed 3 times",
+                                 "10 problems found.",
+                             }));
+    QCOMPARE(report.repairable(), 7);
+}
+
+void TestInventory::repairFixesExactlyTheOrphansAndTheDriftedSeats()
+{
+    init();
+    TempDatabase file;
+    addProblems(file);
+    QStringList expected = everyRow(file);
+    for (const char* gone : {"MachinePeople|2|row", "MachinePeople|3|row", "MachineSoftware|5|row",
+                             "MachineSoftware|6|row", "Email|2|row"})
+        QVERIFY(expected.removeOne(QLatin1String(gone)));
+    expected.replace(expected.indexOf(QStringLiteral("Software|2|'Drift'' 10 ''3'")),
+                     QStringLiteral("Software|2|'Drift'' 10 ''9'"));
+    expected.replace(expected.indexOf(QStringLiteral("Software|3|'Blank''2'''")),
+                     QStringLiteral("Software|3|'Blank''2''2'"));
+    const QString before = QDir(folder()).filePath(QStringLiteral("before.sqlite"));
+    QVERIFY(QFile::copy(file.path(), before));
+
+    const Check::RepairOutcome outcome = Check::repair(file.db(), folder());
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(outcome.changes, (QStringList{
+                                  "Removed MachinePeople row 2 (machine 98 does not exist)",
+                                  "Removed MachinePeople row 3 (person 97 does not exist)",
+                                  "Removed MachineSoftware row 5 (machine 99 does not exist)",
+                                  "Removed MachineSoftware row 6 (product 77 does not exist)",
+                                  "Removed Email row 2 (person 96 does not exist)",
+                                  "Set SeatsAvailable of product 2 \"Drift\" from \"3\" to 9",
+                                  "Set SeatsAvailable of product 3 \"Blank\" from \"\" to 2",
+                              }));
+    QCOMPARE(everyRow(file), expected);
+    QVERIFY(!file.db().inTransaction());
+    // The automatic backup made first holds the inventory as it was.
+    QVERIFY(outcome.backup.endsWith(QLatin1String("-auto.sqlite")));
+    QCOMPARE(Other(outcome.backup).value(QStringLiteral("SELECT count(*) FROM MachinePeople")), QStringLiteral("3"));
+
+    // What repair leaves alone is still reported; a second repair changes nothing.
+    const Check::Report after = Check::run(file.db());
+    QCOMPARE(after.orphans.size(), 0);
+    QCOMPARE(after.drifted.size(), 0);
+    QCOMPARE(after.overInstalled.size(), 1);
+    QCOMPARE(after.duplicates.size(), 2);
+    QCOMPARE(after.problems(), 3);
+    const Check::RepairOutcome again = Check::repair(file.db(), folder());
+    QVERIFY(again.ok);
+    QVERIFY(again.changes.isEmpty());
+    QVERIFY(again.backup.isEmpty());
+}
+
+QUORVANE_TEST_MAIN(TestInventory)
+#include "tst_inventory.moc"
