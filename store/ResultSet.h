@@ -13,8 +13,9 @@ class Database;
 
 // The rows of one SELECT, held as text once the select returns and walked forwards once. NULL reads
 // as empty text. The rows stay packed as SQLite gave them (UTF-8) and a field becomes a QString when
-// it is read, so that a select of a million rows costs little more than its text. When every column comes from one table and the table's integer key is among them,
-// the current row can be changed or deleted in that table; doing so never disturbs the walk.
+// it is read, so that a select of a million rows costs little more than its text. When every column comes from one
+// table and the table's integer key is among them, the current row can be changed or deleted in that table; doing so
+// never disturbs the walk.
 class ResultSet
 {
 public:

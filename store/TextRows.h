@@ -20,10 +20,7 @@ public:
     bool isEmpty() const { return m_rowStart.empty(); }
 
     // A row is begun, then given exactly columnCount() cells.
-    void beginRow()
-    {
-        m_rowStart.push_back(m_bytes.size());
-    }
+    void beginRow() { m_rowStart.push_back(m_bytes.size()); }
     void appendCell(std::string_view utf8)
     {
         m_bytes.append(utf8);

@@ -33,7 +33,10 @@ public:
     // All rows of the list, shown or not.
     int listRowCount() const { return static_cast<int>(m_rows.count()); }
     // The list row a view row shows, and the view row showing a list row (-1 when it is filtered out).
-    int listRow(int viewRow) const { return m_filtering ? static_cast<int>(m_shown[static_cast<size_t>(viewRow)]) : viewRow; }
+    int listRow(int viewRow) const
+    {
+        return m_filtering ? static_cast<int>(m_shown[static_cast<size_t>(viewRow)]) : viewRow;
+    }
     int viewRow(int row) const
     {
         if (!m_filtering)
@@ -124,8 +127,9 @@ public:
         QModelIndexList after;
         after.reserve(before.size());
         for (qsizetype i = 0; i < before.size(); ++i)
-            after.append(index(viewRow(static_cast<int>(newRowOf[static_cast<size_t>(oldRows[static_cast<size_t>(i)])])),
-                               before.at(i).column()));
+            after.append(
+                index(viewRow(static_cast<int>(newRowOf[static_cast<size_t>(oldRows[static_cast<size_t>(i)])])),
+                      before.at(i).column()));
         changePersistentIndexList(before, after);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
@@ -139,8 +143,8 @@ public:
             return;
         std::vector<std::uint32_t> shown;
         if (!words.empty())
-            shown = m_filtering && ListRows::narrows(words, m_words) ? m_rows.match(words, &m_shown)
-                                                                     : m_rows.match(words);
+            shown =
+                m_filtering && ListRows::narrows(words, m_words) ? m_rows.match(words, &m_shown) : m_rows.match(words);
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList before = persistentIndexList();
         std::vector<int> rows;

@@ -32,6 +32,10 @@ ListFilter::ListFilter(ListBox* list, const QString& fieldName, const QString& a
     row->addWidget(m_field, 1);
     row->addWidget(m_count);
 
+    // The filter is usable exactly when its list is: a window that disables its list while a record
+    // is edited disables the filter with it.
+    setEnabled(m_list->isEnabled());
+    m_list->installEventFilter(this);
     connect(m_field, &QLineEdit::textChanged, m_list, &ListBox::setFilterText);
     connect(m_list, &ListBox::shownRowsChanged, this, &ListFilter::showCount);
 }
@@ -59,6 +63,8 @@ void ListFilter::showCount()
 
 bool ListFilter::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list && event->type() == QEvent::EnabledChange)
+        setEnabled(m_list->isEnabled());
     // Escape clears a filter that has text, and nothing else: the window's own Escape (a Cancel
     // button) is not triggered from a filter being cleared.
     if (watched == m_field && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {

@@ -40,7 +40,8 @@ bool wholeNumber(std::string_view text, qint64& value)
         return false;
     size_t first = text[0] == '-' || text[0] == '+' ? 1 : 0;
     if (text.size() > first && text.size() - first <= 18 &&
-        std::all_of(text.begin() + static_cast<ptrdiff_t>(first), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::all_of(text.begin() + static_cast<ptrdiff_t>(first), text.end(),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
         const auto result = std::from_chars(text.data() + first, text.data() + text.size(), value);
         if (text[0] == '-')
             value = -value;

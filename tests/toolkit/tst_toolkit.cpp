@@ -100,8 +100,8 @@ QStringList shownFirstCells(const ListBox& list)
     return cells;
 }
 
-const QStringList things = {"1|ärger Büro|OptiPlex", "2|Lab PC|Latitude", "3|Office|OptiPlex 7010",
-                            "4|ÖFFNUNG|Straße",      "5|lab printer|"};
+const QStringList things = {"1|ärger Büro|OptiPlex", "2|Lab PC|Latitude", "3|Office|OptiPlex 7010", "4|ÖFFNUNG|Straße",
+                            "5|lab printer|"};
 
 } // namespace
 
@@ -265,9 +265,9 @@ void TestToolkit::sortOrderIsTheSameForEveryKindOfText()
 {
     // Whole numbers by value and before text, text without regard to case: the same order as
     // QString's comparison gives, whatever fast path a cell takes.
-    const QStringList values = {"10",  "9",     "-3",     "+4",     " 7",      "0012", "12345678901234567890",
-                                "b",   "A",     "a",      "Äpfel",  "apfel",   "Zebra", "éclair",
-                                "",    "1e5",   "3 GB",   "ÖL",     "öl",      "-",     "99999999999999999"};
+    const QStringList values = {"10", "9",   "-3",   "+4",    " 7",    "0012",  "12345678901234567890",
+                                "b",  "A",   "a",    "Äpfel", "apfel", "Zebra", "éclair",
+                                "",   "1e5", "3 GB", "ÖL",    "öl",    "-",     "99999999999999999"};
     ShownList shown(QStringLiteral("Value\tPosition"));
     for (qsizetype i = 0; i < values.size(); ++i)
         shown.list->addRow({values.at(i), QString::number(i)});

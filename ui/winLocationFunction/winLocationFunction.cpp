@@ -111,11 +111,15 @@ winLocationFunction::winLocationFunction()
     layout->addWidget(makeLine("Line1", QFrame::HLine));
     layout->addLayout(bottom);
 
-    setTabOrderChain({m_pshDeleteLocation, m_pshSaveLocation, m_edfLocation, m_pshClearLocation,
-                      locationFilter->field(), m_lbLocationList, m_pshDeleteFunction, m_pshSaveFunction, m_edfFunction,
-                      m_pshClearFunction, functionFilter->field(), m_lbFunctionList,
+    setTabOrderChain({m_pshDeleteLocation, m_pshSaveLocation, m_edfLocation, m_pshClearLocation, m_lbLocationList,
+                      m_pshDeleteFunction, m_pshSaveFunction, m_edfFunction, m_pshClearFunction, m_lbFunctionList,
                       m_bvlClose});
 
+    // Each filter comes just before its list.
+    setTabOrder(m_pshClearLocation, locationFilter->field());
+    setTabOrder(locationFilter->field(), m_lbLocationList);
+    setTabOrder(m_pshClearFunction, functionFilter->field());
+    setTabOrder(functionFilter->field(), m_lbFunctionList);
     connect(m_lbLocationList, &ListBox::change, this, &winLocationFunction::lbLocationList_Change);
     connect(m_lbFunctionList, &ListBox::change, this, &winLocationFunction::lbFunctionList_Change);
     connect(m_pshSaveLocation, &QPushButton::clicked, this, &winLocationFunction::pshSaveLocation_Action);

@@ -96,8 +96,8 @@ winMachines::winMachines()
     closeRow->addStretch();
     closeRow->addWidget(m_bvlClose);
     auto* layout = new QVBoxLayout(this);
-    auto* machineFilter = new ListFilter(m_lbMachineList, QStringLiteral("edfMachineFilter"),
-                                         QStringLiteral("Filter machines"));
+    auto* machineFilter =
+        new ListFilter(m_lbMachineList, QStringLiteral("edfMachineFilter"), QStringLiteral("Filter machines"));
     ListFilter::addFindShortcut(this, {machineFilter});
     layout->addLayout(machineFilter->withList(), 1);
     layout->addLayout(listButtons);
@@ -113,7 +113,8 @@ winMachines::winMachines()
     m_txtLocationSelection->setEnabled(false);
     m_txtFunctionSelection->setEnabled(false);
 
-    setTabOrderChain({machineFilter->field(), m_lbMachineList, m_pshDeleteMachine, m_pshEditMachine, m_pshNewMachine, m_tabMachineDetail,
+    setTabOrder(machineFilter->field(), m_lbMachineList);
+    setTabOrderChain({m_lbMachineList, m_pshDeleteMachine, m_pshEditMachine, m_pshNewMachine, m_tabMachineDetail,
                       m_edfMachineName, m_edfModel, m_edfOSVersion, m_edfProcessor, m_edfRAM, m_edfRAMmodules, m_edfHD,
                       m_edfSerialNum, m_popLocation, m_popFunction, m_edfIPAddress, m_edfSubnetMask, m_edfMACAddress,
                       m_pshClear, m_popNetworkInterface, m_pshCancel, m_pshSave, m_bvlClose});

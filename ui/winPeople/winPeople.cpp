@@ -284,7 +284,8 @@ void winPeople::layOutControls()
     layout->addWidget(m_tabPeopleDetail, 1);
     layout->addLayout(bottom);
 
-    setTabOrderChain({peopleFilter->field(), m_lbxPeopleList,        m_pshNewUserRecord,  m_pshEditRecord,     m_pshDelete,
+    setTabOrder(peopleFilter->field(), m_lbxPeopleList);
+    setTabOrderChain({m_lbxPeopleList,        m_pshNewUserRecord,  m_pshEditRecord,     m_pshDelete,
                       m_tabPeopleDetail,      m_edfFirstName,      m_edfLastName,       m_edfUserName,
                       m_edfShortName,         m_edfPassword,       m_chkHasAdminPrivs,  m_chkShowUserPassword,
                       m_lbxMachinesRelated,   m_pshClear,          m_pshCancel,         m_pshSave,

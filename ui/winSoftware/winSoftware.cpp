@@ -131,7 +131,8 @@ winSoftware::winSoftware()
     layout->addLayout(recordButtons);
     layout->addLayout(closeRow);
 
-    setTabOrderChain({softwareFilter->field(), m_lbSoftwareList, m_pshDeleteSoftware, m_pshEditSoftware, m_pshNewSoftware, m_txtSoftwareProduct,
+    setTabOrder(softwareFilter->field(), m_lbSoftwareList);
+    setTabOrderChain({m_lbSoftwareList, m_pshDeleteSoftware, m_pshEditSoftware, m_pshNewSoftware, m_txtSoftwareProduct,
                       m_txtSoftwareSerialNum, m_txtSoftwareVersion, m_txtSoftwareSeats, m_txtSoftwareSeatsAvailable,
                       m_txtNotes, m_pshClear, m_pshCancel, m_pshSave, m_bvlClose});
 
