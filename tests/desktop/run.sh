@@ -3,7 +3,8 @@
 # and mouse (xdotool). It checks that the Welcome window hands over to the Control Panel about
 # 1.5 s after start, then walks one whole session a user would have: create a database, add a
 # location and a function, a product with 2 seats, a person with an e-mail account and a machine,
-# then drag the person and the product onto the machine being edited. The file is checked with the
+# then drag the person and the product onto the machine being edited, each found through the filter
+# above its list. The file is checked with the
 # sqlite3 tool after each step, and a PNG screenshot of every window goes to screenshots/.
 #
 #   tests/desktop/run.sh path/to/quorvane path/to/layout_probe
@@ -117,6 +118,12 @@ click "$people" winPeople pshSaveEmailTab
 dismiss_message "saving the person again"
 expect_sql "SELECT EmailAddress || '|' || IncomingServer || '|' || OutgoingServer FROM Email WHERE ID_People = 1" \
     "ada@example.org|imap.example.org|smtp.example.org" "the saved e-mail account"
+click "$people" winPeople pshNewUserRecord
+fill "$people" winPeople edfFirstName "Grace"
+fill "$people" winPeople edfLastName "Hopper"
+click "$people" winPeople pshSave
+dismiss_message "saving a second person"
+expect_sql "SELECT group_concat(LastName, ',') FROM People" "Lovelace,Hopper" "the second person"
 
 echo "== a machine, with its location and function picked"
 click "$panel" winControlPanel bevMachines
@@ -132,25 +139,43 @@ click "$machines" winMachines pshSave
 dismiss_message "saving a machine"
 expect_sql "SELECT MachineName || '|' || Model || '|' || Location || '|' || Function FROM Machines" \
     "WS-0001|OptiPlex 7010|Server room|Web server" "the saved machine"
+click "$machines" winMachines pshNewMachine
+fill "$machines" winMachines edfMachineName "WS-0002"
+click "$machines" winMachines pshSave
+dismiss_message "saving a second machine"
+expect_sql "SELECT group_concat(MachineName, ',') FROM Machines" "WS-0001,WS-0002" "the second machine"
 
-echo "== the person and the product dragged onto the machine being edited"
+echo "== the person and the product dragged onto the machine being edited, each found by filtering"
+# The second machine and the second person are the first rows their filtered lists show.
+fill "$machines" winMachines edfMachineFilter "ws-0002"
 click_first_row "$machines" winMachines lbMachineList
 click "$machines" winMachines pshEditMachine
+fill "$people" winPeople edfPeopleFilter "HOPPER"
 drag_row "$people" winPeople lbxPeopleList "$machines" winMachines lbMachineUsers
-expect_sql "SELECT ID_Machine || '-' || ID_People FROM MachinePeople" "1-1" "the person dragged onto the machine"
+expect_sql "SELECT ID_Machine || '-' || ID_People FROM MachinePeople" "2-2" "the filtered person dragged onto the machine"
 shot "$machines" machines-users
 drag_row "$software" winSoftware lbSoftwareList "$machines" winMachines lbSoftware
-expect_sql "SELECT ID_Machine || '-' || ID_Software || '|' || SoftwareProduct FROM MachineSoftware" "1-1|Office Suite" \
+expect_sql "SELECT ID_Machine || '-' || ID_Software || '|' || SoftwareProduct FROM MachineSoftware" "2-1|Office Suite" \
     "the product dragged onto the machine"
 expect_sql "SELECT SeatsAvailable FROM Software" "1" "the seat the installation took"
 shot "$machines" machines-software
 shot "$software" software
 click "$machines" winMachines pshSave
 dismiss_message "saving the edited machine"
+# The refill after saving keeps the filter: the edited machine is still the first row shown.
+click_first_row "$machines" winMachines lbMachineList
+# shellcheck disable=SC2086,SC2154
+xdotool mousemove --window "$machines" $winMachines_tabMachineDetail_tab2 click 1
+shot "$machines" machines-filtered
+# Escape in the filter shows every machine again.
+click "$machines" winMachines edfMachineFilter
+keys Escape
 click_first_row "$machines" winMachines lbMachineList
 # shellcheck disable=SC2086,SC2154
 xdotool mousemove --window "$machines" $winMachines_tabMachineDetail_tab0 click 1
 shot "$machines" machines
+click "$people" winPeople edfPeopleFilter
+keys Escape
 click_first_row "$people" winPeople lbxPeopleList
 shot "$people" people
 
