@@ -7,21 +7,6 @@ void TextRows::appendRow(const std::vector<std::string_view>& cells)
         appendCell(column < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(column)] : std::string_view());
 }
 
-TextRows TextRows::rowsFrom(qsizetype first) const
-{
-    TextRows rest(m_columns);
-    if (first <= 0) {
-        rest = *this;
-        return rest;
-    }
-    for (qsizetype row = first; row < rowCount(); ++row) {
-        rest.beginRow();
-        for (int column = 0; column < m_columns; ++column)
-            rest.appendCell(cell(row, column));
-    }
-    return rest;
-}
-
 void TextRows::reserve(size_t rows, size_t bytes)
 {
     m_rowStart.reserve(rows);

@@ -17,7 +17,6 @@ public:
 
     int columnCount() const { return m_columns; }
     qsizetype rowCount() const { return static_cast<qsizetype>(m_rowStart.size()); }
-    bool isEmpty() const { return m_rowStart.empty(); }
 
     // A row is begun, then given exactly columnCount() cells.
     void beginRow() { m_rowStart.push_back(m_bytes.size()); }
@@ -40,15 +39,6 @@ public:
         const std::string_view bytes = cell(row, column);
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
-    // The whole row's bytes, its cells one after another.
-    std::string_view row(qsizetype row) const
-    {
-        const std::uint64_t start = m_rowStart[static_cast<size_t>(row)];
-        return {m_bytes.data() + start, m_cellEnd[(static_cast<size_t>(row) + 1) * m_columns - 1]};
-    }
-
-    // The rows from `first` on, as a table of their own.
-    TextRows rowsFrom(qsizetype first) const;
     void reserve(size_t rows, size_t bytes);
     // Gives back the room reserved for rows that never came.
     void squeeze();
