@@ -4,6 +4,7 @@
 #include "app/Windows.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "toolkit/Window.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv), m_db(std::make_uniq
 App::~App()
 {
     // Windows go before the connection they read from.
-    closeAllWindows();
+    closeWindowsWithoutAsking();
     m_db.reset();
 }
 
@@ -47,6 +48,8 @@ MenuBar1& App::menuBar1()
     if (!m_menuBar) {
         m_menuBar = std::make_unique<MenuBar1>();
         connect(&m_menuBar->preferences(), &QAction::triggered, this, [this] { _Preferences_Action(); });
+        // Queued, so that quitting never runs inside the shortcut's or the menu's own handling.
+        connect(&m_menuBar->fileQuit(), &QAction::triggered, this, &App::quitAfterSettlingEdits, Qt::QueuedConnection);
     }
     return *m_menuBar;
 }
@@ -73,6 +76,34 @@ void App::Event_Open()
     QDir().mkpath(dataFiles);
     QDir().mkpath(QDir(dataFiles).filePath(QStringLiteral("DatabaseBackups")));
     setQuitOnLastWindowClosed(true);
+}
+
+void App::quitAfterSettlingEdits()
+{
+    QList<Window*> settled;
+    for (QWidget* widget : topLevelWidgets()) {
+        auto* window = qobject_cast<Window*>(widget);
+        if (!window || window->isClosed() || !window->isVisible())
+            continue;
+        if (!window->settleEditsBeforeClosing()) {
+            // The run goes on: windows whose record the user discarded keep it, and ask again later.
+            for (Window* other : settled)
+                other->keepAskingBeforeClosing();
+            return;
+        }
+        settled.append(window);
+    }
+    // Windows the user discarded close without asking again; the rest go with the run.
+    quit();
+}
+
+void App::closeWindowsWithoutAsking()
+{
+    for (QWidget* widget : topLevelWidgets()) {
+        if (auto* window = qobject_cast<Window*>(widget); window && !window->isClosed())
+            window->closeWithoutAsking();
+    }
+    closeAllWindows();
 }
 
 bool App::_Preferences_Action()

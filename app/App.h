@@ -33,6 +33,11 @@ public:
 
     // Creates DataFiles and its DatabaseBackups beside the application, and switches on auto-quit.
     void Event_Open();
+    // Quit from the menu or the Control Panel: each window with a record being edited asks whether to
+    // save it first; the run goes on when the user cancels there or a save fails.
+    void quitAfterSettlingEdits();
+    // Closes every window, dropping any record being edited: the user was asked, or the run ends.
+    void closeWindowsWithoutAsking();
     // The Preferences menu item: the Locations and Functions window, once a database is chosen.
     bool _Preferences_Action();
 

@@ -58,7 +58,6 @@ MenuBar1::MenuBar1()
     m_fileQuit = makeAction("FileQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_fileQuit->setShortcutContext(Qt::ApplicationShortcut);
     m_fileQuit->setMenuRole(QAction::QuitRole);
-    connect(m_fileQuit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
 
     m_editUndo = makeAction("EditUndo", tr("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_editCut = makeAction("EditCut", tr("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X));

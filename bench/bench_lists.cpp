@@ -11,7 +11,8 @@
 //   d) sort: clicking a heading (Machine Name, descending; Model, ascending) until the window has
 //      processed it, beside std::stable_sort of that column's QStrings with the same comparison
 //      (whole numbers by value and first, text without regard to case), keys made beforehand.
-// Each time is the best of several runs; the ratios are what matter.
+// Each time is the best of several runs; the ratios are what matter. The run ends with its peak
+// resident memory, which includes building the inventory.
 #include "BenchSupport.h"
 
 #include "app/App.h"
@@ -24,6 +25,7 @@
 #include <QWidget>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -155,5 +157,8 @@ int main(int argc, char** argv)
         // Unsorted again for the next size's fill.
         list->setSortColumn(-1);
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory of the whole run: %.0f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -44,6 +44,9 @@ QString QtDialogs::askMessageDialog(const MessageDialogQuestion& question)
     box.setText(question.message);
     box.setInformativeText(question.explanation);
     QPushButton* action = box.addButton(question.actionCaption, QMessageBox::AcceptRole);
+    QPushButton* alternate = nullptr;
+    if (!question.alternateCaption.isEmpty())
+        alternate = box.addButton(question.alternateCaption, QMessageBox::DestructiveRole);
     QPushButton* cancel = nullptr;
     if (question.cancelVisible) {
         cancel = box.addButton(question.cancelCaption, QMessageBox::RejectRole);
@@ -57,6 +60,8 @@ QString QtDialogs::askMessageDialog(const MessageDialogQuestion& question)
     auto* pressed = qobject_cast<QPushButton*>(box.clickedButton());
     if (pressed == action)
         return question.actionCaption;
+    if (pressed && pressed == alternate)
+        return question.alternateCaption;
     if (pressed && pressed == cancel)
         return question.cancelCaption;
     return {};

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-// A modal message dialog: a message, an explanation beneath it, an action button and an optional
-// cancel button.
+// A modal message dialog: a message, an explanation beneath it, an action button, an optional
+// cancel button, and an optional alternate button beside them ("Discard" beside "Save" and "Cancel").
 struct MessageDialogQuestion
 {
     QString message;
@@ -13,6 +13,7 @@ struct MessageDialogQuestion
     QString actionCaption;
     QString cancelCaption;
     bool cancelVisible = true;
+    QString alternateCaption; // no alternate button when empty
 };
 
 // A file type offered by an open dialog, for example "SQLite" files ending in "sqlite".

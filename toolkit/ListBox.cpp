@@ -76,7 +76,13 @@ public:
         return flags;
     }
 
-    QStringList mimeTypes() const override { return {QStringLiteral("text/plain")}; }
+    QStringList mimeTypes() const override
+    {
+        QStringList types{QStringLiteral("text/plain")};
+        if (!m_dragKind.isEmpty())
+            types.append(m_dragKind);
+        return types;
+    }
 
     QMimeData* mimeData(const QModelIndexList& indexes) const override
     {
@@ -87,6 +93,8 @@ public:
             return nullptr;
         auto* mime = new QMimeData;
         mime->setText(*text);
+        if (!m_dragKind.isEmpty())
+            mime->setData(m_dragKind, text->toUtf8());
         return mime;
     }
 
@@ -259,6 +267,7 @@ public:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     ListBox::DragRowHandler m_dragHandler;
+    QString m_dragKind;
     ListRows::Words m_words;
     bool m_filtering = false;
     std::vector<std::uint32_t> m_shown; // the list rows shown, in order, while filtering
@@ -391,6 +400,12 @@ void ListBox::setRows(TextRows rows)
 
 void ListBox::removeRow(int row)
 {
+    // Qt would move the selection to the neighbouring row, and the window would load a record the
+    // user never picked: a removed selected row leaves nothing selected, silently.
+    ++m_quiet;
+    const auto guard = qScopeGuard([this] { --m_quiet; });
+    if (row >= 0 && row == selectedRow())
+        selectionModel()->clear();
     m_model->removeRowAt(row);
     emit shownRowsChanged();
 }
@@ -477,18 +492,20 @@ void ListBox::sort()
     m_model->sortRows();
 }
 
-void ListBox::setDragRowHandler(DragRowHandler handler)
+void ListBox::setDragRowHandler(DragRowHandler handler, const QString& kind)
 {
     m_model->m_dragHandler = std::move(handler);
+    m_model->m_dragKind = kind;
     setDragEnabled(static_cast<bool>(m_model->m_dragHandler));
     setDragDropMode(m_model->m_dragHandler ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
     // Setting the drag mode also switches drops off; put back what this list takes.
     routeDrops();
 }
 
-void ListBox::setAcceptsDroppedText(bool accepts)
+void ListBox::setAcceptsDroppedText(bool accepts, const QString& kind)
 {
     m_acceptsText = accepts;
+    m_acceptedKind = kind;
     if (QWidget* parent = parentWidget()) {
         parent->installEventFilter(this);
         if (accepts)
@@ -511,28 +528,58 @@ void ListBox::changeEvent(QEvent* event)
         routeDrops();
 }
 
+bool ListBox::offersText(const QMimeData* data) const
+{
+    return m_acceptsText && data && data->hasText();
+}
+
+void ListBox::deliverDrop(const QMimeData* data)
+{
+    if (!m_acceptedKind.isEmpty() && !data->hasFormat(m_acceptedKind)) {
+        const QStringList formats = data->formats();
+        const bool otherKind = std::any_of(formats.begin(), formats.end(),
+                                           [](const QString& format) { return format.startsWith(kindPrefix()); });
+        if (otherKind) {
+            emit dropOfWrongKind();
+            return;
+        }
+    }
+    emit dropObject(data->text());
+}
+
 bool ListBox::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (watched != parentWidget() || !m_acceptsText || isEnabled() ||
         (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
         return QTableView::eventFilter(watched, event);
-    // A drag over the disabled list, seen by its parent.
+    // A drag over the disabled list, seen by its parent. The pointer usually reaches the parent
+    // first where the list is not (a page's margin); the parent must take the drag then all the
+    // same, since Qt sends no more moves, and no drop, to a widget that refused the drag's entry.
+    // Whether the pointer is over the list is decided move by move.
     auto* drag = static_cast<QDropEvent*>(event);
-    const bool onList = isVisible() && geometry().contains(drag->position().toPoint());
-    if (!onList || !drag->mimeData()->hasText()) {
+    if (!offersText(drag->mimeData())) {
         drag->ignore();
         return type == QEvent::Drop;
     }
+    const bool onList = isVisible() && geometry().contains(drag->position().toPoint());
+    if (type == QEvent::DragEnter) {
+        drag->acceptProposedAction();
+        return true;
+    }
+    if (!onList) {
+        drag->ignore();
+        return true;
+    }
     drag->acceptProposedAction();
     if (type == QEvent::Drop)
-        emit dropObject(drag->mimeData()->text());
+        deliverDrop(drag->mimeData());
     return true;
 }
 
 void ListBox::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_acceptsText && event->mimeData()->hasText())
+    if (offersText(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -540,7 +587,7 @@ void ListBox::dragEnterEvent(QDragEnterEvent* event)
 
 void ListBox::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (m_acceptsText && event->mimeData()->hasText() && event->source() != this)
+    if (offersText(event->mimeData()) && event->source() != this)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -548,10 +595,10 @@ void ListBox::dragMoveEvent(QDragMoveEvent* event)
 
 void ListBox::dropEvent(QDropEvent* event)
 {
-    if (!m_acceptsText || !event->mimeData()->hasText() || event->source() == this) {
+    if (!offersText(event->mimeData()) || event->source() == this) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    emit dropObject(event->mimeData()->text());
+    deliverDrop(event->mimeData());
 }

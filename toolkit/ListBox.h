@@ -10,6 +10,7 @@
 #include <vector>
 
 class ListBoxModel;
+class QMimeData;
 
 // The application's list box: rows of text cells under a heading row, one selected row at most,
 // sorting by a clicked heading, text drag payloads and dropped text. A table view over a lean model
@@ -65,13 +66,19 @@ public:
     void sort();
 
     // Rows can be dragged out when a handler is set: it returns the text the drag carries for a
-    // row, or nothing to refuse the drag. The drag carries that plain text and nothing else.
+    // row, or nothing to refuse the drag. The drag carries that plain text, for any program, and,
+    // when `kind` is given, the same text under that MIME type of our own, which says what the row is.
     using DragRowHandler = std::function<std::optional<QString>(int row)>;
-    void setDragRowHandler(DragRowHandler handler);
+    void setDragRowHandler(DragRowHandler handler, const QString& kind = {});
     // A list that accepts dropped text reports drops even while it is disabled, so that its window
     // can say why nothing was added. Qt delivers no drag events to a disabled widget; the drops then
-    // go to the list's parent, which hands on those that land on the list.
-    void setAcceptsDroppedText(bool accepts);
+    // go to the list's parent, which hands on those that land on the list. With `kind` given, a drop
+    // that names another kind of ours is reported by dropOfWrongKind instead of dropObject; plain
+    // text from other programs still arrives through dropObject.
+    void setAcceptsDroppedText(bool accepts, const QString& kind = {});
+
+    // Every kind of ours is a MIME type under this prefix.
+    static QString kindPrefix() { return QStringLiteral("application/x-quorvane-"); }
 
 signals:
     // The selection changed through the user or setSelectedRow(); refilling the list is silent.
@@ -80,6 +87,8 @@ signals:
     void dropObject(const QString& text);
     // The rows shown, or the rows of the list, may have changed in number.
     void shownRowsChanged();
+    // A row of another kind than the list takes was dropped on it.
+    void dropOfWrongKind();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -91,6 +100,9 @@ protected:
 
 private:
     void routeDrops();
+    // Whether the drag carries text this list takes, of its kind or of none of ours.
+    bool offersText(const QMimeData* data) const;
+    void deliverDrop(const QMimeData* data);
     void applyColumnWidths();
     void emitChangeUnlessQuiet();
 
@@ -98,6 +110,7 @@ private:
     std::vector<int> m_widthShares;
     bool m_resizable = false;
     bool m_acceptsText = false;
+    QString m_acceptedKind;
     int m_lastAddedRow = -1;
     int m_quiet = 0;
     QString m_filterText;

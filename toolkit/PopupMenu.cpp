@@ -2,6 +2,7 @@
 
 #include "toolkit/ShownText.h"
 
+#include <QFocusEvent>
 #include <QSignalBlocker>
 
 PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent)
@@ -48,6 +49,16 @@ void PopupMenu::mousePressEvent(QMouseEvent* event)
 {
     emit mouseDown();
     QComboBox::mousePressEvent(event);
+}
+
+void PopupMenu::focusInEvent(QFocusEvent* event)
+{
+    QComboBox::focusInEvent(event);
+    // Only the keyboard's arrival counts: the focus also comes back when the popup's own list closes,
+    // and a refill then would take away the entry being picked.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        emit focusIn();
 }
 
 void PopupMenu::showPopup()

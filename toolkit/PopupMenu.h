@@ -25,11 +25,15 @@ signals:
     void mouseDown();
     // The list of entries is about to open, by mouse or keyboard: the moment to refill it.
     void aboutToShowPopup();
+    // The keyboard reached the popup (Tab, Backtab or a shortcut), where the arrow keys pick from its
+    // entries.
+    void focusIn();
     void change();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 public:
     void showPopup() override;

@@ -1,6 +1,16 @@
 #include "toolkit/Window.h"
 
+#include "toolkit/Dialogs.h"
+
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 Window::Window(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -10,8 +20,10 @@ Window::Window(QWidget* parent) : QWidget(parent, Qt::Window)
 void Window::open()
 {
     onOpen();
-    if (!m_closed)
-        show();
+    if (m_closed)
+        return;
+    fitToScreen();
+    show();
 }
 
 void Window::showInFront()
@@ -30,7 +42,48 @@ void Window::setLeftTop(int left, int top)
 
 void Window::setFixedWindowSize(int width, int height)
 {
+    m_givenSize = QSize(width, height);
     setFixedSize(width, height);
+}
+
+void Window::fitToScreen()
+{
+    QScreen* screen = QGuiApplication::screenAt(pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || m_givenSize.isEmpty())
+        return;
+    const QRect available = screen->availableGeometry();
+    // The title bar and borders the window system adds, before it has drawn any.
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QSize frame(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
+    const QSize room = available.size() - frame;
+    if (m_givenSize.width() <= room.width() && m_givenSize.height() <= room.height())
+        return;
+
+    // Too large for this screen: the window opens as large as fits, and its content, laid out at the
+    // given size, scrolls so that every control can still be reached.
+    if (!findChild<QScrollArea*>(QStringLiteral("windowScrollArea"), Qt::FindDirectChildrenOnly)) {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("windowContent"));
+        if (QLayout* contentLayout = layout())
+            content->setLayout(contentLayout); // takes the layout with every control in it
+        content->setFixedSize(m_givenSize);
+        auto* area = new QScrollArea;
+        area->setObjectName(QStringLiteral("windowScrollArea"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidget(content);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(area);
+    }
+    setFixedSize(m_givenSize.boundedTo(room));
+    // The given place when the window fits there, else as near to it as the screen allows.
+    const int left =
+        std::clamp(x(), available.left(), std::max(available.left(), available.right() + 1 - frame.width() - width()));
+    const int top =
+        std::clamp(y(), available.top(), std::max(available.top(), available.bottom() + 1 - frame.height() - height()));
+    move(left, top);
 }
 
 void Window::setWindowBoxes(bool closeBox, bool minimiseBox)
@@ -43,8 +96,36 @@ void Window::setWindowBoxes(bool closeBox, bool minimiseBox)
     setWindowFlags(flags);
 }
 
+bool Window::settleEditsBeforeClosing()
+{
+    if (m_editsSettled || !isEditingRecord())
+        return true;
+    showInFront();
+    MessageDialogQuestion question;
+    question.message = QStringLiteral("Save the changes to this record?");
+    question.actionCaption = QStringLiteral("Save");
+    question.alternateCaption = QStringLiteral("Discard");
+    question.cancelCaption = QStringLiteral("Cancel");
+    const QString answer = Dialogs::current().askMessageDialog(question);
+    if (answer == question.actionCaption)
+        return saveEditedRecord();
+    m_editsSettled = answer == question.alternateCaption;
+    return m_editsSettled;
+}
+
+void Window::closeWithoutAsking()
+{
+    m_editsSettled = true;
+    close();
+}
+
 void Window::closeEvent(QCloseEvent* event)
 {
+    // Closing (by the close box, say) would drop what is being typed: the window asks first.
+    if (!settleEditsBeforeClosing()) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     if (event->isAccepted())
         m_closed = true;

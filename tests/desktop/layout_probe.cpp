@@ -40,6 +40,9 @@ void print(QWidget& window, QWidget& control, int page)
                                                                                     : rowHeight / 2));
         std::printf("%s_row0=\"%d %d\"\n%s_rowHeight=%d\n", qPrintable(prefix), row0.x(), row0.y(),
                     qPrintable(prefix), rowHeight);
+        // Just right of the list, level with its centre: the margin of the page that holds it.
+        const QPoint beside = list->mapTo(&window, QPoint(list->width() + 3, list->height() / 2));
+        std::printf("%s_beside=\"%d %d\"\n", qPrintable(prefix), beside.x(), beside.y());
     }
 }
 

@@ -113,8 +113,28 @@ dismiss_message() {
     wait_gone "Quorvane" 5 || fail "the message after $1 stayed open"
 }
 
-# Drags row 0 of one list onto another list with the real mouse, the way a user does: press,
-# pause, move beyond the drag distance inside the source, move to the target, release.
+# The pointer from where it is to a point of the screen, in steps of a few pixels, as a hand moves it.
+glide() {
+    local x0 y0 x1=$1 y1=$2 steps i
+    eval "$(xdotool getmouselocation --shell)"
+    x0=$X y0=$Y
+    steps=$(( (x1 > x0 ? x1 - x0 : x0 - x1) / 12 + (y1 > y0 ? y1 - y0 : y0 - y1) / 12 + 1 ))
+    for i in $(seq 1 "$steps"); do
+        xdotool mousemove $(( x0 + (x1 - x0) * i / steps )) $(( y0 + (y1 - y0) * i / steps ))
+        sleep 0.01
+    done
+}
+
+# A point of a window, in screen coordinates: at WINDOW_ID X Y
+at() {
+    local X Y WINDOW WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    echo "$(( X + $2 )) $(( Y + $3 ))"
+}
+
+# Drags row 0 of one list onto another list with the real mouse, the way a user does: press on the
+# row, and with the button held move continuously out of the source window, into the target window
+# at the margin of the page beside the list, and on onto the list; release there.
 drag_row() {
     local from=$1 fromClass=$2 fromList=$3 to=$4 toClass=$5 toList=$6 x y
     show_page "$to" "$toClass" "$toList"
@@ -127,11 +147,13 @@ drag_row() {
         xdotool mousemove --window "$from" $((x + step)) $((y + step / 2))
         sleep 0.05
     done
-    sleep 0.3
+    read -r x y <<<"$(position "$toClass" "$toList" beside)"
+    # shellcheck disable=SC2046
+    glide $(at "$to" "$x" "$y")
+    sleep 0.2
     read -r x y <<<"$(position "$toClass" "$toList")"
-    xdotool mousemove --window "$to" $((x - 10)) $((y - 10))
-    sleep 0.3
-    xdotool mousemove --window "$to" "$x" "$y"
+    # shellcheck disable=SC2046
+    glide $(at "$to" "$x" "$y")
     sleep 0.4
     xdotool mouseup 1
     sleep 0.6

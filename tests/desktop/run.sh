@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Real-desktop checks: the application under Xvfb with a window manager, driven by a real keyboard
 # and mouse (xdotool). It checks that the Welcome window hands over to the Control Panel about
-# 1.5 s after start, then walks one whole session a user would have: create a database, add a
-# location and a function, a product with 2 seats, a person with an e-mail account and a machine,
-# then drag the person and the product onto the machine being edited, each found through the filter
-# above its list. The file is checked with the
-# sqlite3 tool after each step, and a PNG screenshot of every window goes to screenshots/.
+# 1.5 s after start, and survives a message box left open over it while it does, then walks one
+# whole session a user would have: create a database, add a location and a function, a product with
+# 2 seats, a person with an e-mail account and a machine, drag the person and the product onto the
+# machine, first while browsing (refused), then while it is edited, each found through the filter
+# above its list; every drag moves the pointer as a hand does, across the page's margin onto the
+# list. Closing or quitting while a machine is edited asks first. The file is checked with the sqlite3 tool after each step, and a PNG screenshot of
+# every window goes to screenshots/.
 #
 #   tests/desktop/run.sh path/to/quorvane path/to/layout_probe
 set -euo pipefail
@@ -34,6 +36,29 @@ source "$work/layout.sh"
 
 # The application keeps its DataFiles beside itself: run a copy in a folder of its own.
 cp "$binary" "$work/quorvane"
+
+echo "== a message box over the Welcome window outlives its timer"
+QT_QPA_PLATFORM=xcb "$work/quorvane" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+welcome=$(wait_window "Welcome" 10) || fail "the Welcome window did not appear"
+xdotool windowactivate --sync "$welcome" 2>/dev/null || true
+# Edit > Preferences before any database: "Choose a database to connect to first."
+keys alt+e
+keys Up Return
+box=$(wait_window "Quorvane" 5) || fail "Preferences showed no message over the Welcome window"
+sleep 2.5 # Timer1 fires meanwhile
+kill -0 "$app" 2>/dev/null || fail "the application died while the message box was open"
+wait_window "Welcome" 1 >/dev/null || fail "the Welcome window closed under its message box"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+keys Return
+wait_window "Control Panel" 10 >/dev/null || fail "the Control Panel did not follow the answered message box"
+wait_gone "Welcome" 5 || fail "the Welcome window stayed open after the message box"
+keys ctrl+q
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit after the Welcome window"
+wait "$app" 2>/dev/null || fail "the application ended with an error after the message box"
+
 started=$(now_ms)
 QT_QPA_PLATFORM=xcb "$work/quorvane" >"$work/app.log" 2>&1 &
 app=$!
@@ -145,6 +170,16 @@ click "$machines" winMachines pshSave
 dismiss_message "saving a second machine"
 expect_sql "SELECT group_concat(MachineName, ',') FROM Machines" "WS-0001,WS-0002" "the second machine"
 
+echo "== the person and the product dragged onto the machine while browsing: refused"
+click_first_row "$machines" winMachines lbMachineList
+drag_row "$people" winPeople lbxPeopleList "$machines" winMachines lbMachineUsers
+dismiss_message "dropping a person while browsing"
+expect_sql "SELECT count(*) FROM MachinePeople" "0" "a person dropped while browsing"
+drag_row "$software" winSoftware lbSoftwareList "$machines" winMachines lbSoftware
+dismiss_message "dropping a product while browsing"
+expect_sql "SELECT count(*) || '|' || (SELECT SeatsAvailable FROM Software) FROM MachineSoftware" "0|2" \
+    "a product dropped while browsing"
+
 echo "== the person and the product dragged onto the machine being edited, each found by filtering"
 # The second machine and the second person are the first rows their filtered lists show.
 fill "$machines" winMachines edfMachineFilter "ws-0002"
@@ -178,6 +213,29 @@ click "$people" winPeople edfPeopleFilter
 keys Escape
 click_first_row "$people" winPeople lbxPeopleList
 shot "$people" people
+
+echo "== closing or quitting while a machine is edited asks first"
+click_first_row "$machines" winMachines lbMachineList
+click "$machines" winMachines pshEditMachine
+fill "$machines" winMachines edfMachineName "WS-0002"
+xdotool windowactivate --sync "$machines"
+keys alt+F4 # the window manager's close
+question=$(wait_window "Quorvane" 5) || fail "closing the Machines window while editing asked nothing"
+shot "$question" close-question
+xdotool windowactivate --sync "$question" 2>/dev/null || true
+keys Escape # Cancel
+wait_gone "Quorvane" 5 || fail "the question stayed open after Escape"
+wait_window "Machines" 1 >/dev/null || fail "the Machines window closed although the user cancelled"
+xdotool windowactivate --sync "$panel"
+keys ctrl+q
+question=$(wait_window "Quorvane" 5) || fail "quitting while editing asked nothing"
+xdotool windowactivate --sync "$question" 2>/dev/null || true
+keys Escape
+wait_gone "Quorvane" 5 || fail "the question stayed open after Escape"
+sleep 0.5
+kill -0 "$app" 2>/dev/null || fail "the application quit although the user cancelled"
+expect_sql "SELECT MachineName FROM Machines" "WS-0001" "the machine after cancelling"
+click "$machines" winMachines pshCancel
 
 echo "== Ctrl+Q quits"
 xdotool windowactivate --sync "$panel"

@@ -697,8 +697,10 @@ void TestPeople::draggingARowCarriesItsKeyOnly()
         row.append(list.model()->index(1, column));
     std::unique_ptr<QMimeData> payload(list.model()->mimeData(row));
     QVERIFY(payload);
-    QCOMPARE(payload->formats(), QStringList{"text/plain"});
+    // The key as plain text for any program, and the same key under our own type, naming its kind.
+    QCOMPARE(payload->formats(), (QStringList{"text/plain", "application/x-quorvane-person"}));
     QCOMPARE(payload->text(), QStringLiteral("12"));
+    QCOMPARE(payload->data(QStringLiteral("application/x-quorvane-person")), QByteArray("12"));
     QVERIFY(dialogs().shown().isEmpty());
 }
 

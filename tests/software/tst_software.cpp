@@ -545,8 +545,10 @@ void TestSoftware::dragCarriesTheKeyAlone()
     QVERIFY(model.flags(model.index(1, 0)) & Qt::ItemIsDragEnabled);
     std::unique_ptr<QMimeData> payload(model.mimeData({model.index(1, 0), model.index(1, 1), model.index(1, 5)}));
     QVERIFY(payload);
-    QCOMPARE(payload->formats(), QStringList{"text/plain"});
+    // The key as plain text for any program, and the same key under our own type, naming its kind.
+    QCOMPARE(payload->formats(), (QStringList{"text/plain", "application/x-quorvane-product"}));
     QCOMPARE(payload->text(), QStringLiteral("7"));
+    QCOMPARE(payload->data(QStringLiteral("application/x-quorvane-product")), QByteArray("7"));
     // Dragging takes nothing and changes nothing.
     QCOMPARE(list().rowCount(), 2);
     QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software WHERE ID_Software = 7")),
@@ -685,28 +687,34 @@ void TestSoftware::closing_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("closeBox");
-    QTest::newRow("Close while browsing") << QStringList{"select 0"} << false;
-    QTest::newRow("close box while browsing") << QStringList{} << true;
-    QTest::newRow("close box while editing") << QStringList{"select 0", "pshEditSoftware"} << true;
-    QTest::newRow("close box while entering") << QStringList{"pshNewSoftware"} << true;
+    QTest::addColumn<QStringList>("shown");
+    const QStringList asked{"Save the changes to this record?"};
+    QTest::newRow("Close while browsing") << QStringList{"select 0"} << false << QStringList{};
+    QTest::newRow("close box while browsing") << QStringList{} << true << QStringList{};
+    // A record being edited or entered is discarded only when the user says so.
+    QTest::newRow("close box while editing, discarded") << QStringList{"select 0", "pshEditSoftware"} << true << asked;
+    QTest::newRow("close box while entering, discarded") << QStringList{"pshNewSoftware"} << true << asked;
 }
 
 void TestSoftware::closing()
 {
     QFETCH(QStringList, steps);
     QFETCH(bool, closeBox);
+    QFETCH(QStringList, shown);
     addSoftware(*m_file, {{"Product", "Office"}});
     ui::winSoftware* first = &window();
     run(steps);
     if (first->findChild<QLineEdit*>(QStringLiteral("txtSoftwareProduct"))->isEnabled())
         typeInto(*first, "txtSoftwareProduct", QStringLiteral("unsaved"));
+    if (!shown.isEmpty())
+        dialogs().answerNextWith(QStringLiteral("Discard"));
     if (closeBox)
         first->close();
     else
         click(*first, "bvlClose");
     QVERIFY(!liveWindow<ui::winSoftware>());
     QCOMPARE(m_file->column(QStringLiteral("SELECT Product FROM Software")), QStringList{"Office"});
-    QVERIFY(dialogs().shown().isEmpty());
+    QCOMPARE(dialogs().shown(), shown);
     // Made afresh at its next use, browsing.
     checkState(State::Browsing, QString());
     checkRecordEmpty();

@@ -1,12 +1,16 @@
 #include "Gui.h"
 
+#include "app/App.h"
 #include "toolkit/ListBox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTextEdit>
+#include <QWindow>
+
 #include <QtTest>
+#include <algorithm>
 
 void click(QWidget& root, const char* button)
 {
@@ -101,6 +105,45 @@ bool dropData(ListBox& list, const QMimeData& data)
     return drop.isAccepted();
 }
 
+bool dragAlong(QWidget& window, const QList<QPoint>& path, const QMimeData& data)
+{
+    QWindow* handle = window.windowHandle();
+    if (!handle || path.isEmpty())
+        qFatal("dragAlong needs a shown window and a path");
+    Qt::DropAction answered = Qt::IgnoreAction;
+    QDragEnterEvent enter(path.constFirst(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &enter);
+    if (enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction)
+        answered = enter.dropAction();
+    for (const QPoint& at : path) {
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // The answer to the entry stands until a move answers otherwise.
+        if (answered != Qt::IgnoreAction) {
+            move.setDropAction(answered);
+            move.accept();
+        }
+        QApplication::sendEvent(handle, &move);
+        answered = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+    }
+    if (answered == Qt::IgnoreAction) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(handle, &leave);
+        return false;
+    }
+    QDropEvent drop(path.constLast(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &drop);
+    return drop.isAccepted();
+}
+
+QList<QPoint> straightPath(QPoint from, QPoint to)
+{
+    const int steps = std::max(1, static_cast<int>(QLineF(from, to).length() / 4));
+    QList<QPoint> path;
+    for (int step = 0; step <= steps; ++step)
+        path.append(from + (to - from) * step / steps);
+    return path;
+}
+
 QStringList firstCells(const ListBox& list)
 {
     QStringList cells;
@@ -111,7 +154,8 @@ QStringList firstCells(const ListBox& list)
 
 void closeAllWindows()
 {
-    QApplication::closeAllWindows();
+    // A test ends with whatever it left on screen; nothing is asked about records being edited.
+    App::instance().closeWindowsWithoutAsking();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

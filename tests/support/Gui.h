@@ -35,6 +35,15 @@ void dropText(ListBox& list, const QString& text);
 // The same with any data; returns whether the drop was taken.
 bool dropData(ListBox& list, const QMimeData& data);
 
+// Drags data across a window as a hand does: the pointer enters the window at the first point and
+// moves through every point, with the button held, before it is let go at the last. The events go
+// to the window itself, so Qt chooses the widget under the pointer at each step as it does for a
+// real drag; as Qt's drag manager, it drops only when the last move was taken. Points are in the
+// window's coordinates; returns whether the drop was taken.
+bool dragAlong(QWidget& window, const QList<QPoint>& path, const QMimeData& data);
+// The points of a straight pointer movement from `from` to `to`, a few pixels apart.
+QList<QPoint> straightPath(QPoint from, QPoint to);
+
 // The texts of every row's first cell.
 QStringList firstCells(const ListBox& list);
 

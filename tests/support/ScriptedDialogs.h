@@ -22,7 +22,8 @@ public:
     // Every message dialog asked, in full.
     const QList<MessageDialogQuestion>& messageDialogs() const { return m_messageDialogs; }
 
-    // The next message dialog is answered by pressing the button with this caption.
+    // The next message dialog is answered by pressing the button with this caption: the action, the
+    // alternate or the cancel button. A question with no answer left is cancelled (as Escape does).
     void answerNextWith(const QString& caption) { m_answers.enqueue(caption); }
     // The next open or save dialog returns this path; empty text cancels it.
     void chooseNextOpenFile(const QString& path) { m_openAnswers.enqueue(path); }

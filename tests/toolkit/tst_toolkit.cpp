@@ -406,9 +406,13 @@ void TestToolkit::dropsBesideADisabledListAreNotItsDrops()
     QSignalSpy drops(list, &ListBox::dropObject);
     QMimeData data;
     data.setText(QStringLiteral("42"));
+    // The parent takes the drag's entry wherever it starts, since the pointer may still reach the
+    // list; beside the list every move and the drop are refused.
     QDragEnterEvent enter(QPoint(300, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
-    QVERIFY(!enter.isAccepted());
+    QDragMoveEvent move(QPoint(300, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+    QVERIFY(!move.isAccepted());
     QDropEvent drop(QPoint(300, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
     QCOMPARE(drops.count(), 0);

@@ -38,7 +38,7 @@ void winControlPanel::bvlDBchooser_Action()
             connectionFailed(why);
             return;
         }
-        m_lblDBName->setText(QFileInfo(picked).fileName());
+        showDatabaseFile(picked);
         return;
     }
 
@@ -52,7 +52,7 @@ void winControlPanel::bvlDBchooser_Action()
         return;
     }
     // The windows edit the new file from now on, so the label names it.
-    m_lblDBName->setText(QFileInfo(created).fileName());
+    showDatabaseFile(created);
     dialogs.showMessage(QStringLiteral("Connection Success"));
 }
 

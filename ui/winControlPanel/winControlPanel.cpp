@@ -11,16 +11,50 @@
 #include "ui/winPeople/winPeople.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ui {
 
 namespace {
 const QString noDatabase = QStringLiteral("CHOOSE A DATABASE");
-}
+
+// A file name shown whole in a narrow window: plain text (a name may hold "<" and ">"), centred,
+// broken at any character where it does not fit, since a file name has no words to break at.
+class FileNameLabel : public QLabel
+{
+public:
+    explicit FileNameLabel(const QString& text) : QLabel(text) { setTextFormat(Qt::PlainText); }
+
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+    QSize sizeHint() const override { return {0, heightForWidth(width())}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QRect room(0, 0, std::max(1, width - 2 * margin()), 100000);
+        return fontMetrics().boundingRect(room, flags(), text()).height() + 2 * margin();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect().adjusted(margin(), margin(), -margin(), -margin()), flags(),
+                              palette(), isEnabled(), text(), foregroundRole());
+    }
+
+private:
+    int flags() const { return static_cast<int>(alignment()) | Qt::TextWrapAnywhere; }
+};
+} // namespace
 
 winControlPanel::winControlPanel()
 {
@@ -30,9 +64,8 @@ winControlPanel::winControlPanel()
     setFixedWindowSize(180, 300);
 
     m_bvlDBchooser = makeControl<QPushButton>("bvlDBchooser", QStringLiteral("DB Chooser"));
-    m_lblDBName = makeControl<QLabel>("lblDBName", noDatabase);
+    m_lblDBName = makeControl<FileNameLabel>("lblDBName", noDatabase);
     m_lblDBName->setAlignment(Qt::AlignCenter);
-    m_lblDBName->setWordWrap(true);
     m_lblDBName->setStyleSheet(QStringLiteral("color: #1d7a1d; font-weight: bold;"));
     m_bevMachines = makeControl<QPushButton>("bevMachines", QStringLiteral("Machines"));
     m_bevPeople = makeControl<QPushButton>("bevPeople", QStringLiteral("People"));
@@ -73,6 +106,12 @@ void winControlPanel::closeEvent(QCloseEvent* event)
         return;
     }
     Window::closeEvent(event);
+}
+
+void winControlPanel::showDatabaseFile(const QString& path)
+{
+    m_lblDBName->setText(QFileInfo(path).fileName());
+    m_lblDBName->setToolTip(QDir::toNativeSeparators(path));
 }
 
 bool winControlPanel::databaseChosen() const
@@ -128,7 +167,7 @@ void winControlPanel::bevLocationFunction_Action()
 
 void winControlPanel::bvlQuit_Action()
 {
-    App::quit();
+    app().quitAfterSettlingEdits();
 }
 
 } // namespace ui

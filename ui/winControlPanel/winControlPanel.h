@@ -38,6 +38,8 @@ private:
 private:
     // The label is the window's only state: while it reads "CHOOSE A DATABASE" no file is chosen.
     bool databaseChosen() const;
+    // The label shows the file's name, and its full path as the tool tip.
+    void showDatabaseFile(const QString& path);
     bool refuseWithoutDatabase() const;
 
     QPushButton* m_bvlDBchooser;

@@ -9,6 +9,7 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
+#include "ui/winSoftware/winSoftware.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -203,6 +204,8 @@ void winMachines::pshDeleteMachine_Action()
     // Only this row left the table: take it out of the list rather than read every machine again,
     // which on a large inventory would cost far more than the delete itself.
     m_lbMachineList->removeRow(row);
+    if (winSoftware* software = liveWindow<winSoftware>())
+        software->UpdateAfterSeatChange();
 }
 
 } // namespace ui

@@ -104,7 +104,7 @@ void winMachines::lbSoftware_DropObject(const QString& text)
     showInFront();
     m_lbSoftware->setSelectedRow(m_lbSoftware->lastAddedRow());
     m_lbSoftware->setFocus();
-    ::winSoftware().UpdateSoftwareList();
+    ::winSoftware().UpdateAfterSeatChange(key);
 }
 
 void winMachines::bvlReleaseSoftware_Action()
@@ -149,7 +149,7 @@ void winMachines::bvlReleaseSoftware_Action()
         Dialogs::current().showMessage(QStringLiteral("Software released from machine."));
     UpdateSoftwareListbox(machine);
     if (winSoftware* software = liveWindow<winSoftware>())
-        software->UpdateSoftwareList();
+        software->UpdateAfterSeatChange(product);
 }
 
 } // namespace ui

@@ -1,10 +1,12 @@
 #include "ui/winMachines/winMachines.h"
 
 #include "toolkit/Controls.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/ListFilter.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
+#include "ui/DragKinds.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -352,14 +354,14 @@ void winMachines::lbMachineUsers_Open()
 {
     m_lbMachineUsers->setHeadings(QStringLiteral("ID\tLast Name\tFirst Name\tUser Name\tShort Name"));
     m_lbMachineUsers->setColumnWidths(QStringLiteral("5%,30%,30%,20%,15%"));
-    m_lbMachineUsers->setAcceptsDroppedText(true);
+    m_lbMachineUsers->setAcceptsDroppedText(true, DragKinds::person());
 }
 
 void winMachines::lbSoftware_Open()
 {
     m_lbSoftware->setHeadings(QStringLiteral("ID\tSoftware Name"));
     m_lbSoftware->setColumnWidths(QStringLiteral("20%,80%"));
-    m_lbSoftware->setAcceptsDroppedText(true);
+    m_lbSoftware->setAcceptsDroppedText(true, DragKinds::product());
 }
 
 void winMachines::Event_Open()
@@ -447,18 +449,23 @@ void winMachines::connectHandlers()
     connect(m_bvlClose, &QPushButton::clicked, this, &winMachines::bvlClose_Action);
     connect(m_popLocation, &PopupMenu::mouseEnter, this, &winMachines::popLocation_MouseEnter);
     connect(m_popLocation, &PopupMenu::aboutToShowPopup, this, &winMachines::popLocation_MouseEnter);
+    connect(m_popLocation, &PopupMenu::focusIn, this, &winMachines::popLocation_MouseEnter);
     connect(m_popLocation, &PopupMenu::change, this, &winMachines::popLocation_Change);
     connect(m_popFunction, &PopupMenu::mouseEnter, this, &winMachines::popFunction_MouseEnter);
     connect(m_popFunction, &PopupMenu::aboutToShowPopup, this, &winMachines::popFunction_MouseEnter);
+    connect(m_popFunction, &PopupMenu::focusIn, this, &winMachines::popFunction_MouseEnter);
     connect(m_popFunction, &PopupMenu::change, this, &winMachines::popFunction_Change);
     connect(m_popNetworkInterface, &PopupMenu::mouseEnter, this, &winMachines::popNetworkInterface_MouseEnter);
     connect(m_popNetworkInterface, &PopupMenu::aboutToShowPopup, this,
             &winMachines::popNetworkInterface_MouseEnter);
+    connect(m_popNetworkInterface, &PopupMenu::focusIn, this, &winMachines::popNetworkInterface_MouseEnter);
     connect(m_popNetworkInterface, &PopupMenu::change, this, &winMachines::popNetworkInterface_Change);
     connect(m_chkShowPasswords, &QCheckBox::clicked, this, &winMachines::chkShowPasswords_Action);
     connect(m_lbMachineUsers, &ListBox::dropObject, this, &winMachines::lbMachineUsers_DropObject);
+    connect(m_lbMachineUsers, &ListBox::dropOfWrongKind, this, &winMachines::lbMachineUsers_DropOfWrongKind);
     connect(m_bvlReleaseUser, &QPushButton::clicked, this, &winMachines::bvlReleaseUser_Action);
     connect(m_lbSoftware, &ListBox::dropObject, this, &winMachines::lbSoftware_DropObject);
+    connect(m_lbSoftware, &ListBox::dropOfWrongKind, this, &winMachines::lbSoftware_DropOfWrongKind);
     connect(m_bvlReleaseSoftware, &QPushButton::clicked, this, &winMachines::bvlReleaseSoftware_Action);
 
     // Fields that lose the focus set their own alignment to the left, and do nothing else.
@@ -472,6 +479,35 @@ void winMachines::connectHandlers()
 void winMachines::bvlClose_Action()
 {
     close();
+}
+
+// Save is enabled exactly while a record is being edited or entered.
+bool winMachines::isEditingRecord() const
+{
+    return m_pshSave->isEnabled();
+}
+
+bool winMachines::saveEditedRecord()
+{
+    pshSave_Action();
+    // A save that fails keeps the window editing, with everything typed.
+    return !isEditingRecord();
+}
+
+// A row of another kind (a product on the users list, a person on the software list) links nothing:
+// its key would name a different record of the other table.
+void winMachines::lbMachineUsers_DropOfWrongKind()
+{
+    if (!refuseLinkWithoutEditedMachine(*m_lbMachineUsers))
+        Dialogs::current().showMessage(QStringLiteral("The dropped item does not name a person."));
+}
+
+void winMachines::lbSoftware_DropOfWrongKind()
+{
+    // As every drop on this list: Cancel can no longer promise to undo the edit.
+    m_pshCancel->setEnabled(false);
+    if (!refuseLinkWithoutEditedMachine(*m_lbSoftware))
+        Dialogs::current().showMessage(QStringLiteral("The dropped item does not name a product."));
 }
 
 } // namespace ui

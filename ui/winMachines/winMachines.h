@@ -60,16 +60,21 @@ public:
     void chkShowPasswords_Action();
 
     void lbMachineUsers_DropObject(const QString& text);
+    void lbMachineUsers_DropOfWrongKind();
     void AddUserToMachine(const QString& personKey);
     void bvlReleaseUser_Action();
 
     void lbSoftware_DropObject(const QString& text);
+    void lbSoftware_DropOfWrongKind();
     void bvlReleaseSoftware_Action();
 
     ListBox& machineList() { return *m_lbMachineList; }
 
+    bool isEditingRecord() const override;
+
 protected:
     void onOpen() override;
+    bool saveEditedRecord() override;
 
 private:
     winMachines();

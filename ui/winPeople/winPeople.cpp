@@ -8,6 +8,7 @@
 #include "toolkit/ListFilter.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
+#include "ui/DragKinds.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -298,7 +299,7 @@ void winPeople::layOutControls()
 
 void winPeople::connectHandlers()
 {
-    m_lbxPeopleList->setDragRowHandler([this](int row) { return lbxPeopleList_DragRow(row); });
+    m_lbxPeopleList->setDragRowHandler([this](int row) { return lbxPeopleList_DragRow(row); }, DragKinds::person());
     connect(m_lbxPeopleList, &ListBox::change, this, &winPeople::lbxPeopleList_Change);
     connect(m_pshNewUserRecord, &QPushButton::clicked, this, &winPeople::pshNewUserRecord_Action);
     connect(m_pshEditRecord, &QPushButton::clicked, this, &winPeople::pshEditRecord_Action);
@@ -440,6 +441,27 @@ void winPeople::cancelShownPage()
 void winPeople::bvlClose_Action()
 {
     close();
+}
+
+// Save is enabled exactly while a person is being edited or entered, Save Email while an e-mail
+// account is.
+bool winPeople::isEditingRecord() const
+{
+    return m_pshSave->isEnabled() || m_bvlSaveEmail->isEnabled();
+}
+
+bool winPeople::saveEditedRecord()
+{
+    // An account being typed is saved first, then the person; a save that fails keeps the window
+    // editing, with everything typed.
+    if (m_bvlSaveEmail->isEnabled()) {
+        bvlSaveEmail_Action();
+        if (m_bvlSaveEmail->isEnabled())
+            return false;
+    }
+    if (m_pshSave->isEnabled())
+        pshSave_Action();
+    return !isEditingRecord();
 }
 
 void winPeople::bvlQuit_Action()

@@ -75,8 +75,11 @@ public:
     void bvlCancelEmail_Action();
     void chkShowPasswordEmail_Action();
 
+    bool isEditingRecord() const override;
+
 protected:
     void onOpen() override;
+    bool saveEditedRecord() override;
 
 private:
     // Only the accessor makes the window, so that a call of the accessor inside namespace ui can

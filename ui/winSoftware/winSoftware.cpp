@@ -7,6 +7,7 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/ListFilter.h"
 #include "toolkit/TextField.h"
+#include "ui/DragKinds.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,7 +47,7 @@ winSoftware::winSoftware()
     m_lbSoftwareList = makeControl<ListBox>("lbSoftwareList");
     m_lbSoftwareList->setAccessibleName(QStringLiteral("Software"));
     m_lbSoftwareList->setColumnsResizable(true);
-    m_lbSoftwareList->setDragRowHandler([this](int row) { return lbSoftwareList_DragRow(row); });
+    m_lbSoftwareList->setDragRowHandler([this](int row) { return lbSoftwareList_DragRow(row); }, DragKinds::product());
     m_pshDeleteSoftware = makeControl<QPushButton>("pshDeleteSoftware", QStringLiteral("Delete Software"));
     m_pshEditSoftware = makeControl<QPushButton>("pshEditSoftware", QStringLiteral("Edit Software"));
     m_pshNewSoftware = makeControl<QPushButton>("pshNewSoftware", QStringLiteral("New Software"));
@@ -183,6 +184,17 @@ void winSoftware::UpdateSoftwareList()
     rows->close();
 }
 
+void winSoftware::UpdateAfterSeatChange(const QString& productKey)
+{
+    UpdateSoftwareList();
+    const QString shown = m_txtSoftwareID->text();
+    const bool editing = m_pshSave->isEnabled();
+    if (editing || shown.isEmpty() || (!productKey.isEmpty() && productKey != shown))
+        return;
+    ClearSoftwareTextFields();
+    loadProduct(shown);
+}
+
 void winSoftware::ClearSoftwareTextFields()
 {
     m_txtSoftwareID->clear();
@@ -234,6 +246,19 @@ QList<QLabel*> winSoftware::fieldLabels() const
 void winSoftware::bvlClose_Action()
 {
     close();
+}
+
+// Save is enabled exactly while a record is being edited or entered.
+bool winSoftware::isEditingRecord() const
+{
+    return m_pshSave->isEnabled();
+}
+
+bool winSoftware::saveEditedRecord()
+{
+    pshSave_Action();
+    // A save that fails keeps the window editing, with everything typed.
+    return !isEditingRecord();
 }
 
 void winSoftware::bvlQuit_Action()

@@ -26,6 +26,10 @@ class winSoftware : public Window
 public:
     // Refills the product list; the Machines window calls it after every change of seats.
     void UpdateSoftwareList();
+    // After seats of a product changed elsewhere (installed, released, a machine deleted): refills
+    // the list and, when the record shows that product read-only, reloads it; a record being edited
+    // or entered keeps what the user typed. An empty key stands for any product.
+    void UpdateAfterSeatChange(const QString& productKey = {});
     void ClearSoftwareTextFields();
     void SoftwareFieldsButtonsEnabled();
     void SoftwareFieldsButtonsDisabled();
@@ -50,8 +54,11 @@ public:
     void txtSoftwareSeatsAvailable_LostFocus();
     void txtNotes_LostFocus();
 
+    bool isEditingRecord() const override;
+
 protected:
     void onOpen() override;
+    bool saveEditedRecord() override;
 
 private:
     // Only the accessor makes the window, so that a call of the accessor inside namespace ui can

@@ -6,6 +6,7 @@
 #include "toolkit/Controls.h"
 #include "ui/winControlPanel/winControlPanel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -71,6 +72,14 @@ void winSplash::onOpen()
 void winSplash::Timer1_Action()
 {
     m_timer1->stop();
+    // A message box open over this window (Preferences before any database, say) runs its own event
+    // loop inside the handler that showed it, perhaps one of this window's menus. Closing here would
+    // delete the window, the box and the menu under their own feet: the handover waits until the box
+    // is answered and that handler has returned.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        connect(modal, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &winSplash::Timer1_Action); });
+        return;
+    }
     ::winControlPanel().showInFront();
     close();
 }
