@@ -217,7 +217,7 @@ shot "$people" people
 echo "== closing or quitting while a machine is edited asks first"
 click_first_row "$machines" winMachines lbMachineList
 click "$machines" winMachines pshEditMachine
-fill "$machines" winMachines edfMachineName "WS-0002"
+fill "$machines" winMachines edfMachineName "WS-0009"
 xdotool windowactivate --sync "$machines"
 keys alt+F4 # the window manager's close
 question=$(wait_window "Quorvane" 5) || fail "closing the Machines window while editing asked nothing"
@@ -234,7 +234,7 @@ keys Escape
 wait_gone "Quorvane" 5 || fail "the question stayed open after Escape"
 sleep 0.5
 kill -0 "$app" 2>/dev/null || fail "the application quit although the user cancelled"
-expect_sql "SELECT MachineName FROM Machines" "WS-0001" "the machine after cancelling"
+expect_sql "SELECT group_concat(MachineName, ',') FROM Machines" "WS-0001,WS-0002" "the machines after cancelling"
 click "$machines" winMachines pshCancel
 
 echo "== Ctrl+Q quits"
