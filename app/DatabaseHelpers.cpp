@@ -40,8 +40,8 @@ void App::PopulateListBox(ListBox& list, ResultSet* rows)
 {
     list.deleteAllRows();
     if (rows) {
-        const int columns = rows->columnCount();
-        list.setRows(rows->takeRemainingCells(), columns);
+        // The rows go over still packed as SQLite gave them; a cell becomes a QString only when shown.
+        list.setRows(rows->takeRemainingRows());
         // Sorting once after the fill keeps the user's sort column without sorting row by row.
         if (list.sortColumn() >= 0)
             list.sort();

@@ -1,12 +1,18 @@
-// Filling the machine list from a large inventory, against the raw SQLite read of the same rows.
+// Filling, sorting and holding the machine list of a large inventory, against the raw SQLite read of
+// the same rows and a plain sort of the same strings.
 //
-//   bench_lists [N ...]      (default: 10000 100000)
+//   bench_lists [--million] [N ...]      (default: 10000 100000; --million adds 1000000)
 //
 // For each N it builds a database of N machines in a temporary folder, then measures in one run:
 //   a) raw: the select stepped with the SQLite C API, every cell copied into a std::string;
 //   b) fill: the same select through the store and App::PopulateListBox into a machine list on a
-//      shown (offscreen) window, until the window has processed the change.
-// Each is the best of several runs; the ratio b/a is what matters.
+//      shown (offscreen) window, until the window has processed the change;
+//   c) memory: the bytes the list's rows take, beside the size of their text in UTF-16;
+//   d) sort: clicking a heading (Machine Name, descending; Model, ascending) until the window has
+//      processed it, beside std::stable_sort of that column's QStrings with the same comparison
+//      (whole numbers by value and first, text without regard to case), keys made beforehand.
+// Each time is the best of several runs; the ratios are what matter. The run ends with its peak
+// resident memory, which includes building the inventory.
 #include "BenchSupport.h"
 
 #include "app/App.h"
@@ -19,13 +25,49 @@
 #include <QWidget>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace {
 
 const char* const listSelect = "SELECT ID_Machine, MachineName, Model, OSVersion, RAM, HD, Processor FROM Machines";
+
+// The comparison the list sorts by, over keys made once per row, as a plain QString sort does it.
+double plainSort(const ListBox& list, int column, bool descending)
+{
+    struct Key
+    {
+        bool isNumber;
+        qlonglong number;
+        QString text;
+    };
+    std::vector<Key> keys;
+    keys.reserve(static_cast<size_t>(list.rowCount()));
+    for (int row = 0; row < list.rowCount(); ++row) {
+        QString text = list.cell(row, column);
+        bool ok = false;
+        const qlonglong number = text.toLongLong(&ok);
+        keys.push_back({ok, number, std::move(text)});
+    }
+    return bestOf(3, [&] {
+        std::vector<int> order(keys.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const Key& x = keys[static_cast<size_t>(descending ? b : a)];
+            const Key& y = keys[static_cast<size_t>(descending ? a : b)];
+            if (x.isNumber != y.isNumber)
+                return x.isNumber;
+            if (x.isNumber)
+                return x.number < y.number;
+            return x.text.compare(y.text, Qt::CaseInsensitive) < 0;
+        });
+    });
+}
 
 } // namespace
 
@@ -35,12 +77,20 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     App application(argc, argv);
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    bool million = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--million") == 0)
+            million = true;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
     if (sizes.empty())
         sizes = {10000, 100000};
+    if (million)
+        sizes.push_back(1000000);
 
-    std::printf("%-10s %12s %12s %8s\n", "machines", "raw ms", "fill ms", "ratio");
+    std::printf("%-9s %9s %9s %6s | %9s %9s %6s | %-13s %9s %9s %6s\n", "machines", "raw ms", "fill ms", "ratio",
+                "model MB", "UTF-16 MB", "ratio", "sort by", "list ms", "plain ms", "ratio");
     for (const int machines : sizes) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bench.sqlite"));
@@ -71,7 +121,44 @@ int main(int argc, char** argv)
         });
         if (list->rowCount() * 7 != static_cast<int>(cells))
             qFatal("the list holds %d rows, the raw read %zu cells", list->rowCount(), cells);
-        std::printf("%-10d %12.1f %12.1f %8.2f\n", machines, rawMs, fillMs, fillMs / rawMs);
+
+        size_t utf16 = 0;
+        for (int row = 0; row < list->rowCount(); ++row) {
+            for (int column = 0; column < 7; ++column)
+                utf16 += static_cast<size_t>(list->cell(row, column).size()) * sizeof(char16_t);
+        }
+        const double modelMB = list->modelByteSize() / 1e6;
+        const double textMB = utf16 / 1e6;
+
+        struct SortCase
+        {
+            const char* name;
+            int column;
+            Qt::SortOrder order;
+        };
+        const SortCase sorts[] = {{"Machine Name v", 1, Qt::DescendingOrder}, {"Model ^", 2, Qt::AscendingOrder}};
+        bool first = true;
+        for (const SortCase& sort : sorts) {
+            const double plainMs = plainSort(*list, sort.column, sort.order == Qt::DescendingOrder);
+            const double listMs = bestOf(3, [&] {
+                list->setSortColumn(-1);
+                list->setSortColumn(sort.column, sort.order);
+                QCoreApplication::processEvents();
+            });
+            if (first)
+                std::printf("%-9d %9.1f %9.1f %6.2f | %9.1f %9.1f %6.2f | ", machines, rawMs, fillMs, fillMs / rawMs,
+                            modelMB, textMB, modelMB / textMB);
+            else
+                std::printf("%-9s %9s %9s %6s | %9s %9s %6s | ", "", "", "", "", "", "", "");
+            std::printf("%-13s %9.1f %9.1f %6.2f\n", sort.name, listMs, plainMs, listMs / plainMs);
+            first = false;
+        }
+        std::fflush(stdout);
+        // Unsorted again for the next size's fill.
+        list->setSortColumn(-1);
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory of the whole run: %.0f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -24,14 +24,6 @@ void StatementFinalizer::operator()(sqlite3_stmt* statement) const
 
 namespace {
 
-QString columnText(sqlite3_stmt* statement, int column)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    if (!text)
-        return {};
-    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
-}
-
 // The table every column of a select comes from, and the position of that table's integer key
 // among the columns; an empty table name when the rows cannot be changed in place.
 std::pair<QString, int> editableOrigin(sqlite3* db, sqlite3_stmt* statement, int columns)
@@ -185,18 +177,23 @@ std::unique_ptr<ResultSet> Database::select(const QString& sql, const QStringLis
         names.append(QString::fromUtf8(sqlite3_column_name(statement.get(), i)));
     auto [table, keyColumn] = editableOrigin(m_db.get(), statement.get(), columns);
 
-    std::vector<QString> cells;
+    TextRows rows(columns);
     int rc;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i)
-            cells.push_back(columnText(statement.get(), i));
+        rows.beginRow();
+        for (int i = 0; i < columns; ++i) {
+            // Text as SQLite stores it; NULL gives an empty cell.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), i));
+            rows.appendCell(text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement.get(), i)))
+                                 : std::string_view());
+        }
     }
     if (rc != SQLITE_DONE) {
         setErrorFromConnection(rc);
         return nullptr;
     }
     clearError();
-    return std::make_unique<ResultSet>(*this, std::move(names), std::move(cells), std::move(table), keyColumn);
+    return std::make_unique<ResultSet>(*this, std::move(names), std::move(rows), std::move(table), keyColumn);
 }
 
 PreparedStatement Database::prepare(const QString& sql)

@@ -4,10 +4,20 @@
 
 #include <sqlite3.h>
 
-ResultSet::ResultSet(Database& db, QStringList names, std::vector<QString> cells, QString table, int keyColumn)
-    : m_db(&db), m_names(std::move(names)), m_cells(std::move(cells)), m_columns(static_cast<int>(m_names.size())),
+ResultSet::ResultSet(Database& db, QStringList names, TextRows rows, QString table, int keyColumn)
+    : m_db(&db), m_names(std::move(names)), m_rows(std::move(rows)), m_columns(static_cast<int>(m_names.size())),
       m_table(std::move(table)), m_keyColumn(keyColumn)
 {
+}
+
+QString ResultSet::cellAt(size_t row, int column) const
+{
+    if (!m_written.empty()) {
+        const auto written = m_written.find(row * static_cast<size_t>(m_columns) + static_cast<size_t>(column));
+        if (written != m_written.end())
+            return written->second;
+    }
+    return m_rows.text(static_cast<qsizetype>(row), column);
 }
 
 void ResultSet::moveNext()
@@ -35,7 +45,7 @@ QString ResultSet::fieldAt(int position) const
 {
     if (eof() || position < 1 || position > columnCount())
         return {};
-    return m_cells[static_cast<size_t>(m_row) * m_columns + (position - 1)];
+    return cellAt(static_cast<size_t>(m_row), position - 1);
 }
 
 QString ResultSet::field(const QString& name) const
@@ -95,7 +105,7 @@ void ResultSet::update()
         values.append(value);
     }
     const size_t rowStart = static_cast<size_t>(m_row) * m_columns;
-    values.append(m_cells[rowStart + m_keyColumn]);
+    values.append(cellAt(static_cast<size_t>(m_row), m_keyColumn));
     m_db->execute(QStringLiteral("UPDATE ") + quoteIdentifier(m_table) + QStringLiteral(" SET ") +
                       assignments.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
                       quoteIdentifier(m_names.at(m_keyColumn)) + QStringLiteral("=?"),
@@ -103,7 +113,7 @@ void ResultSet::update()
     if (m_db->error())
         return;
     for (const auto& [column, value] : m_pending)
-        m_cells[rowStart + column] = value;
+        m_written[rowStart + static_cast<size_t>(column)] = value;
     m_pending.clear();
 }
 
@@ -111,7 +121,7 @@ void ResultSet::deleteRecord()
 {
     if (!checkEditable())
         return;
-    const QString key = m_cells[static_cast<size_t>(m_row) * m_columns + m_keyColumn];
+    const QString key = cellAt(static_cast<size_t>(m_row), m_keyColumn);
     m_db->execute(QStringLiteral("DELETE FROM ") + quoteIdentifier(m_table) + QStringLiteral(" WHERE ") +
                       quoteIdentifier(m_names.at(m_keyColumn)) + QStringLiteral("=?"),
                   {key});
@@ -119,8 +129,8 @@ void ResultSet::deleteRecord()
 
 void ResultSet::close()
 {
-    m_cells.clear();
-    m_cells.shrink_to_fit();
+    m_rows.clear();
+    m_written.clear();
     m_row = 0;
     m_pending.clear();
 }
@@ -128,14 +138,30 @@ void ResultSet::close()
 std::vector<QString> ResultSet::takeRemainingCells()
 {
     std::vector<QString> remaining;
-    if (m_row == 0) {
-        remaining = std::move(m_cells);
-    } else {
-        remaining.assign(std::make_move_iterator(m_cells.begin() + static_cast<size_t>(m_row) * m_columns),
-                         std::make_move_iterator(m_cells.end()));
+    remaining.reserve(static_cast<size_t>(rowCount() - m_row) * static_cast<size_t>(m_columns));
+    for (int row = m_row; row < rowCount(); ++row) {
+        for (int column = 0; column < m_columns; ++column)
+            remaining.push_back(cellAt(static_cast<size_t>(row), column));
     }
-    m_cells.clear();
-    m_row = 0;
+    close();
+    return remaining;
+}
+
+TextRows ResultSet::takeRemainingRows()
+{
+    TextRows remaining(m_columns);
+    if (m_row == 0 && m_written.empty()) {
+        remaining = std::move(m_rows);
+    } else {
+        for (int row = m_row; row < rowCount(); ++row) {
+            remaining.beginRow();
+            for (int column = 0; column < m_columns; ++column) {
+                const QByteArray text = cellAt(static_cast<size_t>(row), column).toUtf8();
+                remaining.appendCell({text.constData(), static_cast<size_t>(text.size())});
+            }
+        }
+    }
+    close();
     return remaining;
 }
 

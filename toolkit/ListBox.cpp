@@ -1,5 +1,6 @@
 #include "toolkit/ListBox.h"
 
+#include "toolkit/ListRows.h"
 #include "toolkit/ShownText.h"
 
 #include <QAbstractTableModel>
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <numeric>
 
-// Rows of text cells kept in one flat vector, row after row.
+// The list's rows (see ListRows) as Qt sees them. While a filter is applied the view shows only the
+// matching rows, in the list's order; the rest of ListBox, and every window, numbers rows in the
+// whole list, and this model maps between the two.
 class ListBoxModel : public QAbstractTableModel
 {
 public:
@@ -21,16 +24,39 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() || m_columns == 0 ? 0 : static_cast<int>(m_cells.size() / m_columns);
+        if (parent.isValid())
+            return 0;
+        return static_cast<int>(m_filtering ? static_cast<qsizetype>(m_shown.size()) : m_rows.count());
     }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_columns; }
+
+    // All rows of the list, shown or not.
+    int listRowCount() const { return static_cast<int>(m_rows.count()); }
+    // The list row a view row shows, and the view row showing a list row (-1 when it is filtered out).
+    int listRow(int viewRow) const
+    {
+        return m_filtering ? static_cast<int>(m_shown[static_cast<size_t>(viewRow)]) : viewRow;
+    }
+    int viewRow(int row) const
+    {
+        if (!m_filtering)
+            return row;
+        const auto it = std::lower_bound(m_shown.begin(), m_shown.end(), static_cast<std::uint32_t>(row));
+        return it != m_shown.end() && *it == static_cast<std::uint32_t>(row) ? static_cast<int>(it - m_shown.begin())
+                                                                             : -1;
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
         if ((role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) ||
             !index.isValid())
             return {};
-        return shownPart(cell(index.row(), index.column()));
+        // Only the beginning of a very long cell is ever drawn; decode no more than that.
+        std::string_view bytes = m_rows.bytes(listRow(index.row()), index.column());
+        constexpr size_t enough = 4 * 1002;
+        if (bytes.size() > enough)
+            bytes = bytes.substr(0, enough);
+        return shownPart(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -62,7 +88,7 @@ public:
     {
         if (indexes.isEmpty() || !m_dragHandler)
             return nullptr;
-        const std::optional<QString> text = m_dragHandler(indexes.constFirst().row());
+        const std::optional<QString> text = m_dragHandler(listRow(indexes.constFirst().row()));
         if (!text)
             return nullptr;
         auto* mime = new QMimeData;
@@ -83,70 +109,87 @@ public:
 
     void sortRows()
     {
-        const int rows = rowCount();
-        if (m_sortColumn < 0 || m_sortColumn >= m_columns || rows < 2)
+        if (m_sortColumn < 0 || m_sortColumn >= m_columns || m_rows.count() < 2)
             return;
-        // Keys once per row: cells that are whole numbers sort by value ("9" before "10") and before
-        // text, which sorts without regard to case.
-        struct Key
-        {
-            bool isNumber;
-            qlonglong number;
-            const QString* text;
-        };
-        std::vector<Key> keys(rows);
-        for (int row = 0; row < rows; ++row) {
-            const QString& text = m_cells[static_cast<size_t>(row) * m_columns + m_sortColumn];
-            bool ok = false;
-            const qlonglong number = text.toLongLong(&ok);
-            keys[row] = {ok, number, &text};
-        }
-        std::vector<int> order(rows);
-        std::iota(order.begin(), order.end(), 0);
-        const bool descending = m_sortOrder == Qt::DescendingOrder;
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const Key& x = keys[descending ? b : a];
-            const Key& y = keys[descending ? a : b];
-            if (x.isNumber != y.isNumber)
-                return x.isNumber;
-            if (x.isNumber)
-                return x.number < y.number;
-            return x.text->compare(*y.text, Qt::CaseInsensitive) < 0;
-        });
-
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<QString> sorted;
-        sorted.reserve(m_cells.size());
-        std::vector<int> newRowOf(rows);
-        for (int newRow = 0; newRow < rows; ++newRow) {
-            const int oldRow = order[newRow];
-            newRowOf[oldRow] = newRow;
-            auto first = m_cells.begin() + static_cast<ptrdiff_t>(oldRow) * m_columns;
-            std::move(first, first + m_columns, std::back_inserter(sorted));
-        }
-        m_cells = std::move(sorted);
         const QModelIndexList before = persistentIndexList();
+        std::vector<int> oldRows;
+        oldRows.reserve(static_cast<size_t>(before.size()));
+        for (const QModelIndex& index : before)
+            oldRows.push_back(listRow(index.row()));
+        const std::vector<std::uint32_t> order = m_rows.sort(m_sortColumn, m_sortOrder == Qt::DescendingOrder);
+        std::vector<std::uint32_t> newRowOf(order.size());
+        for (size_t row = 0; row < order.size(); ++row)
+            newRowOf[order[row]] = static_cast<std::uint32_t>(row);
+        if (m_filtering) {
+            // The same rows stay shown, in their new order.
+            std::vector<std::uint8_t> shown(order.size(), 0);
+            for (const std::uint32_t row : m_shown)
+                shown[row] = 1;
+            m_shown.clear();
+            for (size_t row = 0; row < order.size(); ++row) {
+                if (shown[order[row]])
+                    m_shown.push_back(static_cast<std::uint32_t>(row));
+            }
+        }
         QModelIndexList after;
         after.reserve(before.size());
-        for (const QModelIndex& index : before)
-            after.append(this->index(newRowOf[index.row()], index.column()));
+        for (qsizetype i = 0; i < before.size(); ++i)
+            after.append(
+                index(viewRow(static_cast<int>(newRowOf[static_cast<size_t>(oldRows[static_cast<size_t>(i)])])),
+                      before.at(i).column()));
         changePersistentIndexList(before, after);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
+    // Shows only the rows where every word of `text` is found in some cell, ignoring case; all rows
+    // when it has none. A view row that stays shown keeps its selection; one filtered out loses it.
+    void setFilter(const QString& text)
+    {
+        ListRows::Words words = ListRows::filterWords(text);
+        if (words == m_words && m_filtering == !words.empty())
+            return;
+        std::vector<std::uint32_t> shown;
+        if (!words.empty())
+            shown =
+                m_filtering && ListRows::narrows(words, m_words) ? m_rows.match(words, &m_shown) : m_rows.match(words);
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<int> rows;
+        rows.reserve(static_cast<size_t>(before.size()));
+        for (const QModelIndex& index : before)
+            rows.push_back(listRow(index.row()));
+        m_words = std::move(words);
+        m_filtering = !m_words.empty();
+        m_shown = std::move(shown);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const int row = viewRow(rows[static_cast<size_t>(i)]);
+            after.append(row < 0 ? QModelIndex() : index(row, before.at(i).column()));
+        }
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    bool filtering() const { return m_filtering; }
+
     QString cell(int row, int column) const
     {
-        if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
+        if (row < 0 || row >= listRowCount() || column < 0 || column >= m_columns)
             return {};
-        return m_cells[static_cast<size_t>(row) * m_columns + column];
+        return m_rows.text(row, column);
     }
 
     void setCell(int row, int column, const QString& text)
     {
-        if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
+        if (row < 0 || row >= listRowCount() || column < 0 || column >= m_columns)
             return;
-        m_cells[static_cast<size_t>(row) * m_columns + column] = text;
-        const QModelIndex changed = index(row, column);
+        m_rows.setText(row, column, text);
+        // A shown row stays shown until the filter or the rows change.
+        const int shownRow = viewRow(row);
+        if (shownRow < 0)
+            return;
+        const QModelIndex changed = index(shownRow, column);
         emit dataChanged(changed, changed, {Qt::DisplayRole});
     }
 
@@ -156,8 +199,9 @@ public:
         m_headings = headings;
         const int columns = std::max<int>(1, static_cast<int>(headings.size()));
         if (columns != m_columns) {
-            m_cells.clear();
             m_columns = columns;
+            m_rows.clear(columns);
+            m_shown.clear();
         }
         endResetModel();
     }
@@ -165,55 +209,68 @@ public:
     void clear()
     {
         beginResetModel();
-        m_cells.clear();
+        m_rows.clear(m_columns);
+        m_shown.clear();
         endResetModel();
     }
 
     int appendRow(const QStringList& cells)
     {
-        const int row = rowCount();
-        beginInsertRows({}, row, row);
-        for (int column = 0; column < m_columns; ++column)
-            m_cells.push_back(column < cells.size() ? cells.at(column) : QString());
-        endInsertRows();
+        const int row = listRowCount();
+        m_rows.append(cells);
+        if (!m_filtering) {
+            beginInsertRows({}, row, row);
+            endInsertRows();
+        } else if (m_rows.matches(row, m_words)) {
+            const int shownRow = static_cast<int>(m_shown.size());
+            beginInsertRows({}, shownRow, shownRow);
+            m_shown.push_back(static_cast<std::uint32_t>(row));
+            endInsertRows();
+        }
         return row;
     }
 
-    void setRows(std::vector<QString> cells, int cellsPerRow)
+    void setRows(TextRows rows)
     {
         beginResetModel();
-        if (cellsPerRow == m_columns) {
-            m_cells = std::move(cells);
-            m_cells.resize(m_cells.size() - m_cells.size() % std::max(1, m_columns));
-        } else {
-            const size_t rows = cellsPerRow > 0 ? cells.size() / cellsPerRow : 0;
-            m_cells.clear();
-            m_cells.resize(rows * m_columns);
-            for (size_t row = 0; row < rows; ++row) {
-                for (int column = 0; column < std::min(cellsPerRow, m_columns); ++column)
-                    m_cells[row * m_columns + column] = std::move(cells[row * cellsPerRow + column]);
-            }
-        }
+        m_rows.setRows(std::move(rows));
+        if (m_filtering)
+            m_shown = m_rows.match(m_words);
         endResetModel();
     }
 
     void removeRowAt(int row)
     {
-        if (row < 0 || row >= rowCount())
+        if (row < 0 || row >= listRowCount())
             return;
-        beginRemoveRows({}, row, row);
-        auto first = m_cells.begin() + static_cast<ptrdiff_t>(row) * m_columns;
-        m_cells.erase(first, first + m_columns);
-        endRemoveRows();
+        const int shownRow = viewRow(row);
+        if (shownRow >= 0)
+            beginRemoveRows({}, shownRow, shownRow);
+        m_rows.remove(row);
+        if (m_filtering) {
+            // The rows after it move up by one.
+            auto it = std::lower_bound(m_shown.begin(), m_shown.end(), static_cast<std::uint32_t>(row));
+            if (shownRow >= 0)
+                it = m_shown.erase(it);
+            for (; it != m_shown.end(); ++it)
+                --*it;
+        }
+        if (shownRow >= 0)
+            endRemoveRows();
     }
 
+    size_t byteSize() const { return m_rows.byteSize() + m_shown.capacity() * sizeof(std::uint32_t); }
+
     QStringList m_headings;
-    std::vector<QString> m_cells;
+    ListRows m_rows;
     int m_columns = 1;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     ListBox::DragRowHandler m_dragHandler;
     QString m_dragKind;
+    ListRows::Words m_words;
+    bool m_filtering = false;
+    std::vector<std::uint32_t> m_shown; // the list rows shown, in order, while filtering
 };
 
 ListBox::ListBox(QWidget* parent) : QTableView(parent), m_model(new ListBoxModel(this))
@@ -309,19 +366,36 @@ void ListBox::deleteAllRows()
     const auto guard = qScopeGuard([this] { --m_quiet; });
     m_model->clear();
     m_lastAddedRow = -1;
+    emit shownRowsChanged();
 }
 
 void ListBox::addRow(const QStringList& cells)
 {
     m_lastAddedRow = m_model->appendRow(cells);
+    emit shownRowsChanged();
 }
 
-void ListBox::setRows(std::vector<QString> cells, int cellsPerRow)
+void ListBox::setRows(const std::vector<QString>& cells, int cellsPerRow)
+{
+    TextRows rows(cellsPerRow);
+    for (size_t first = 0; cellsPerRow > 0 && first + static_cast<size_t>(cellsPerRow) <= cells.size();
+         first += static_cast<size_t>(cellsPerRow)) {
+        rows.beginRow();
+        for (int column = 0; column < cellsPerRow; ++column) {
+            const QByteArray utf8 = cells[first + static_cast<size_t>(column)].toUtf8();
+            rows.appendCell({utf8.constData(), static_cast<size_t>(utf8.size())});
+        }
+    }
+    setRows(std::move(rows));
+}
+
+void ListBox::setRows(TextRows rows)
 {
     ++m_quiet;
     const auto guard = qScopeGuard([this] { --m_quiet; });
-    m_model->setRows(std::move(cells), cellsPerRow);
-    m_lastAddedRow = m_model->rowCount() - 1;
+    m_model->setRows(std::move(rows));
+    m_lastAddedRow = m_model->listRowCount() - 1;
+    emit shownRowsChanged();
 }
 
 void ListBox::removeRow(int row)
@@ -333,11 +407,38 @@ void ListBox::removeRow(int row)
     if (row >= 0 && row == selectedRow())
         selectionModel()->clear();
     m_model->removeRowAt(row);
+    emit shownRowsChanged();
 }
 
 int ListBox::rowCount() const
 {
+    return m_model->listRowCount();
+}
+
+int ListBox::shownRowCount() const
+{
     return m_model->rowCount();
+}
+
+void ListBox::setFilterText(const QString& text)
+{
+    m_filterText = text;
+    // Filtering never selects a row, nor tells the window about a selected row it hid: the record on
+    // screen stays as it is, as after a refill.
+    ++m_quiet;
+    const auto guard = qScopeGuard([this] { --m_quiet; });
+    m_model->setFilter(text);
+    emit shownRowsChanged();
+}
+
+bool ListBox::isFiltered() const
+{
+    return m_model->filtering();
+}
+
+size_t ListBox::modelByteSize() const
+{
+    return m_model->byteSize();
 }
 
 QString ListBox::cell(int row, int column) const
@@ -353,16 +454,18 @@ void ListBox::setCell(int row, int column, const QString& text)
 int ListBox::selectedRow() const
 {
     const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.constFirst().row();
+    return rows.isEmpty() ? -1 : m_model->listRow(rows.constFirst().row());
 }
 
 void ListBox::setSelectedRow(int row)
 {
-    if (row < 0 || row >= rowCount()) {
+    // A row the filter hides cannot be selected: the list then shows no selection.
+    const int shownRow = row < 0 || row >= rowCount() ? -1 : m_model->viewRow(row);
+    if (shownRow < 0) {
         selectionModel()->clearSelection();
         return;
     }
-    const QModelIndex index = m_model->index(row, 0);
+    const QModelIndex index = m_model->index(shownRow, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TextRows.h"
+
 #include <QStringList>
 #include <QTableView>
 
@@ -11,8 +13,13 @@ class ListBoxModel;
 class QMimeData;
 
 // The application's list box: rows of text cells under a heading row, one selected row at most,
-// sorting by a clicked heading, text drag payloads and dropped text. A table view over a light model
-// of flat text cells, so that a hundred thousand rows fill in a blink.
+// sorting by a clicked heading, text drag payloads and dropped text. A table view over a lean model
+// of packed UTF-8 text (ListRows), so that a million rows fill in a blink and take little memory.
+//
+// A filter text shows only the rows that hold each of its words in some cell, ignoring case. It is a
+// matter of the view alone: rows are always numbered in the whole list (rowCount(), cell(),
+// selectedRow(), setSelectedRow(), removeRow() and the drag handler's row), whether shown or not. A
+// refill keeps the filter; a row the filter hides is never selected.
 class ListBox : public QTableView
 {
     Q_OBJECT
@@ -32,11 +39,21 @@ public:
     void addRow(const QStringList& cells = {});
     int lastAddedRow() const { return m_lastAddedRow; }
     // Replaces every row at once with `cells`, `cellsPerRow` cells a row.
-    void setRows(std::vector<QString> cells, int cellsPerRow);
+    void setRows(const std::vector<QString>& cells, int cellsPerRow);
+    // The same from packed rows, taken whole: the fast way to fill a long list.
+    void setRows(TextRows rows);
     void removeRow(int row);
-    int rowCount() const;
+    int rowCount() const; // every row, shown or not
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
+
+    // The filter: every word must occur in some cell of a shown row, ignoring case.
+    void setFilterText(const QString& text);
+    QString filterText() const { return m_filterText; }
+    bool isFiltered() const;
+    int shownRowCount() const;
+    // The memory the rows take, in bytes.
+    size_t modelByteSize() const;
 
     int selectedRow() const; // -1 when no row is selected
     void setSelectedRow(int row);
@@ -68,6 +85,8 @@ signals:
     void change();
     // Text was dropped on the list.
     void dropObject(const QString& text);
+    // The rows shown, or the rows of the list, may have changed in number.
+    void shownRowsChanged();
     // A row of another kind than the list takes was dropped on it.
     void dropOfWrongKind();
 
@@ -94,4 +113,5 @@ private:
     QString m_acceptedKind;
     int m_lastAddedRow = -1;
     int m_quiet = 0;
+    QString m_filterText;
 };

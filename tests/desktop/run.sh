@@ -4,11 +4,12 @@
 # 1.5 s after start, and survives a message box left open over it while it does, then walks one
 # whole session a user would have: create a database, add a location and a function, a product with
 # 2 seats, a person with an e-mail account and a machine, drag the person and the product onto the
-# machine, first while browsing (refused), then while it is edited; every drag moves the pointer as
-# a hand does, across the page's margin onto the list. Closing or quitting while a machine is edited
-# asks first. Then it backs the file up from the File menu, changes it behind the application's
-# back, restores the backup, and checks and repairs it. The file is checked with the sqlite3 tool
-# after each step, and a PNG screenshot of every window goes to screenshots/.
+# machine, first while browsing (refused), then while it is edited, each found through the filter
+# above its list; every drag moves the pointer as a hand does, across the page's margin onto the
+# list. Closing or quitting while a machine is edited asks first. Then it backs the file up from the
+# File menu, changes it behind the application's back, restores the backup, and checks and repairs
+# it. The file is checked with the sqlite3 tool after each step, and a PNG screenshot of every
+# window goes to screenshots/.
 #
 #   tests/desktop/run.sh path/to/quorvane path/to/layout_probe
 set -euo pipefail
@@ -144,6 +145,12 @@ click "$people" winPeople pshSaveEmailTab
 dismiss_message "saving the person again"
 expect_sql "SELECT EmailAddress || '|' || IncomingServer || '|' || OutgoingServer FROM Email WHERE ID_People = 1" \
     "ada@example.org|imap.example.org|smtp.example.org" "the saved e-mail account"
+click "$people" winPeople pshNewUserRecord
+fill "$people" winPeople edfFirstName "Grace"
+fill "$people" winPeople edfLastName "Hopper"
+click "$people" winPeople pshSave
+dismiss_message "saving a second person"
+expect_sql "SELECT group_concat(LastName, ',') FROM People" "Lovelace,Hopper" "the second person"
 
 echo "== a machine, with its location and function picked"
 click "$panel" winControlPanel bevMachines
@@ -159,6 +166,11 @@ click "$machines" winMachines pshSave
 dismiss_message "saving a machine"
 expect_sql "SELECT MachineName || '|' || Model || '|' || Location || '|' || Function FROM Machines" \
     "WS-0001|OptiPlex 7010|Server room|Web server" "the saved machine"
+click "$machines" winMachines pshNewMachine
+fill "$machines" winMachines edfMachineName "WS-0002"
+click "$machines" winMachines pshSave
+dismiss_message "saving a second machine"
+expect_sql "SELECT group_concat(MachineName, ',') FROM Machines" "WS-0001,WS-0002" "the second machine"
 
 echo "== the person and the product dragged onto the machine while browsing: refused"
 click_first_row "$machines" winMachines lbMachineList
@@ -170,31 +182,44 @@ dismiss_message "dropping a product while browsing"
 expect_sql "SELECT count(*) || '|' || (SELECT SeatsAvailable FROM Software) FROM MachineSoftware" "0|2" \
     "a product dropped while browsing"
 
-echo "== the person and the product dragged onto the machine being edited"
+echo "== the person and the product dragged onto the machine being edited, each found by filtering"
+# The second machine and the second person are the first rows their filtered lists show.
+fill "$machines" winMachines edfMachineFilter "ws-0002"
 click_first_row "$machines" winMachines lbMachineList
 click "$machines" winMachines pshEditMachine
+fill "$people" winPeople edfPeopleFilter "HOPPER"
 drag_row "$people" winPeople lbxPeopleList "$machines" winMachines lbMachineUsers
-expect_sql "SELECT ID_Machine || '-' || ID_People FROM MachinePeople" "1-1" "the person dragged onto the machine"
+expect_sql "SELECT ID_Machine || '-' || ID_People FROM MachinePeople" "2-2" "the filtered person dragged onto the machine"
 shot "$machines" machines-users
 drag_row "$software" winSoftware lbSoftwareList "$machines" winMachines lbSoftware
-expect_sql "SELECT ID_Machine || '-' || ID_Software || '|' || SoftwareProduct FROM MachineSoftware" "1-1|Office Suite" \
+expect_sql "SELECT ID_Machine || '-' || ID_Software || '|' || SoftwareProduct FROM MachineSoftware" "2-1|Office Suite" \
     "the product dragged onto the machine"
 expect_sql "SELECT SeatsAvailable FROM Software" "1" "the seat the installation took"
 shot "$machines" machines-software
 shot "$software" software
 click "$machines" winMachines pshSave
 dismiss_message "saving the edited machine"
+# The refill after saving keeps the filter: the edited machine is still the first row shown.
+click_first_row "$machines" winMachines lbMachineList
+# shellcheck disable=SC2086,SC2154
+xdotool mousemove --window "$machines" $winMachines_tabMachineDetail_tab2 click 1
+shot "$machines" machines-filtered
+# Escape in the filter shows every machine again.
+click "$machines" winMachines edfMachineFilter
+keys Escape
 click_first_row "$machines" winMachines lbMachineList
 # shellcheck disable=SC2086,SC2154
 xdotool mousemove --window "$machines" $winMachines_tabMachineDetail_tab0 click 1
 shot "$machines" machines
+click "$people" winPeople edfPeopleFilter
+keys Escape
 click_first_row "$people" winPeople lbxPeopleList
 shot "$people" people
 
 echo "== closing or quitting while a machine is edited asks first"
 click_first_row "$machines" winMachines lbMachineList
 click "$machines" winMachines pshEditMachine
-fill "$machines" winMachines edfMachineName "WS-0002"
+fill "$machines" winMachines edfMachineName "WS-0009"
 xdotool windowactivate --sync "$machines"
 keys alt+F4 # the window manager's close
 question=$(wait_window "Quorvane" 5) || fail "closing the Machines window while editing asked nothing"
@@ -211,7 +236,7 @@ keys Escape
 wait_gone "Quorvane" 5 || fail "the question stayed open after Escape"
 sleep 0.5
 kill -0 "$app" 2>/dev/null || fail "the application quit although the user cancelled"
-expect_sql "SELECT MachineName FROM Machines" "WS-0001" "the machine after cancelling"
+expect_sql "SELECT group_concat(MachineName, ',') FROM Machines" "WS-0001,WS-0002" "the machines after cancelling"
 click "$machines" winMachines pshCancel
 echo "== a backup from the File menu, then restored"
 backups="$work/DataFiles/DatabaseBackups"
@@ -222,6 +247,8 @@ file_menu() {
     for (( i = 1; i < $1; i++ )); do keys Down; done
     keys Return
 }
+links=$(sql "SELECT group_concat(ID_Machine || '-' || ID_People, ',') FROM MachinePeople")
+[[ -n "$links" ]] || fail "no user links to back up"
 file_menu 1
 dismiss_message "backing up"
 shopt -s nullglob
@@ -241,7 +268,7 @@ keys Tab space
 dismiss_message "restoring"
 shot "$restore" restore
 expect_sql "SELECT Product FROM Software" "Office Suite" "the restored product"
-expect_sql "SELECT ID_Machine || '-' || ID_People FROM MachinePeople" "1-1" "the restored user link"
+expect_sql "SELECT group_concat(ID_Machine || '-' || ID_People, ',') FROM MachinePeople" "$links" "the restored user links"
 safety=("$backups"/Demo-*-auto.sqlite)
 (( ${#safety[@]} == 1 )) || fail "the restore made ${#safety[@]} automatic backups first"
 [[ $(sqlite3 "${safety[0]}" "SELECT Product FROM Software") == "Changed" ]] || fail "the state before the restore was not kept"

@@ -6,6 +6,7 @@
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 #include "store/SeatCount.h"
+#include "store/TextRows.h"
 
 #include <QFile>
 #include <QtTest>
@@ -31,6 +32,7 @@ private slots:
     void earlierFileWithNullsReadsEmptyText();
     void updateAndDeleteWhileWalking();
     void rowsOfAJoinCannotBeChanged();
+    void remainingRowsGoOverPackedWithWhatWasWritten();
     void commitAndRollbackWithoutTransactionChangeNothing_data();
     void commitAndRollbackWithoutTransactionChangeNothing();
     void transactionsCommitOrDiscardTogether();
@@ -237,6 +239,32 @@ void TestStore::updateAndDeleteWhileWalking()
     QCOMPARE(walked, (QStringList{"a", "b", "c", "d", "e"}));
     QCOMPARE(file.column(QStringLiteral("SELECT Model FROM Machines ORDER BY ID_Machine")),
              (QStringList{"b-final", "d-final", "e-final"}));
+}
+
+void TestStore::remainingRowsGoOverPackedWithWhatWasWritten()
+{
+    TempDatabase file;
+    for (const char* name : {"a", "b", "c"})
+        addMachine(file, {{"MachineName", name}});
+    file.exec(QStringLiteral("UPDATE Machines SET Model = 'Ärger \u4e2d' WHERE MachineName = 'c'"));
+    auto rows = file.db().select(QStringLiteral("SELECT ID_Machine, MachineName, Model FROM Machines ORDER BY 1"));
+    rows->moveNext(); // the rows not yet walked go over, "b" with the value written to it
+    rows->edit();
+    rows->setField(QStringLiteral("Model"), QStringLiteral("written"));
+    rows->update();
+    TextRows rest = rows->takeRemainingRows();
+    QCOMPARE(rest.columnCount(), 3);
+    QCOMPARE(rest.rowCount(), 2);
+    QCOMPARE(rest.text(0, 1), QStringLiteral("b"));
+    QCOMPARE(rest.text(0, 2), QStringLiteral("written"));
+    QCOMPARE(rest.text(1, 2), QStringLiteral("Ärger \u4e2d")); // bytes beyond ASCII as stored
+    QVERIFY(rows->eof());
+
+    auto all = file.db().select(QStringLiteral("SELECT MachineName, Model FROM Machines ORDER BY ID_Machine"));
+    TextRows whole = all->takeRemainingRows();
+    QCOMPARE(whole.rowCount(), 3);
+    QCOMPARE(whole.text(0, 1), QString()); // NULL reads as empty text
+    QCOMPARE(whole.text(2, 0), QStringLiteral("c"));
 }
 
 void TestStore::rowsOfAJoinCannotBeChanged()

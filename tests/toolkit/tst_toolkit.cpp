@@ -2,10 +2,19 @@
 #include "../support/TestMain.h"
 
 #include "toolkit/ListBox.h"
+#include "toolkit/ListFilter.h"
 #include "toolkit/PopupMenu.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
 
 // The list box and popup menu the windows are built from.
 class TestToolkit : public QObject
@@ -21,6 +30,16 @@ private slots:
     void refillingIsSilentButSelectingIsNot();
     void columnWidthsAreShares();
     void popupFillingSelectsNothingAndOnlyAPickIsAChange();
+    void filterShowsRowsHoldingEveryWord_data();
+    void filterShowsRowsHoldingEveryWord();
+    void typingAndErasingShowTheRowsOfTheWholeText();
+    void filterHidingTheSelectedRowLeavesNoSelectionSilently();
+    void rowsKeepTheirNumbersUnderAFilter();
+    void refillKeepsTheFilter();
+    void sortingWorksOnTheFilteredRows();
+    void sortOrderIsTheSameForEveryKindOfText();
+    void dragFromAFilteredListCarriesTheShownRowsKey();
+    void escapeClearsTheFilterAndCtrlFFindsIt();
 };
 
 namespace {
@@ -40,7 +59,288 @@ struct ShownList
     }
 };
 
+// A list with its filter field above it, as the windows have it.
+struct FilteredList
+{
+    QWidget window;
+    ListBox* list = new ListBox;
+    ListFilter* filter = new ListFilter(list, QStringLiteral("edfThingFilter"), QStringLiteral("Filter things"));
+    FilteredList(const QString& headings, const QStringList& rows)
+    {
+        list->setHeadings(headings);
+        for (const QString& row : rows)
+            list->addRow(row.split(QLatin1Char('|')));
+        auto* layout = new QVBoxLayout(&window);
+        layout->addLayout(filter->withList());
+        ListFilter::addFindShortcut(&window, {filter});
+        window.resize(400, 300);
+        window.show();
+    }
+    QLineEdit& field() { return *filter->field(); }
+    // Types `text` as key presses, whatever letters it holds.
+    void type(const QString& text)
+    {
+        field().clear();
+        for (const QChar letter : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(&field(), &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(&field(), &release);
+        }
+        QCOMPARE(field().text(), text);
+    }
+};
+
+// The first cell of every row the list shows, top to bottom.
+QStringList shownFirstCells(const ListBox& list)
+{
+    QStringList cells;
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        cells.append(list.model()->index(row, 0).data().toString());
+    return cells;
+}
+
+const QStringList things = {"1|ärger Büro|OptiPlex", "2|Lab PC|Latitude", "3|Office|OptiPlex 7010", "4|ÖFFNUNG|Straße",
+                            "5|lab printer|"};
+
 } // namespace
+
+void TestToolkit::filterShowsRowsHoldingEveryWord_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("one word, any column") << "opti" << QStringList{"1", "3"} << "2 of 5";
+    QTest::newRow("case ignored") << "OPTIPLEX" << QStringList{"1", "3"} << "2 of 5";
+    QTest::newRow("non-ASCII folded") << "ÄRGER" << QStringList{"1"} << "1 of 5";
+    QTest::newRow("non-ASCII lower to upper") << "öffnung" << QStringList{"4"} << "1 of 5";
+    QTest::newRow("words in different columns") << "lab latitude" << QStringList{"2"} << "1 of 5";
+    QTest::newRow("words in any order") << "Latitude LAB" << QStringList{"2"} << "1 of 5";
+    QTest::newRow("every word must match") << "lab opti" << QStringList{} << "0 of 5";
+    QTest::newRow("extra spaces") << "  lab   pr  " << QStringList{"5"} << "1 of 5";
+    QTest::newRow("the key column too") << "1" << QStringList{"1", "3"} << "2 of 5";
+    QTest::newRow("no match across cells") << "2lab" << QStringList{} << "0 of 5";
+    QTest::newRow("no word: every row") << "   " << QStringList{"1", "2", "3", "4", "5"} << "";
+}
+
+void TestToolkit::filterShowsRowsHoldingEveryWord()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, count);
+    FilteredList filtered(QStringLiteral("ID\tName\tModel"), things);
+    filtered.type(typed);
+    QCOMPARE(shownFirstCells(*filtered.list), shown);
+    QCOMPARE(filtered.list->rowCount(), 5); // the list still holds every row
+    QCOMPARE(filtered.filter->countLabel()->isVisible(), !count.isEmpty());
+    if (!count.isEmpty())
+        QCOMPARE(filtered.filter->countLabel()->text(), count);
+}
+
+void TestToolkit::typingAndErasingShowTheRowsOfTheWholeText()
+{
+    // Each letter narrows from the rows the text before it found; each erased letter widens again.
+    // Whatever the path, the rows shown are those a fresh list shows for the whole text.
+    QStringList rows;
+    const QStringList words = {"alpha", "alps", "Alpine", "lap", "pal", "ALP ha", "halp"};
+    for (int i = 0; i < 60; ++i)
+        rows.append(QString::number(i) + QLatin1Char('|') + words.at(i % words.size()) + QLatin1Char('|') +
+                    words.at((i / 7) % words.size()));
+    FilteredList typing(QStringLiteral("ID\tA\tB"), rows);
+    ShownList fresh(QStringLiteral("ID\tA\tB"), rows);
+    const QString text = QStringLiteral("alp ha");
+    QStringList steps;
+    for (int i = 1; i <= text.size(); ++i)
+        steps.append(text.left(i));
+    for (int i = text.size() - 1; i >= 0; --i)
+        steps.append(text.left(i));
+    typing.field().clear();
+    QString previous;
+    for (const QString& step : steps) {
+        if (step.size() > previous.size())
+            QTest::keyClick(&typing.field(), step.back().toLatin1());
+        else
+            QTest::keyClick(&typing.field(), Qt::Key_Backspace);
+        QCOMPARE(typing.field().text(), step);
+        fresh.list->setFilterText(step);
+        QCOMPARE(shownFirstCells(*typing.list), shownFirstCells(*fresh.list));
+        previous = step;
+    }
+    QCOMPARE(typing.list->shownRowCount(), 60);
+}
+
+void TestToolkit::filterHidingTheSelectedRowLeavesNoSelectionSilently()
+{
+    FilteredList filtered(QStringLiteral("ID\tName\tModel"), things);
+    ListBox& list = *filtered.list;
+    QSignalSpy changes(&list, &ListBox::change);
+    clickRow(list, 1);
+    QCOMPARE(list.selectedRow(), 1);
+    QCOMPARE(changes.count(), 1);
+
+    filtered.type(QStringLiteral("lat")); // row 1 stays shown, and selected
+    QCOMPARE(list.selectedRow(), 1);
+    filtered.type(QStringLiteral("opti")); // row 1 hidden
+    QCOMPARE(list.selectedRow(), -1);
+    QVERIFY(list.selectionModel()->selectedIndexes().isEmpty());
+    filtered.field().clear(); // shown again, but a filter never selects
+    QCOMPARE(shownFirstCells(list), (QStringList{"1", "2", "3", "4", "5"}));
+    QCOMPARE(list.selectedRow(), -1);
+    QCOMPARE(changes.count(), 1);
+
+    filtered.type(QStringLiteral("opti"));
+    list.setSelectedRow(1); // hidden: nothing to select
+    QCOMPARE(list.selectedRow(), -1);
+    list.setSelectedRow(2);
+    QCOMPARE(list.selectedRow(), 2);
+    QCOMPARE(list.cell(list.selectedRow(), 1), QStringLiteral("Office"));
+}
+
+void TestToolkit::rowsKeepTheirNumbersUnderAFilter()
+{
+    FilteredList filtered(QStringLiteral("ID\tName\tModel"), things);
+    ListBox& list = *filtered.list;
+    filtered.type(QStringLiteral("lab"));
+    QCOMPARE(shownFirstCells(list), (QStringList{"2", "5"}));
+    clickRow(list, 1); // the second row shown is the list's fifth
+    QCOMPARE(list.selectedRow(), 4);
+    QCOMPARE(list.cell(list.selectedRow(), 1), QStringLiteral("lab printer"));
+
+    list.removeRow(0); // a hidden row: the others move up, the shown ones stay
+    QCOMPARE(shownFirstCells(list), (QStringList{"2", "5"}));
+    QCOMPARE(list.selectedRow(), 3);
+    QCOMPARE(list.cell(3, 0), QStringLiteral("5"));
+    QCOMPARE(filtered.filter->countLabel()->text(), QStringLiteral("2 of 4"));
+
+    list.removeRow(0); // a shown row
+    QCOMPARE(shownFirstCells(list), QStringList{"5"});
+    QCOMPARE(list.selectedRow(), 2);
+
+    list.addRow({QStringLiteral("6"), QStringLiteral("Lab scanner")});
+    list.addRow({QStringLiteral("7"), QStringLiteral("Kitchen")});
+    QCOMPARE(list.lastAddedRow(), 4);
+    QCOMPARE(shownFirstCells(list), (QStringList{"5", "6"}));
+    QCOMPARE(filtered.filter->countLabel()->text(), QStringLiteral("2 of 5"));
+
+    list.setCell(4, 1, QStringLiteral("Lab kitchen"));
+    QCOMPARE(list.cell(4, 1), QStringLiteral("Lab kitchen"));
+    QCOMPARE(list.cell(4, 0), QStringLiteral("7"));
+    filtered.type(QStringLiteral("kitchen"));
+    QCOMPARE(shownFirstCells(list), QStringList{"7"});
+}
+
+void TestToolkit::refillKeepsTheFilter()
+{
+    FilteredList filtered(QStringLiteral("ID\tName\tModel"), things);
+    ListBox& list = *filtered.list;
+    QSignalSpy changes(&list, &ListBox::change);
+    filtered.type(QStringLiteral("opti"));
+    list.deleteAllRows();
+    list.setRows({"8", "OptiPlex 3000", "", "9", "Mac mini", "", "10", "optiplex", "x"}, 3);
+    QCOMPARE(shownFirstCells(list), (QStringList{"8", "10"}));
+    QCOMPARE(filtered.filter->countLabel()->text(), QStringLiteral("2 of 3"));
+    QCOMPARE(filtered.field().text(), QStringLiteral("opti"));
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestToolkit::sortingWorksOnTheFilteredRows()
+{
+    FilteredList filtered(QStringLiteral("ID\tName"),
+                          {"10|beta box", "9|Alpha box", "100|gamma", "x|delta box", "7|epsilon"});
+    ListBox& list = *filtered.list;
+    filtered.type(QStringLiteral("box"));
+    clickRow(list, 1);
+    QCOMPARE(list.cell(list.selectedRow(), 1), QStringLiteral("Alpha box"));
+    QHeaderView* header = list.horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    QCOMPARE(shownFirstCells(list), (QStringList{"9", "10", "x"}));
+    QCOMPARE(list.cell(list.selectedRow(), 1), QStringLiteral("Alpha box"));
+    filtered.field().clear(); // the hidden rows were sorted too
+    QCOMPARE(firstCells(list), (QStringList{"9", "10", "x", "7", "100"}));
+    QCOMPARE(list.cell(list.selectedRow(), 1), QStringLiteral("Alpha box"));
+}
+
+void TestToolkit::sortOrderIsTheSameForEveryKindOfText()
+{
+    // Whole numbers by value and before text, text without regard to case: the same order as
+    // QString's comparison gives, whatever fast path a cell takes.
+    const QStringList values = {"10", "9",   "-3",   "+4",    " 7",    "0012",  "12345678901234567890",
+                                "b",  "A",   "a",    "Äpfel", "apfel", "Zebra", "éclair",
+                                "",   "1e5", "3 GB", "ÖL",    "öl",    "-",     "99999999999999999"};
+    ShownList shown(QStringLiteral("Value\tPosition"));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        shown.list->addRow({values.at(i), QString::number(i)});
+    const auto expectedOrder = [&values](bool descending) {
+        std::vector<qsizetype> order(static_cast<size_t>(values.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            if (descending)
+                std::swap(a, b);
+            bool aNumber = false;
+            bool bNumber = false;
+            const qlonglong x = values.at(a).toLongLong(&aNumber);
+            const qlonglong y = values.at(b).toLongLong(&bNumber);
+            if (aNumber != bNumber)
+                return aNumber;
+            if (aNumber)
+                return x < y;
+            return values.at(a).compare(values.at(b), Qt::CaseInsensitive) < 0;
+        });
+        QStringList positions;
+        for (const qsizetype i : order)
+            positions.append(QString::number(i));
+        return positions;
+    };
+    const auto positions = [&shown] {
+        QStringList cells;
+        for (int row = 0; row < shown.list->rowCount(); ++row)
+            cells.append(shown.list->cell(row, 1));
+        return cells;
+    };
+    shown.list->setSortColumn(0);
+    QCOMPARE(positions(), expectedOrder(false));
+    shown.list->setSortColumn(-1);
+    shown.list->deleteAllRows();
+    for (qsizetype i = 0; i < values.size(); ++i)
+        shown.list->addRow({values.at(i), QString::number(i)});
+    shown.list->setSortColumn(0, Qt::DescendingOrder);
+    QCOMPARE(positions(), expectedOrder(true));
+}
+
+void TestToolkit::dragFromAFilteredListCarriesTheShownRowsKey()
+{
+    FilteredList filtered(QStringLiteral("ID\tName\tModel"), things);
+    ListBox& list = *filtered.list;
+    list.setDragRowHandler([&list](int row) -> std::optional<QString> { return list.cell(row, 0); });
+    filtered.type(QStringLiteral("lab"));
+    std::unique_ptr<QMimeData> payload(list.model()->mimeData({list.model()->index(1, 0)}));
+    QVERIFY(payload);
+    QCOMPARE(payload->text(), QStringLiteral("5"));
+}
+
+void TestToolkit::escapeClearsTheFilterAndCtrlFFindsIt()
+{
+    FilteredList filtered(QStringLiteral("ID\tName\tModel"), things);
+    ListBox& list = *filtered.list;
+    // The window's own Escape, as a window with a Cancel button has it.
+    auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), &filtered.window);
+    QSignalSpy cancels(cancel, &QShortcut::activated);
+    QApplication::setActiveWindow(&filtered.window);
+    QVERIFY(QTest::qWaitForWindowActive(&filtered.window));
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), &filtered.field());
+    QTest::keyClicks(&filtered.field(), QStringLiteral("lab"));
+    QCOMPARE(list.shownRowCount(), 2);
+    QTest::keyClick(&filtered.field(), Qt::Key_Escape);
+    QCOMPARE(filtered.field().text(), QString());
+    QCOMPARE(list.shownRowCount(), 5);
+    QVERIFY(!filtered.filter->countLabel()->isVisible());
+    QCOMPARE(cancels.count(), 0);
+    QTest::keyClick(&filtered.field(), Qt::Key_Escape); // nothing to clear: the window's Escape
+    QCOMPARE(cancels.count(), 1);
+}
 
 void TestToolkit::dragCarriesOnlyTheRowText()
 {

@@ -6,6 +6,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
+#include "toolkit/ListFilter.h"
 #include "toolkit/TextField.h"
 
 #include <QFrame>
@@ -31,7 +32,7 @@ QFrame* makeLine(const char* name, QFrame::Shape shape)
 
 // One half of the window: Delete and Save above the field, Clear beside it, the list below.
 QVBoxLayout* makeHalf(QPushButton* remove, QPushButton* save, QLabel* label, TextField* field, QPushButton* clear,
-                      ListBox* list)
+                      ListFilter* filter)
 {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(remove);
@@ -46,7 +47,7 @@ QVBoxLayout* makeHalf(QPushButton* remove, QPushButton* save, QLabel* label, Tex
     auto* half = new QVBoxLayout;
     half->addLayout(buttons);
     half->addLayout(entry);
-    half->addWidget(list, 1);
+    half->addLayout(filter->withList(), 1);
     return half;
 }
 
@@ -89,13 +90,18 @@ winLocationFunction::winLocationFunction()
     m_pshClearLocation->setAccessibleName(QStringLiteral("Clear Location"));
     m_pshClearFunction->setAccessibleName(QStringLiteral("Clear Function"));
 
+    auto* locationFilter =
+        new ListFilter(m_lbLocationList, QStringLiteral("edfLocationFilter"), QStringLiteral("Filter locations"));
+    auto* functionFilter =
+        new ListFilter(m_lbFunctionList, QStringLiteral("edfFunctionFilter"), QStringLiteral("Filter functions"));
+    ListFilter::addFindShortcut(this, {locationFilter, functionFilter});
     auto* halves = new QHBoxLayout;
     halves->addLayout(makeHalf(m_pshDeleteLocation, m_pshSaveLocation, m_txtLocation, m_edfLocation,
-                               m_pshClearLocation, m_lbLocationList),
+                               m_pshClearLocation, locationFilter),
                       1);
     halves->addWidget(makeLine("Line2", QFrame::VLine));
     halves->addLayout(makeHalf(m_pshDeleteFunction, m_pshSaveFunction, m_txtFunction, m_edfFunction,
-                               m_pshClearFunction, m_lbFunctionList),
+                               m_pshClearFunction, functionFilter),
                       1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -109,6 +115,11 @@ winLocationFunction::winLocationFunction()
                       m_pshDeleteFunction, m_pshSaveFunction, m_edfFunction, m_pshClearFunction, m_lbFunctionList,
                       m_bvlClose});
 
+    // Each filter comes just before its list.
+    setTabOrder(m_pshClearLocation, locationFilter->field());
+    setTabOrder(locationFilter->field(), m_lbLocationList);
+    setTabOrder(m_pshClearFunction, functionFilter->field());
+    setTabOrder(functionFilter->field(), m_lbFunctionList);
     connect(m_lbLocationList, &ListBox::change, this, &winLocationFunction::lbLocationList_Change);
     connect(m_lbFunctionList, &ListBox::change, this, &winLocationFunction::lbFunctionList_Change);
     connect(m_pshSaveLocation, &QPushButton::clicked, this, &winLocationFunction::pshSaveLocation_Action);

@@ -3,6 +3,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
+#include "toolkit/ListFilter.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
@@ -97,7 +98,10 @@ winMachines::winMachines()
     closeRow->addStretch();
     closeRow->addWidget(m_bvlClose);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lbMachineList, 1);
+    auto* machineFilter =
+        new ListFilter(m_lbMachineList, QStringLiteral("edfMachineFilter"), QStringLiteral("Filter machines"));
+    ListFilter::addFindShortcut(this, {machineFilter});
+    layout->addLayout(machineFilter->withList(), 1);
     layout->addLayout(listButtons);
     layout->addWidget(m_gbxEditArea, 2);
     layout->addLayout(closeRow);
@@ -111,6 +115,7 @@ winMachines::winMachines()
     m_txtLocationSelection->setEnabled(false);
     m_txtFunctionSelection->setEnabled(false);
 
+    setTabOrder(machineFilter->field(), m_lbMachineList);
     setTabOrderChain({m_lbMachineList, m_pshDeleteMachine, m_pshEditMachine, m_pshNewMachine, m_tabMachineDetail,
                       m_edfMachineName, m_edfModel, m_edfOSVersion, m_edfProcessor, m_edfRAM, m_edfRAMmodules, m_edfHD,
                       m_edfSerialNum, m_popLocation, m_popFunction, m_edfIPAddress, m_edfSubnetMask, m_edfMACAddress,

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "toolkit/Controls.h"
 #include "toolkit/ListBox.h"
+#include "toolkit/ListFilter.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
@@ -276,11 +277,15 @@ void winPeople::layOutControls()
     bottom->addStretch();
     bottom->addWidget(m_bvlClose);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lbxPeopleList, 1);
+    auto* peopleFilter =
+        new ListFilter(m_lbxPeopleList, QStringLiteral("edfPeopleFilter"), QStringLiteral("Filter people"));
+    ListFilter::addFindShortcut(this, {peopleFilter});
+    layout->addLayout(peopleFilter->withList(), 1);
     layout->addLayout(listButtons);
     layout->addWidget(m_tabPeopleDetail, 1);
     layout->addLayout(bottom);
 
+    setTabOrder(peopleFilter->field(), m_lbxPeopleList);
     setTabOrderChain({m_lbxPeopleList,        m_pshNewUserRecord,  m_pshEditRecord,     m_pshDelete,
                       m_tabPeopleDetail,      m_edfFirstName,      m_edfLastName,       m_edfUserName,
                       m_edfShortName,         m_edfPassword,       m_chkHasAdminPrivs,  m_chkShowUserPassword,

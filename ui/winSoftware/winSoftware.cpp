@@ -5,6 +5,7 @@
 #include "store/ResultSet.h"
 #include "toolkit/Controls.h"
 #include "toolkit/ListBox.h"
+#include "toolkit/ListFilter.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
 
@@ -122,12 +123,16 @@ winSoftware::winSoftware()
     closeRow->addWidget(m_bvlClose);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lbSoftwareList, 3);
+    auto* softwareFilter =
+        new ListFilter(m_lbSoftwareList, QStringLiteral("edfSoftwareFilter"), QStringLiteral("Filter software"));
+    ListFilter::addFindShortcut(this, {softwareFilter});
+    layout->addLayout(softwareFilter->withList(), 3);
     layout->addLayout(listButtons);
     layout->addLayout(record, 2);
     layout->addLayout(recordButtons);
     layout->addLayout(closeRow);
 
+    setTabOrder(softwareFilter->field(), m_lbSoftwareList);
     setTabOrderChain({m_lbSoftwareList, m_pshDeleteSoftware, m_pshEditSoftware, m_pshNewSoftware, m_txtSoftwareProduct,
                       m_txtSoftwareSerialNum, m_txtSoftwareVersion, m_txtSoftwareSeats, m_txtSoftwareSeatsAvailable,
                       m_txtNotes, m_pshClear, m_pshCancel, m_pshSave, m_bvlClose});

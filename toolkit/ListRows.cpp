@@ -1,0 +1,272 @@
+#include "toolkit/ListRows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+// Appends the case-folded form of one cell and the NUL that ends it. ASCII text, nearly every cell
+// of an inventory, folds byte by byte; anything else goes through Qt's Unicode case folding.
+void appendFolded(std::string& out, std::string_view cell)
+{
+    unsigned char any = 0;
+    for (const char c : cell)
+        any |= static_cast<unsigned char>(c);
+    const size_t at = out.size();
+    if (any < 0x80) {
+        out.resize(at + cell.size() + 1);
+        char* to = out.data() + at;
+        for (size_t i = 0; i < cell.size(); ++i) {
+            const auto c = static_cast<unsigned char>(cell[i]);
+            // A NUL inside a cell must not end it here: it becomes 0x01, which no one types.
+            to[i] = static_cast<char>(c == 0 ? 1 : c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+        }
+        to[cell.size()] = '\0';
+        return;
+    }
+    const QByteArray folded =
+        QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())).toCaseFolded().toUtf8();
+    out.append(folded.constData(), static_cast<size_t>(folded.size()));
+    std::replace(out.begin() + static_cast<ptrdiff_t>(at), out.end(), '\0', '\1');
+    out.push_back('\0');
+}
+
+// A cell that holds a whole number, read as QString::toLongLong reads it.
+bool wholeNumber(std::string_view text, qint64& value)
+{
+    if (text.empty())
+        return false;
+    size_t first = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (text.size() > first && text.size() - first <= 18 &&
+        std::all_of(text.begin() + static_cast<ptrdiff_t>(first), text.end(),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        const auto result = std::from_chars(text.data() + first, text.data() + text.size(), value);
+        if (text[0] == '-')
+            value = -value;
+        return result.ec == std::errc();
+    }
+    // Spaces, signs and long digit runs: rare enough to leave to Qt.
+    if (text.size() > 64 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == ' ' || (c >= '\t' && c <= '\r');
+        }))
+        return false;
+    bool ok = false;
+    value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLongLong(&ok);
+    return ok;
+}
+
+bool contains(std::string_view haystack, const std::string& word)
+{
+    return memmem(haystack.data(), haystack.size(), word.data(), word.size()) != nullptr;
+}
+
+} // namespace
+
+ListRows::ListRows(int columns)
+{
+    clear(columns);
+}
+
+void ListRows::clear(int columns)
+{
+    m_text = TextRows(columns);
+    m_folded = {};
+    m_foldedStart = {0};
+    m_order = {};
+}
+
+void ListRows::setRows(TextRows rows)
+{
+    const int columns = columnCount();
+    if (rows.columnCount() == columns) {
+        m_text = std::move(rows);
+    } else {
+        m_text = TextRows(columns);
+        m_text.reserve(static_cast<size_t>(rows.rowCount()), 0);
+        for (qsizetype row = 0; row < rows.rowCount(); ++row) {
+            m_text.beginRow();
+            for (int column = 0; column < columns; ++column)
+                m_text.appendCell(column < rows.columnCount() ? rows.cell(row, column) : std::string_view());
+        }
+    }
+    m_text.squeeze();
+    const size_t count = static_cast<size_t>(m_text.rowCount());
+    m_folded = {};
+    m_folded.reserve(m_text.textSize() + count * static_cast<size_t>(columns));
+    m_foldedStart.assign(1, 0);
+    m_foldedStart.reserve(count + 1);
+    for (size_t row = 0; row < count; ++row)
+        foldRow(static_cast<qsizetype>(row));
+    m_order.resize(count);
+    std::iota(m_order.begin(), m_order.end(), 0u);
+}
+
+void ListRows::foldRow(qsizetype storageRow)
+{
+    for (int column = 0; column < columnCount(); ++column)
+        appendFolded(m_folded, m_text.cell(storageRow, column));
+    m_foldedStart.push_back(m_folded.size());
+}
+
+void ListRows::appendStorage(const std::vector<std::string_view>& cells)
+{
+    m_text.appendRow(cells);
+    foldRow(m_text.rowCount() - 1);
+}
+
+void ListRows::append(const QStringList& cells)
+{
+    std::vector<QByteArray> utf8;
+    for (int column = 0; column < columnCount(); ++column)
+        utf8.push_back(column < cells.size() ? cells.at(column).toUtf8() : QByteArray());
+    std::vector<std::string_view> views;
+    for (const QByteArray& cell : utf8)
+        views.emplace_back(cell.constData(), static_cast<size_t>(cell.size()));
+    appendStorage(views);
+    m_order.push_back(static_cast<std::uint32_t>(m_text.rowCount() - 1));
+}
+
+void ListRows::setText(qsizetype row, int column, const QString& text)
+{
+    // The row is stored anew with the changed cell; its old bytes stay until the next refill.
+    std::vector<std::string> copies;
+    for (int i = 0; i < columnCount(); ++i) {
+        if (i == column) {
+            const QByteArray utf8 = text.toUtf8();
+            copies.emplace_back(utf8.constData(), static_cast<size_t>(utf8.size()));
+        } else {
+            copies.emplace_back(bytes(row, i));
+        }
+    }
+    appendStorage({copies.begin(), copies.end()});
+    m_order[static_cast<size_t>(row)] = static_cast<std::uint32_t>(m_text.rowCount() - 1);
+}
+
+void ListRows::remove(qsizetype row)
+{
+    m_order.erase(m_order.begin() + row);
+}
+
+std::vector<std::uint32_t> ListRows::sort(int column, bool descending)
+{
+    struct Key
+    {
+        std::string_view folded;
+        qint64 number;
+        bool isNumber;
+    };
+    const size_t rows = m_order.size();
+    std::vector<Key> keys(rows);
+    for (size_t row = 0; row < rows; ++row) {
+        std::string_view folded = foldedRow(m_order[row]);
+        for (int skip = 0; skip < column; ++skip)
+            folded.remove_prefix(folded.find('\0') + 1);
+        folded = folded.substr(0, folded.find('\0'));
+        Key& key = keys[row];
+        key.folded = folded;
+        key.isNumber = wholeNumber(bytes(static_cast<qsizetype>(row), column), key.number);
+    }
+    std::vector<std::uint32_t> order(rows);
+    std::iota(order.begin(), order.end(), 0u);
+    // Whole numbers by value ("9" before "10") and before text; text by its folded form, which orders
+    // as a comparison without regard to case does.
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Key& x = keys[descending ? b : a];
+        const Key& y = keys[descending ? a : b];
+        if (x.isNumber != y.isNumber)
+            return x.isNumber;
+        if (x.isNumber)
+            return x.number < y.number;
+        return x.folded < y.folded;
+    });
+    std::vector<std::uint32_t> stored(rows);
+    for (size_t row = 0; row < rows; ++row)
+        stored[row] = m_order[order[row]];
+    m_order = std::move(stored);
+    return order;
+}
+
+ListRows::Words ListRows::filterWords(const QString& text)
+{
+    Words words;
+    for (const QString& word : text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QByteArray folded = word.toCaseFolded().toUtf8();
+        folded.replace('\0', '\1');
+        words.emplace_back(folded.constData(), static_cast<size_t>(folded.size()));
+    }
+    return words;
+}
+
+bool ListRows::narrows(const Words& narrower, const Words& wider)
+{
+    return std::all_of(wider.begin(), wider.end(), [&](const std::string& word) {
+        return std::any_of(narrower.begin(), narrower.end(),
+                           [&](const std::string& longer) { return longer.find(word) != std::string::npos; });
+    });
+}
+
+bool ListRows::matches(qsizetype row, const Words& words) const
+{
+    const std::string_view folded = foldedRow(storage(row));
+    return std::all_of(words.begin(), words.end(), [&](const std::string& word) { return contains(folded, word); });
+}
+
+std::vector<std::uint32_t> ListRows::match(const Words& words, const std::vector<std::uint32_t>* within) const
+{
+    std::vector<std::uint32_t> found;
+    if (within) {
+        for (const std::uint32_t row : *within) {
+            if (matches(row, words))
+                found.push_back(row);
+        }
+        return found;
+    }
+    const size_t rows = m_order.size();
+    if (words.empty()) {
+        found.resize(rows);
+        std::iota(found.begin(), found.end(), 0u);
+        return found;
+    }
+    // One pass over all folded text for the first word, jumping to the next row at each hit; the
+    // other words are looked for only in the rows that hold the first.
+    const size_t stored = static_cast<size_t>(m_text.rowCount());
+    std::vector<std::uint8_t> hit(stored, 0);
+    const std::string& first = words.front();
+    const char* const base = m_folded.data();
+    const size_t size = m_folded.size();
+    size_t at = 0;
+    size_t row = 0;
+    while (at < size) {
+        const void* next = memmem(base + at, size - at, first.data(), first.size());
+        if (!next)
+            break;
+        const size_t position = static_cast<size_t>(static_cast<const char*>(next) - base);
+        // The stored row holding `position`: gallop from the last one, then halve.
+        size_t low = row;
+        size_t step = 1;
+        while (low + step < stored && m_foldedStart[low + step] <= position) {
+            low += step;
+            step *= 2;
+        }
+        const auto end = m_foldedStart.begin() + static_cast<ptrdiff_t>(std::min(low + step, stored));
+        row = static_cast<size_t>(std::upper_bound(m_foldedStart.begin() + static_cast<ptrdiff_t>(low), end, position) -
+                                  m_foldedStart.begin()) -
+              1;
+        hit[row] = 1;
+        at = m_foldedStart[row + 1];
+    }
+    const Words others(words.begin() + 1, words.end());
+    for (size_t position = 0; position < rows; ++position) {
+        if (hit[m_order[position]] && (others.empty() || matches(static_cast<qsizetype>(position), others)))
+            found.push_back(static_cast<std::uint32_t>(position));
+    }
+    return found;
+}
+
+size_t ListRows::byteSize() const
+{
+    return m_text.byteSize() + m_folded.capacity() + m_foldedStart.capacity() * sizeof(std::uint64_t) +
+           m_order.capacity() * sizeof(std::uint32_t);
+}
