@@ -53,6 +53,7 @@ MenuBar1& App::menuBar1()
         connect(&m_menuBar->fileBackUpNow(), &QAction::triggered, this, &App::FileBackUpNow_Action);
         connect(&m_menuBar->fileRestoreFromBackup(), &QAction::triggered, this, &App::FileRestoreFromBackup_Action);
         connect(&m_menuBar->fileCheckInventory(), &QAction::triggered, this, &App::FileCheckInventory_Action);
+        connect(&m_menuBar->fileReports(), &QAction::triggered, this, &App::FileReports_Action);
     }
     return *m_menuBar;
 }

@@ -104,6 +104,7 @@ public:
     void FileBackUpNow_Action();
     void FileRestoreFromBackup_Action();
     void FileCheckInventory_Action();
+    void FileReports_Action();
     // An automatic backup when the open inventory has none from the last 24 hours.
     void backUpIfDue();
     // False when an inventory is open; otherwise says that one must be chosen first.

@@ -58,6 +58,7 @@ MenuBar1::MenuBar1()
     m_fileBackUpNow = makeAction("FileBackUpNow", tr("Back Up Now"));
     m_fileRestoreFromBackup = makeAction("FileRestoreFromBackup", tr("Restore From Backup..."));
     m_fileCheckInventory = makeAction("FileCheckInventory", tr("Check Inventory..."));
+    m_fileReports = makeAction("FileReports", tr("Reports..."));
     m_fileQuit = makeAction("FileQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_fileQuit->setShortcutContext(Qt::ApplicationShortcut);
     m_fileQuit->setMenuRole(QAction::QuitRole);
@@ -106,6 +107,7 @@ QMenuBar* MenuBar1::createFor(QWidget* window)
     file->addAction(m_fileBackUpNow);
     file->addAction(m_fileRestoreFromBackup);
     file->addAction(m_fileCheckInventory);
+    file->addAction(m_fileReports);
     file->addSeparator()->setObjectName(QStringLiteral("FileSeparator"));
     file->addAction(m_fileQuit);
     QMenu* edit = bar->addMenu(tr("&Edit"));

@@ -21,6 +21,7 @@ public:
     QAction& fileBackUpNow() { return *m_fileBackUpNow; }
     QAction& fileRestoreFromBackup() { return *m_fileRestoreFromBackup; }
     QAction& fileCheckInventory() { return *m_fileCheckInventory; }
+    QAction& fileReports() { return *m_fileReports; }
     QAction& fileQuit() { return *m_fileQuit; }
     QAction& editUndo() { return *m_editUndo; }
     QAction& editCut() { return *m_editCut; }
@@ -39,6 +40,7 @@ private:
     QAction* m_fileBackUpNow;
     QAction* m_fileRestoreFromBackup;
     QAction* m_fileCheckInventory;
+    QAction* m_fileReports;
     QAction* m_fileQuit;
     QAction* m_editUndo;
     QAction* m_editCut;

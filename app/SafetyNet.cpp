@@ -8,6 +8,7 @@
 #include "store/Database.h"
 #include "toolkit/Dialogs.h"
 #include "ui/winCheck/winCheck.h"
+#include "ui/winReports/winReports.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
@@ -101,6 +102,17 @@ void App::FileCheckInventory_Action()
     ui::winCheck& window = ::winCheck();
     if (wasOpen)
         window.RunCheck();
+    window.showInFront();
+}
+
+void App::FileReports_Action()
+{
+    if (refuseWithoutInventory())
+        return;
+    const bool wasOpen = liveWindow<ui::winReports>();
+    ui::winReports& window = ::winReports();
+    if (wasOpen)
+        window.cboReport_Change();
     window.showInFront();
 }
 

@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+
+#include <memory>
 
 #include <cstring>
 
@@ -17,6 +20,8 @@ struct Command
     const char* usage;
     const char* summary;
     int (*run)(const Context&);
+    // Laying out pages needs fonts, and fonts need a GUI application (offscreen: no display).
+    bool drawsPages = false;
 };
 
 const Command commands[] = {
@@ -26,6 +31,10 @@ const Command commands[] = {
      "prints the check of FILE; exits 0 when nothing was found, 1 when problems were found (after "
      "--repair, 0 if all were repaired), 2 when FILE cannot be opened as an inventory",
      &checkCommand},
+    {"report", "report licences|locations|person ID|machine ID FILE [--pdf OUT.pdf] [--csv OUT.csv]",
+     "prints a report of FILE, or writes it as a PDF with page numbers and, for licences and locations, "
+     "as CSV; exits 1 when the report cannot be made or written, 2 when FILE cannot be opened",
+     &reportCommand, true},
 };
 
 const Command* find(const QString& name)
@@ -82,7 +91,14 @@ void printError(const QString& text)
 
 int run(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    const Command* early = argc > 1 ? find(QString::fromLocal8Bit(argv[1])) : nullptr;
+    std::unique_ptr<QCoreApplication> application;
+    if (early && early->drawsPages) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     // The same names as the windows use, so that both find the same data folder.
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));

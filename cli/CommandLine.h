@@ -36,5 +36,6 @@ void printError(const QString& text);
 // The commands, one file each.
 int backupCommand(const Context& context);
 int checkCommand(const Context& context);
+int reportCommand(const Context& context);
 
 } // namespace cli

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libsqlite3-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(xvfb xauth xdotool x11-utils imagemagick sqlite3 openbox)
+    packages+=(xvfb xauth xdotool x11-utils imagemagick sqlite3 openbox poppler-utils)
 fi
 
 missing=()

@@ -8,7 +8,7 @@ jobs=$(nproc)
 
 echo "== house rules"
 # Connections use pointer-to-member syntax only.
-if grep -rnE '\b(SIGNAL|SLOT)\(' --include='*.cpp' --include='*.h' app cli inventory store toolkit ui tests bench; then
+if grep -rnE '\b(SIGNAL|SLOT)\(' --include='*.cpp' --include='*.h' app cli inventory reports store toolkit ui tests bench; then
     echo "string-based connections found" >&2
     exit 1
 fi

@@ -48,6 +48,12 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (m_decorator && index.isValid() && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+            // The decorator speaks of rows of the whole list, as the windows do.
+            QVariant decoration = m_decorator(listRow(index.row()), index.column(), role);
+            if (decoration.isValid())
+                return decoration;
+        }
         if ((role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) ||
             !index.isValid())
             return {};
@@ -267,6 +273,7 @@ public:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     ListBox::DragRowHandler m_dragHandler;
+    ListBox::CellDecorator m_decorator;
     QString m_dragKind;
     ListRows::Words m_words;
     bool m_filtering = false;
@@ -490,6 +497,12 @@ void ListBox::sort()
     ++m_quiet;
     const auto guard = qScopeGuard([this] { --m_quiet; });
     m_model->sortRows();
+}
+
+void ListBox::setCellDecorator(CellDecorator decorator)
+{
+    m_model->m_decorator = std::move(decorator);
+    viewport()->update();
 }
 
 void ListBox::setDragRowHandler(DragRowHandler handler, const QString& kind)

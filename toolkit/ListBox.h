@@ -70,6 +70,10 @@ public:
     // when `kind` is given, the same text under that MIME type of our own, which says what the row is.
     using DragRowHandler = std::function<std::optional<QString>(int row)>;
     void setDragRowHandler(DragRowHandler handler, const QString& kind = {});
+    // Icons and tool tips beside the cells' text: the decorator is asked for Qt::DecorationRole and
+    // Qt::ToolTipRole of a row and column; an invalid answer leaves the cell as it is.
+    using CellDecorator = std::function<QVariant(int row, int column, int role)>;
+    void setCellDecorator(CellDecorator decorator);
     // A list that accepts dropped text reports drops even while it is disabled, so that its window
     // can say why nothing was added. Qt delivers no drag events to a disabled widget; the drops then
     // go to the list's parent, which hands on those that land on the list. With `kind` given, a drop

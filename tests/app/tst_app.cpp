@@ -169,6 +169,7 @@ void TestApp::menuBarHoldsItsItems()
                         "  FileBackUpNow|Back Up Now|",
                         "  FileRestoreFromBackup|Restore From Backup...|",
                         "  FileCheckInventory|Check Inventory...|",
+                        "  FileReports|Reports...|",
                         "  FileSeparator|-|",
                         "  FileQuit|&Quit|Ctrl+Q",
                         "EditMenu &Edit",

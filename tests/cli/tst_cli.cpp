@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +45,9 @@ private slots:
     void repairLeavingProblemsExitsOne();
     void checkOfWhatIsNoInventoryExitsTwo_data();
     void checkOfWhatIsNoInventoryExitsTwo();
+    void reportPrintsAndWritesPdfAndCsv();
+    void reportThatCannotBeMade_data();
+    void reportThatCannotBeMade();
 
 private:
     Run run(const QStringList& arguments);
@@ -116,6 +120,15 @@ void TestCli::misuseIsAnErrorOnStandardError_data()
         << QStringList{"check", "--repair"} << "quorvane: usage: quorvane check [--repair] FILE";
     QTest::newRow("check with an unknown option")
         << QStringList{"check", "--fix", "a"} << "quorvane: usage: quorvane check [--repair] FILE";
+    const QString reportUsage = QStringLiteral("quorvane: usage: quorvane report licences|locations|person ID|machine "
+                                               "ID FILE [--pdf OUT.pdf] [--csv OUT.csv]");
+    QTest::newRow("report of nothing") << QStringList{"report"} << reportUsage;
+    QTest::newRow("report of an unknown kind") << QStringList{"report", "sales", "a"} << reportUsage;
+    QTest::newRow("person report without an ID") << QStringList{"report", "person", "a"} << reportUsage;
+    QTest::newRow("licences report with an ID") << QStringList{"report", "licences", "3", "a"} << reportUsage;
+    QTest::newRow("report --pdf without a file") << QStringList{"report", "licences", "a", "--pdf"} << reportUsage;
+    QTest::newRow("report with an unknown option")
+        << QStringList{"report", "licences", "a", "--html", "b"} << reportUsage;
 }
 
 void TestCli::misuseIsAnErrorOnStandardError()
@@ -245,6 +258,87 @@ void TestCli::repairLeavingProblemsExitsOne()
     QVERIFY(result.out.endsWith(QLatin1String("  - the function \"Web\" is listed 2 times\n1 problem found.\n")));
     QCOMPARE(file.count(QStringLiteral("Email")), 0);
     QCOMPARE(file.count(QStringLiteral("MachineFunctions")), 2);
+}
+
+void TestCli::reportPrintsAndWritesPdfAndCsv()
+{
+    TempDatabase file;
+    const QString office = addSoftware(file, {{"Product", "Office"}, {"Seats", "1"}, {"SeatsAvailable", "-1"}});
+    for (int i = 0; i < 2; ++i)
+        file.addRow(QStringLiteral("MachineSoftware"),
+                    {{"ID_Machine", addMachine(file, {{"MachineName", QStringLiteral("WS-%1").arg(i)}})},
+                     {"ID_Software", office}});
+    const Run printed = run({QStringLiteral("report"), QStringLiteral("licences"), file.path()});
+    QCOMPARE(printed.err, QString());
+    QCOMPARE(printed.exitCode, 0);
+    QVERIFY2(printed.out.startsWith(QStringLiteral("Licences\n\n1 product, 1 over-installed\n"
+                                                   "ID\tProduct\tSeats\tInstalled\tStored Remaining\t"
+                                                   "Counted Remaining\tStatus\n%1\tOffice\t1\t2\t-1\t-1\t"
+                                                   "Over-installed\n")
+                                        .arg(office)),
+             qPrintable(printed.out));
+
+    const QString pdf = QDir(m_folder.path()).filePath(QStringLiteral("licences.pdf"));
+    const QString csv = QDir(m_folder.path()).filePath(QStringLiteral("licences.csv"));
+    const Run written = run({QStringLiteral("report"), QStringLiteral("licences"), file.path(), QStringLiteral("--pdf"),
+                             pdf, QStringLiteral("--csv"), csv});
+    QCOMPARE(written.err, QString());
+    QCOMPARE(written.exitCode, 0);
+    QCOMPARE(written.out, QStringLiteral("Wrote %1\nWrote %2\n").arg(csv, pdf));
+    QFile csvFile(csv);
+    QVERIFY(csvFile.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(csvFile.readAll()),
+             QStringLiteral("ID,Product,Seats,Installed,Stored Remaining,Counted Remaining,Status\r\n"
+                            "%1,Office,1,2,-1,-1,Over-installed\r\n")
+                 .arg(office));
+    QFile pdfFile(pdf);
+    QVERIFY(pdfFile.open(QIODevice::ReadOnly));
+    QVERIFY(pdfFile.read(5) == "%PDF-");
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(pages.contains(QLatin1String("Page 1 of 1")), qPrintable(pages));
+        QVERIFY(pages.contains(QFileInfo(file.path()).fileName()));
+        QVERIFY(pages.contains(QLatin1String("WS-1")));
+    }
+}
+
+void TestCli::reportThatCannotBeMade_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // FILE stands for a sound inventory
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no such person") << QStringList{"report", "person", "42", "FILE"} << 1
+                                    << "quorvane: no person report from FILE: there is no person with ID 42";
+    QTest::newRow("no such machine") << QStringList{"report", "machine", "42", "FILE"} << 1
+                                     << "quorvane: no machine report from FILE: there is no machine with ID 42";
+    QTest::newRow("a sheet as CSV") << QStringList{"report", "machine", "MACHINE", "FILE", "--csv", "out.csv"} << 2
+                                    << "quorvane: the machine report is a sheet, not a table: it has no CSV form";
+    QTest::newRow("a PDF nowhere") << QStringList{"report", "locations", "FILE", "--pdf", "no/such/folder/x.pdf"} << 1
+                                   << "quorvane: no/such/folder/x.pdf could not be written";
+    QTest::newRow("no inventory") << QStringList{"report", "licences", "missing.sqlite"} << 2 << "";
+}
+
+void TestCli::reportThatCannotBeMade()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    TempDatabase file;
+    const QString machine = addMachine(file);
+    arguments.replaceInStrings(QStringLiteral("MACHINE"), machine);
+    arguments.replaceInStrings(QStringLiteral("FILE"), file.path());
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, QString());
+    if (error.isEmpty())
+        QVERIFY2(result.err.startsWith(QLatin1String("quorvane: missing.sqlite cannot be opened as an inventory: ")),
+                 qPrintable(result.err));
+    else
+        QCOMPARE(result.err, error.replace(QLatin1String("FILE"), file.path()));
+    QVERIFY(!QFile::exists(QDir(m_folder.path()).filePath(QStringLiteral("out.csv"))));
 }
 
 void TestCli::checkOfWhatIsNoInventoryExitsTwo_data()

@@ -12,9 +12,11 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QStyle>
 #include <QTextEdit>
 
 namespace {
@@ -74,6 +76,8 @@ private slots:
     void noRowSelected_data();
     void noRowSelected();
     void updateSoftwareListRereadsAndKeepsTheListOnFailure();
+    void remainingCellsMarkSeatsOutOfOrder();
+    void marksFollowInstallationsAndSorting();
     void fieldsAlignLeftOnLosingFocus_data();
     void fieldsAlignLeftOnLosingFocus();
     void closing_data();
@@ -648,6 +652,85 @@ void TestSoftware::updateSoftwareListRereadsAndKeepsTheListOnFailure()
     window().UpdateSoftwareList();
     QCOMPARE(listRow(0), (QStringList{office, "Office", "", "", "", "2"}));
     QVERIFY(dialogs().shown().isEmpty());
+}
+
+// Installs the product on `count` new machines.
+static void install(TempDatabase& file, const QString& product, int count)
+{
+    for (int i = 0; i < count; ++i)
+        file.addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", addMachine(file)}, {"ID_Software", product}});
+}
+
+void TestSoftware::remainingCellsMarkSeatsOutOfOrder()
+{
+    struct Case
+    {
+        const char* seats;
+        const char* seatsAvailable;
+        int installed;
+        const char* toolTip; // empty for a product in order
+    };
+    const Case cases[] = {
+        {"5", "-2", 7, "2 installations over the 5 seats"},
+        {"5", "3", 3, "stored 3, counted 2"},
+        {"2", "1", 1, ""},
+        {"1", "0", 2, "1 installation over the 1 seat\nstored 0, counted -1"},
+        {"site licence", "", 4, ""},
+        {"3", "", 0, "stored nothing, counted 3"},
+        {"4", "4", 0, ""},
+    };
+    QStringList keys;
+    for (const Case& c : cases) {
+        keys.append(addSoftware(*m_file, {{"Product", "P"}, {"Seats", c.seats}, {"SeatsAvailable", c.seatsAvailable}}));
+        install(*m_file, keys.last(), c.installed);
+    }
+    // A link whose machine is gone is no installation.
+    m_file->addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", "999"}, {"ID_Software", keys.at(6)}});
+
+    ui::winSoftware& win = window();
+    QCOMPARE(list().rowCount(), int(std::size(cases)));
+    const QImage warning = win.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16).toImage();
+    for (int row = 0; row < list().rowCount(); ++row) {
+        const int which = int(keys.indexOf(list().cell(row, 0)));
+        QVERIFY(which >= 0);
+        const Case& c = cases[which];
+        const QModelIndex remaining = list().model()->index(row, 5);
+        const QString expected = *c.toolTip ? QString::fromUtf8(c.toolTip) : list().cell(row, 5);
+        QCOMPARE(remaining.data(Qt::ToolTipRole).toString(), expected);
+        const QVariant icon = remaining.data(Qt::DecorationRole);
+        QCOMPARE(icon.isValid(), *c.toolTip != 0);
+        if (icon.isValid())
+            QCOMPARE(qvariant_cast<QIcon>(icon).pixmap(16).toImage(), warning);
+        // Only the Remaining cell carries the mark.
+        for (int column = 0; column < 5; ++column)
+            QVERIFY(!list().model()->index(row, column).data(Qt::DecorationRole).isValid());
+    }
+    QCOMPARE(control<QLabel>(win, "lblSoftwareSummary").text(), QStringLiteral("7 products, 2 over-installed"));
+}
+
+void TestSoftware::marksFollowInstallationsAndSorting()
+{
+    const QString office = addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "1"}, {"SeatsAvailable", "0"}});
+    install(*m_file, office, 1);
+    const QString viewer = addSoftware(*m_file, {{"Product", "Viewer"}, {"Seats", "9"}, {"SeatsAvailable", "9"}});
+    ui::winSoftware& win = window();
+    QLabel& summary = control<QLabel>(win, "lblSoftwareSummary");
+    QCOMPARE(summary.text(), QStringLiteral("2 products, 0 over-installed"));
+
+    // A second installation made elsewhere shows at the next refill, on the row that moved by sorting.
+    install(*m_file, office, 1);
+    m_file->db().execute(QStringLiteral("UPDATE Software SET SeatsAvailable = '-1' WHERE ID_Software = ?"), {office});
+    QVERIFY(!m_file->db().error());
+    list().setSortColumn(5);
+    window().UpdateSoftwareList();
+    QCOMPARE(firstCells(list()), (QStringList{office, viewer}));
+    QCOMPARE(list().model()->index(0, 5).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("1 installation over the 1 seat"));
+    QCOMPARE(list().model()->index(1, 5).data(Qt::ToolTipRole).toString(), QStringLiteral("9"));
+    QCOMPARE(summary.text(), QStringLiteral("2 products, 1 over-installed"));
+    list().setSortColumn(5, Qt::DescendingOrder);
+    QCOMPARE(list().model()->index(1, 5).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("1 installation over the 1 seat"));
 }
 
 void TestSoftware::fieldsAlignLeftOnLosingFocus_data()

@@ -6,11 +6,13 @@
 #include "toolkit/PopupMenu.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +29,9 @@ private slots:
     void dropDeliversText();
     void dropsBesideADisabledListAreNotItsDrops();
     void sortingByAHeadingKeepsTheSelectedRow();
+    void numbersSortByValueBeforeText_data();
+    void numbersSortByValueBeforeText();
+    void decoratorAddsIconsAndToolTipsBesideTheText();
     void refillingIsSilentButSelectingIsNot();
     void columnWidthsAreShares();
     void popupFillingSelectsNothingAndOnlyAPickIsAChange();
@@ -436,6 +441,61 @@ void TestToolkit::sortingByAHeadingKeepsTheSelectedRow()
 
     list.setSortColumn(1);
     QCOMPARE(firstCells(list), (QStringList{"9", "10", "x", "100"})); // text ignores case
+}
+
+void TestToolkit::numbersSortByValueBeforeText_data()
+{
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QStringList>("ascending");
+    // Negative remaining seats among the others, keys past nine, and text that is no whole number.
+    QTest::newRow("remaining") << QStringList{"3", "-1", "10", "0", "-12", "n/a"}
+                               << QStringList{"-12", "-1", "0", "3", "10", "n/a"};
+    QTest::newRow("keys") << QStringList{"100", "9", "1000", "10", "2"} << QStringList{"2", "9", "10", "100", "1000"};
+    QTest::newRow("mixed text") << QStringList{"abc", "2.5", "", "7", "Zed", "-3", "12 seats"}
+                                << QStringList{"-3", "7", "", "12 seats", "2.5", "abc", "Zed"};
+    QTest::newRow("signs") << QStringList{"+5", "-0", "4", "-5"} << QStringList{"-5", "-0", "4", "+5"};
+}
+
+void TestToolkit::numbersSortByValueBeforeText()
+{
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, ascending);
+    ShownList shown(QStringLiteral("Remaining"));
+    ListBox& list = *shown.list;
+    for (const QString& text : cells)
+        list.addRow({text});
+    list.setSortColumn(0);
+    QCOMPARE(firstCells(list), ascending);
+    list.setSortColumn(0, Qt::DescendingOrder);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(firstCells(list), descending);
+}
+
+void TestToolkit::decoratorAddsIconsAndToolTipsBesideTheText()
+{
+    ShownList shown(QStringLiteral("ID\tRemaining"), {"1|4", "2|-1"});
+    ListBox& list = *shown.list;
+    QAbstractItemModel& model = *list.model();
+    QCOMPARE(model.index(1, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("-1"));
+    QVERIFY(!model.index(1, 1).data(Qt::DecorationRole).isValid());
+
+    QIcon icon = list.style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    list.setCellDecorator([&list, icon](int row, int column, int role) -> QVariant {
+        if (column != 1 || list.cell(row, 0) != QLatin1String("2"))
+            return {};
+        return role == Qt::DecorationRole ? QVariant(icon) : QVariant(QStringLiteral("over"));
+    });
+    QCOMPARE(model.index(1, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("over"));
+    QCOMPARE(model.index(1, 1).data(Qt::DisplayRole).toString(), QStringLiteral("-1"));
+    QVERIFY(model.index(1, 1).data(Qt::DecorationRole).canConvert<QIcon>());
+    // Cells the decorator leaves alone keep their text as tool tip and no icon.
+    QCOMPARE(model.index(0, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("4"));
+    QVERIFY(!model.index(0, 1).data(Qt::DecorationRole).isValid());
+    QVERIFY(!model.index(1, 0).data(Qt::DecorationRole).isValid());
+    // The decoration follows its row through a sort.
+    list.setSortColumn(1);
+    QCOMPARE(model.index(0, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("over"));
 }
 
 void TestToolkit::refillingIsSilentButSelectingIsNot()

@@ -7,7 +7,9 @@
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
+#include "ui/winReports/winReports.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -54,6 +56,11 @@ winMachines::winMachines()
 
     m_lbMachineList = makeControl<ListBox>("lbMachineList");
     m_lbMachineList->setAccessibleName(QStringLiteral("Machines"));
+    auto* printSheet = new QAction(QStringLiteral("Print Machine Sheet..."), m_lbMachineList);
+    printSheet->setObjectName(QStringLiteral("PrintMachineSheet"));
+    m_lbMachineList->addAction(printSheet);
+    m_lbMachineList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(printSheet, &QAction::triggered, this, &winMachines::PrintMachineSheet_Action);
     m_pshDeleteMachine = makeControl<QPushButton>("pshDeleteMachine", QStringLiteral("Delete Machine"));
     m_pshEditMachine = makeControl<QPushButton>("pshEditMachine", QStringLiteral("Edit Machine"));
     m_pshNewMachine = makeControl<QPushButton>("pshNewMachine", QStringLiteral("New Machine"));
@@ -508,6 +515,20 @@ void winMachines::lbSoftware_DropOfWrongKind()
     m_pshCancel->setEnabled(false);
     if (!refuseLinkWithoutEditedMachine(*m_lbSoftware))
         Dialogs::current().showMessage(QStringLiteral("The dropped item does not name a product."));
+}
+
+} // namespace ui
+
+namespace ui {
+
+void winMachines::PrintMachineSheet_Action()
+{
+    const int row = m_lbMachineList->selectedRow();
+    if (row < 0)
+        return;
+    ui::winReports& reports = ::winReports();
+    reports.ShowReport(winReports::MachineSheet, m_lbMachineList->cell(row, 0));
+    reports.showInFront();
 }
 
 } // namespace ui

@@ -43,6 +43,8 @@ public:
     void lbMachineUsers_Open();
     void lbSoftware_Open();
     void lbMachineList_Change();
+    // The list's context menu: the selected machine's sheet in the Reports window.
+    void PrintMachineSheet_Action();
     void pshNewMachine_Action();
     void pshEditMachine_Action();
     void pshDeleteMachine_Action();

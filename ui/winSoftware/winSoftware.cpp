@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -48,6 +49,9 @@ winSoftware::winSoftware()
     m_lbSoftwareList->setAccessibleName(QStringLiteral("Software"));
     m_lbSoftwareList->setColumnsResizable(true);
     m_lbSoftwareList->setDragRowHandler([this](int row) { return lbSoftwareList_DragRow(row); }, DragKinds::product());
+    m_lbSoftwareList->setCellDecorator(
+        [this](int row, int column, int role) { return licenceMark(row, column, role); });
+    m_lblSoftwareSummary = makeControl<QLabel>("lblSoftwareSummary");
     m_pshDeleteSoftware = makeControl<QPushButton>("pshDeleteSoftware", QStringLiteral("Delete Software"));
     m_pshEditSoftware = makeControl<QPushButton>("pshEditSoftware", QStringLiteral("Edit Software"));
     m_pshNewSoftware = makeControl<QPushButton>("pshNewSoftware", QStringLiteral("New Software"));
@@ -127,6 +131,7 @@ winSoftware::winSoftware()
         new ListFilter(m_lbSoftwareList, QStringLiteral("edfSoftwareFilter"), QStringLiteral("Filter software"));
     ListFilter::addFindShortcut(this, {softwareFilter});
     layout->addLayout(softwareFilter->withList(), 3);
+    layout->addWidget(m_lblSoftwareSummary);
     layout->addLayout(listButtons);
     layout->addLayout(record, 2);
     layout->addLayout(recordButtons);
@@ -182,6 +187,34 @@ void winSoftware::UpdateSoftwareList()
         return;
     app().PopulateListBox(*m_lbSoftwareList, rows.get());
     rows->close();
+
+    // Installations are counted for all products in one statement; a count that fails leaves the list
+    // unmarked rather than marked wrongly.
+    std::optional<QHash<QString, Licences::Product>> licences = Licences::productsByKey(app().QuorvaneDB());
+    m_licences = licences ? std::move(*licences) : QHash<QString, Licences::Product>{};
+    qint64 overInstalled = 0;
+    for (const Licences::Product& product : std::as_const(m_licences))
+        overInstalled += product.overInstalled() ? 1 : 0;
+    m_lblSoftwareSummary->setText(Licences::summary(m_lbSoftwareList->rowCount(), overInstalled));
+    m_lbSoftwareList->viewport()->update();
+}
+
+QVariant winSoftware::licenceMark(int row, int column, int role) const
+{
+    constexpr int remainingColumn = 5;
+    if (column != remainingColumn)
+        return {};
+    const auto found = m_licences.constFind(m_lbSoftwareList->cell(row, 0));
+    if (found == m_licences.constEnd())
+        return {};
+    const QString problems = found->problems();
+    if (problems.isEmpty())
+        return {};
+    if (role == Qt::DecorationRole)
+        return style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    if (role == Qt::ToolTipRole)
+        return problems;
+    return {};
 }
 
 void winSoftware::UpdateAfterSeatChange(const QString& productKey)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Windows.h"
+#include "inventory/Licences.h"
 #include "toolkit/Window.h"
 
 #include <QList>
@@ -75,7 +76,14 @@ private:
     QList<QWidget*> editableFields() const;
     QList<QLabel*> fieldLabels() const;
 
+    // The warning icon and tool tip of a product's Remaining cell, when its seats are not in order.
+    QVariant licenceMark(int row, int column, int role) const;
+
     ListBox* m_lbSoftwareList;
+    // "N products, M over-installed", under the list.
+    QLabel* m_lblSoftwareSummary;
+    // Each listed product's seats against its installations, by key, from the last refill.
+    QHash<QString, Licences::Product> m_licences;
     QPushButton* m_pshDeleteSoftware;
     QPushButton* m_pshEditSoftware;
     QPushButton* m_pshNewSoftware;

@@ -1,0 +1,100 @@
+// quorvane report licences|locations|person ID|machine ID FILE [--pdf OUT.pdf] [--csv OUT.csv]
+#include "cli/CommandLine.h"
+
+#include "inventory/InventoryFile.h"
+#include "reports/ReportLayout.h"
+#include "reports/Reports.h"
+#include "store/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+const QString usage = QStringLiteral(
+    "usage: quorvane report licences|locations|person ID|machine ID FILE [--pdf OUT.pdf] [--csv OUT.csv]");
+
+// Takes "--name VALUE" out of the arguments; false when the option is there without its value.
+bool takeOption(QStringList& arguments, const QString& name, QString& value)
+{
+    const qsizetype at = arguments.indexOf(name);
+    if (at < 0)
+        return true;
+    if (at + 1 >= arguments.size() || arguments.at(at + 1).startsWith(QLatin1String("--")))
+        return false;
+    value = arguments.at(at + 1);
+    arguments.remove(at, 2);
+    return !arguments.contains(name);
+}
+
+} // namespace
+
+int reportCommand(const Context& context)
+{
+    QStringList arguments = context.arguments;
+    QString pdf;
+    QString csv;
+    if (!takeOption(arguments, QStringLiteral("--pdf"), pdf) || !takeOption(arguments, QStringLiteral("--csv"), csv)) {
+        printError(usage);
+        return exitUnusable;
+    }
+    const QString kind = arguments.value(0);
+    const bool keyed = kind == QLatin1String("person") || kind == QLatin1String("machine");
+    const bool known = keyed || kind == QLatin1String("licences") || kind == QLatin1String("locations");
+    if (!known || arguments.size() != (keyed ? 3 : 2) ||
+        std::any_of(arguments.cbegin(), arguments.cend(),
+                    [](const QString& a) { return a.startsWith(QLatin1String("--")); })) {
+        printError(usage);
+        return exitUnusable;
+    }
+    const QString key = keyed ? arguments.at(1) : QString();
+    const QString file = arguments.constLast();
+
+    Database db;
+    const QString why = InventoryFile::open(db, file);
+    if (!why.isEmpty()) {
+        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(file, why));
+        return exitUnusable;
+    }
+    Reports::Report report = kind == QLatin1String("licences")    ? Reports::licences(db)
+                             : kind == QLatin1String("locations") ? Reports::locations(db)
+                             : kind == QLatin1String("person")    ? Reports::person(db, key)
+                                                                  : Reports::machine(db, key);
+    if (!report.ok()) {
+        printError(QStringLiteral("no %1 report from %2: %3").arg(kind, file, report.error));
+        return exitProblems;
+    }
+    if (!csv.isEmpty() && !report.tabular) {
+        printError(QStringLiteral("the %1 report is a sheet, not a table: it has no CSV form").arg(kind));
+        return exitUnusable;
+    }
+    if (pdf.isEmpty() && csv.isEmpty()) {
+        for (const QString& line : report.lines())
+            print(line);
+        return exitOk;
+    }
+    if (!csv.isEmpty()) {
+        QSaveFile out(csv);
+        if (!out.open(QIODevice::WriteOnly) || out.write(Reports::csv(*report.tabular).toUtf8()) < 0 || !out.commit()) {
+            printError(QStringLiteral("%1 could not be written: %2").arg(csv, out.errorString()));
+            return exitProblems;
+        }
+        print(QStringLiteral("Wrote %1").arg(csv));
+    }
+    if (!pdf.isEmpty()) {
+        const QString failed = Reports::writePdf(report, QFileInfo(file).fileName(), QDate::currentDate(), pdf);
+        if (!failed.isEmpty()) {
+            printError(failed);
+            return exitProblems;
+        }
+        print(QStringLiteral("Wrote %1").arg(pdf));
+    }
+    return exitOk;
+}
+
+} // namespace cli

@@ -1,0 +1,104 @@
+#include "inventory/Licences.h"
+
+#include "inventory/WholeNumber.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+
+namespace Licences {
+
+namespace {
+
+QString numbered(qint64 number, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(number).arg(QLatin1StringView(number == 1 ? one : many));
+}
+
+} // namespace
+
+bool Product::drifted() const
+{
+    if (!counted)
+        return false;
+    const std::optional<qint64> stored = wholeNumber(seatsAvailable);
+    return !stored || *stored != *counted;
+}
+
+QString Product::problems() const
+{
+    QStringList lines;
+    if (overInstalled())
+        lines.append(
+            QStringLiteral("%1 over the %2")
+                .arg(numbered(-*counted, "installation", "installations"),
+                     // The seats are a whole number here, or nothing would be counted.
+                     QStringLiteral("%1 %2").arg(seats.trimmed(), wholeNumber(seats) == 1 ? QStringLiteral("seat")
+                                                                                          : QStringLiteral("seats"))));
+    if (drifted())
+        lines.append(QStringLiteral("stored %1, counted %2")
+                         .arg(seatsAvailable.trimmed().isEmpty() ? QStringLiteral("nothing") : seatsAvailable)
+                         .arg(*counted));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString Product::status() const
+{
+    if (!counted)
+        return {};
+    if (overInstalled() && drifted())
+        return QStringLiteral("Over-installed, drifted");
+    if (overInstalled())
+        return QStringLiteral("Over-installed");
+    if (drifted())
+        return QStringLiteral("Drifted");
+    return QStringLiteral("OK");
+}
+
+std::optional<QList<Product>> products(Database& db)
+{
+    // Installations on machines that exist, counted in one pass over the link table; a row whose
+    // machine is gone is an orphan for the check, not an installation.
+    auto rows = db.select(QStringLiteral(
+        "SELECT s.ID_Software, s.Product, s.Version, s.SerialNum, s.Seats, s.SeatsAvailable, coalesce(c.n, 0) "
+        "FROM Software s LEFT JOIN (SELECT l.ID_Software AS id, count(*) AS n FROM MachineSoftware l NOT INDEXED "
+        "JOIN Machines m ON m.ID_Machine = l.ID_Machine GROUP BY l.ID_Software) c ON c.id = s.ID_Software "
+        "ORDER BY s.ID_Software"));
+    if (!rows)
+        return std::nullopt;
+    QList<Product> out;
+    for (; !rows->eof(); rows->moveNext()) {
+        Product p{rows->fieldAt(1),
+                  rows->fieldAt(2),
+                  rows->fieldAt(3),
+                  rows->fieldAt(4),
+                  rows->fieldAt(5),
+                  rows->fieldAt(6),
+                  rows->fieldAt(7).toLongLong(),
+                  std::nullopt};
+        if (const std::optional<qint64> seats = wholeNumber(p.seats)) {
+            qint64 remaining = 0;
+            if (!__builtin_sub_overflow(*seats, p.installations, &remaining))
+                p.counted = remaining;
+        }
+        out.append(std::move(p));
+    }
+    return out;
+}
+
+std::optional<QHash<QString, Product>> productsByKey(Database& db)
+{
+    std::optional<QList<Product>> all = products(db);
+    if (!all)
+        return std::nullopt;
+    QHash<QString, Product> byKey;
+    byKey.reserve(all->size());
+    for (Product& p : *all)
+        byKey.insert(p.key, std::move(p));
+    return byKey;
+}
+
+QString summary(qint64 products, qint64 overInstalled)
+{
+    return QStringLiteral("%1, %2 over-installed").arg(numbered(products, "product", "products")).arg(overInstalled);
+}
+
+} // namespace Licences

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+// Licence compliance: each product's seats held against its installations, counted on machines that
+// exist, as the inventory check counts them.
+namespace Licences {
+
+struct Product
+{
+    QString key;
+    QString product;
+    QString version;
+    QString serialNum;
+    QString seats;          // as stored
+    QString seatsAvailable; // as stored
+    qint64 installations = 0;
+    // Seats minus installations, when Seats is a whole number; other seat texts hold nobody to a count.
+    std::optional<qint64> counted;
+
+    bool overInstalled() const { return counted && *counted < 0; }
+    // The stored free seats disagree with the counted ones.
+    bool drifted() const;
+    // "2 installations over the 5 seats", "stored 3, counted 2", both on lines of their own, or empty
+    // text for a product in order.
+    QString problems() const;
+    // "Over-installed", "Drifted", "Over-installed, drifted", "OK", or "" when Seats is no count.
+    QString status() const;
+};
+
+// Every product in key order, with its installations counted in one statement; nothing after a
+// database error (the connection keeps it).
+std::optional<QList<Product>> products(Database& db);
+// The same, by key, for marking a list.
+std::optional<QHash<QString, Product>> productsByKey(Database& db);
+
+// "N products, M over-installed".
+QString summary(qint64 products, qint64 overInstalled);
+
+} // namespace Licences

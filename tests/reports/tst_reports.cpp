@@ -1,0 +1,239 @@
+// The reports: what each holds on a small inventory, and the same read back from its PDF.
+#include "../support/Fixtures.h"
+#include "../support/TestMain.h"
+
+#include "reports/ReportLayout.h"
+#include "reports/Reports.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextDocument>
+
+namespace {
+
+// The text of a PDF as pdftotext reads it, in reading order.
+QString pdfText(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+    // Ligatures ("ffi" in "Office") come back as one letter of their own; compatibility normalization
+    // spells them out again.
+    return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// A row's cells separated by the blanks pdftotext puts between columns.
+QRegularExpression rowPattern(const QStringList& cells)
+{
+    QStringList escaped;
+    for (const QString& cell : cells)
+        escaped.append(QRegularExpression::escape(cell));
+    return QRegularExpression(escaped.join(QStringLiteral("\\s+")));
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void licencesCountEverySeatAndNameTheMachinesOfOverInstalledProducts();
+    void locationsGroupAndCountMachines();
+    void personListsMachinesWithTheirSoftware();
+    void machineSheetHoldsEveryFieldButThePasswords();
+    void missingPersonOrMachineIsAnError();
+    void csvQuotesWhatNeedsIt();
+    void pdfCarriesTitleInventoryDateAndPageNumbers();
+    void writingStopsWhenProgressSaysSo();
+
+private:
+    std::unique_ptr<TempDatabase> m_file;
+    QString m_office, m_viewer, m_site, m_ws1, m_ws2, m_ws3, m_ann;
+};
+
+void TestReports::init()
+{
+    m_file = std::make_unique<TempDatabase>();
+    TempDatabase& f = *m_file;
+    m_office = addSoftware(f, {{"Product", "Office"}, {"Version", "2021"}, {"Seats", "1"}, {"SeatsAvailable", "-1"}});
+    m_viewer = addSoftware(f, {{"Product", "Viewer"}, {"Seats", "5"}, {"SeatsAvailable", "3"}});
+    m_site = addSoftware(f, {{"Product", "Site, \"All\""}, {"Seats", "site"}, {"SeatsAvailable", ""}});
+    m_ws1 = addMachine(f, {{"MachineName", "WS-1"},
+                           {"Model", "T14"},
+                           {"OSVersion", "Debian 12"},
+                           {"IPAddress", "10.0.0.1"},
+                           {"Location", "Lab"},
+                           {"AdminPassword", "s3cret-admin"},
+                           {"BUAdminPassword", "s3cret-backup"},
+                           {"OtherAdminPassword", "s3cret-other"},
+                           {"AdminShortName", "root"},
+                           {"MACAddress", "aa:bb"}});
+    m_ws2 = addMachine(f, {{"MachineName", "WS-2"}, {"Model", "X1"}, {"Location", "Lab"}});
+    m_ws3 = addMachine(f, {{"MachineName", "Front"}, {"Location", "Office"}});
+    addMachine(f, {{"MachineName", "Spare"}});
+    m_ann = addPerson(f, {{"FirstName", "Ann"}, {"LastName", "Lee"}, {"Password", "s3cret-person"}});
+    f.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", m_ws1}, {"ID_People", m_ann}});
+    f.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", m_ws3}, {"ID_People", m_ann}});
+    for (const QString& machine : {m_ws1, m_ws2})
+        f.addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", m_office}});
+    f.addRow(QStringLiteral("MachineSoftware"),
+             {{"ID_Machine", m_ws1}, {"ID_Software", m_viewer}, {"SoftwareProduct", "Viewer"}});
+    // A product deleted since: the link row still names it.
+    f.addRow(QStringLiteral("MachineSoftware"),
+             {{"ID_Machine", m_ws3}, {"ID_Software", "77"}, {"SoftwareProduct", "Old Tool"}});
+    // A link to a machine that is gone installs nothing.
+    f.addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", "999"}, {"ID_Software", m_viewer}});
+}
+
+void TestReports::cleanup()
+{
+    m_file.reset();
+}
+
+void TestReports::licencesCountEverySeatAndNameTheMachinesOfOverInstalledProducts()
+{
+    const Reports::Report report = Reports::licences(m_file->db());
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(report.title, QStringLiteral("Licences"));
+    QCOMPARE(report.tables.size(), 2);
+    const Reports::Table& all = report.tables.at(0);
+    QCOMPARE(all.heading, QStringLiteral("3 products, 1 over-installed"));
+    QCOMPARE(all.columns,
+             (QStringList{"ID", "Product", "Seats", "Installed", "Stored Remaining", "Counted Remaining", "Status"}));
+    QCOMPARE(all.rows, (QList<QStringList>{{m_office, "Office", "1", "2", "-1", "-1", "Over-installed"},
+                                           {m_viewer, "Viewer", "5", "1", "3", "4", "Drifted"},
+                                           {m_site, "Site, \"All\"", "site", "0", "", "", ""}}));
+    const Reports::Table& machines = report.tables.at(1);
+    QCOMPARE(machines.heading, QStringLiteral("Office (ID %1): 1 installation over the 1 seat").arg(m_office));
+    QCOMPARE(machines.rows, (QList<QStringList>{{m_ws1, "WS-1", "Lab"}, {m_ws2, "WS-2", "Lab"}}));
+    QVERIFY(report.tabular);
+    QCOMPARE(report.tabular->rows, all.rows);
+}
+
+void TestReports::locationsGroupAndCountMachines()
+{
+    const Reports::Report report = Reports::locations(m_file->db());
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QStringList headings;
+    for (const Reports::Table& table : report.tables)
+        headings.append(table.heading);
+    QCOMPARE(headings, (QStringList{"(no location): 1 machine", "Lab: 2 machines", "Office: 1 machine"}));
+    QCOMPARE(report.tables.at(1).columns, (QStringList{"Machine Name", "Model", "OS Version", "IP Address"}));
+    QCOMPARE(report.tables.at(1).rows,
+             (QList<QStringList>{{"WS-1", "T14", "Debian 12", "10.0.0.1"}, {"WS-2", "X1", "", ""}}));
+    QVERIFY(report.tabular);
+    QCOMPARE(report.tabular->rows.size(), 4);
+    QCOMPARE(report.tabular->rows.at(1), (QStringList{"Lab", "WS-1", "T14", "Debian 12", "10.0.0.1"}));
+}
+
+void TestReports::personListsMachinesWithTheirSoftware()
+{
+    const Reports::Report report = Reports::person(m_file->db(), m_ann);
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(report.title, QStringLiteral("Equipment of Ann Lee"));
+    QCOMPARE(report.tables.size(), 3);
+    QCOMPARE(report.tables.at(0).heading, QStringLiteral("2 machines"));
+    QCOMPARE(report.tables.at(0).rows.size(), 2);
+    QCOMPARE(report.tables.at(1).heading, QStringLiteral("Software on Front (ID %1)").arg(m_ws3));
+    QCOMPARE(report.tables.at(1).rows, (QList<QStringList>{{"Old Tool", ""}}));
+    QCOMPARE(report.tables.at(2).heading, QStringLiteral("Software on WS-1 (ID %1)").arg(m_ws1));
+    QCOMPARE(report.tables.at(2).rows, (QList<QStringList>{{"Office", "2021"}, {"Viewer", ""}}));
+    QVERIFY(!report.tabular);
+    QVERIFY(!report.lines().join(QLatin1Char('\n')).contains(QLatin1String("s3cret")));
+}
+
+void TestReports::machineSheetHoldsEveryFieldButThePasswords()
+{
+    const Reports::Report report = Reports::machine(m_file->db(), m_ws1);
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(report.title, QStringLiteral("Machine Sheet: WS-1"));
+    const QString text = report.lines().join(QLatin1Char('\n'));
+    QVERIFY(!text.contains(QLatin1String("s3cret")));
+    QVERIFY(!text.contains(QLatin1String("Password")));
+    for (const char* line : {"Machine Name\tWS-1", "MAC Address\taa:bb", "Admin Short Name\troot", "Location\tLab"})
+        QVERIFY2(text.contains(QLatin1String(line)), line);
+    QCOMPARE(report.tables.at(0).rows.size(), 22);
+    QCOMPARE(report.tables.at(1).heading, QStringLiteral("Users: 1"));
+    QCOMPARE(report.tables.at(1).rows, (QList<QStringList>{{m_ann, "Ann", "Lee", ""}}));
+    QCOMPARE(report.tables.at(2).rows, (QList<QStringList>{{"Office", "2021"}, {"Viewer", ""}}));
+}
+
+void TestReports::missingPersonOrMachineIsAnError()
+{
+    QCOMPARE(Reports::person(m_file->db(), QStringLiteral("42")).error,
+             QStringLiteral("there is no person with ID 42"));
+    QCOMPARE(Reports::machine(m_file->db(), QStringLiteral("42")).error,
+             QStringLiteral("there is no machine with ID 42"));
+    m_file->exec(QStringLiteral("DROP TABLE Software"));
+    QVERIFY(!Reports::licences(m_file->db()).ok());
+}
+
+void TestReports::csvQuotesWhatNeedsIt()
+{
+    const Reports::Report report = Reports::licences(m_file->db());
+    const QStringList lines = Reports::csv(*report.tabular).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.at(0), QStringLiteral("ID,Product,Seats,Installed,Stored Remaining,Counted Remaining,Status"));
+    QCOMPARE(lines.at(3), QStringLiteral("%1,\"Site, \"\"All\"\"\",site,0,,,").arg(m_site));
+    QCOMPARE(lines.size(), 5); // three rows and the empty text after the last line break
+}
+
+void TestReports::pdfCarriesTitleInventoryDateAndPageNumbers()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed (scripts/deps.sh --tests installs it)");
+    // Enough products for several pages.
+    m_file->exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 150; ++i)
+        addSoftware(*m_file, {{"Product", QStringLiteral("Bulk %1").arg(i)}, {"Seats", "2"}, {"SeatsAvailable", "2"}});
+    m_file->exec(QStringLiteral("COMMIT"));
+    const QDate date(2026, 1, 31);
+    const QString pdf = m_file->folder() + QStringLiteral("/licences.pdf");
+    QList<std::pair<int, int>> progress;
+    const QString failed = Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), date, pdf,
+                                             [&progress](int done, int pages) {
+                                                 progress.append({done, pages});
+                                                 return true;
+                                             });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString text = pdfText(pdf);
+    const int pages = progress.constLast().second;
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    QCOMPARE(progress.size(), pages);
+    QCOMPARE(text.count(QLatin1Char('\f')), pages); // pdftotext ends each page with a form feed
+    for (int page = 1; page <= pages; ++page)
+        QVERIFY2(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("Licences \u00b7 office.db \u00b7 2026-01-31")), pages);
+    QVERIFY(text.contains(QLatin1String("2026-01-31")));
+    QVERIFY(text.contains(rowPattern({m_office, "Office", "1", "2", "-1", "-1", "Over-installed"})));
+    QVERIFY(text.contains(rowPattern({m_viewer, "Viewer", "5", "1", "3", "4", "Drifted"})));
+    QVERIFY(text.contains(rowPattern({m_ws2, "WS-2", "Lab"})));
+    QVERIFY(text.contains(QLatin1String("Bulk 149")));
+
+    // The machine sheet on paper has no password either.
+    const QString sheet = m_file->folder() + QStringLiteral("/sheet.pdf");
+    QVERIFY(
+        Reports::writePdf(Reports::machine(m_file->db(), m_ws1), QStringLiteral("office.db"), date, sheet).isEmpty());
+    const QString sheetText = pdfText(sheet);
+    QVERIFY(sheetText.contains(rowPattern({"MAC Address", "aa:bb"})));
+    QVERIFY(!sheetText.contains(QLatin1String("s3cret")));
+}
+
+void TestReports::writingStopsWhenProgressSaysSo()
+{
+    const QString pdf = m_file->folder() + QStringLiteral("/stopped.pdf");
+    const QString failed = Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"),
+                                             QDate(2026, 1, 31), pdf, [](int, int) { return false; });
+    QCOMPARE(failed, QStringLiteral("stopped"));
+    QVERIFY(!QFile::exists(pdf));
+    const QString nowhere = m_file->folder() + QStringLiteral("/no/such/folder/x.pdf");
+    QCOMPARE(
+        Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), nowhere),
+        QStringLiteral("%1 could not be written").arg(nowhere));
+}
+
+QUORVANE_TEST_MAIN(TestReports)
+#include "tst_reports.moc"

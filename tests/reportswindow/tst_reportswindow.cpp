@@ -1,0 +1,154 @@
+// The Reports window through its controls: opened from the File menu and from the Machines list,
+// previewed, and saved as PDF through the dialog seam.
+#include "../support/Fixtures.h"
+#include "../support/Gui.h"
+#include "../support/ScriptedDialogs.h"
+#include "../support/TestMain.h"
+
+#include "app/Windows.h"
+#include "toolkit/ListBox.h"
+#include "ui/winControlPanel/winControlPanel.h"
+#include "ui/winMachines/winMachines.h"
+#include "ui/winReports/winReports.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTextBrowser>
+
+class TestReportsWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void fileMenuOpensTheLicencesPreview();
+    void pickingAPersonShowsTheirEquipment();
+    void machinesListPrintsTheSelectedMachinesSheet();
+    void saveAsPdfWritesThePagesWithProgress();
+    void saveAsPdfCancelledWritesNothing();
+
+private:
+    ScriptedDialogs& dialogs() { return **m_dialogs; }
+    QString preview() { return control<QTextBrowser>(winReports(), "txtPreview").toPlainText(); }
+    std::unique_ptr<TempDatabase> m_file;
+    std::unique_ptr<DialogScript> m_dialogs;
+    QString m_office, m_ws1;
+};
+
+void TestReportsWindow::init()
+{
+    m_file = std::make_unique<TempDatabase>();
+    m_office = addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "1"}, {"SeatsAvailable", "-1"}});
+    m_ws1 = addMachine(*m_file, {{"MachineName", "WS-1"}, {"AdminPassword", "s3cret-admin"}});
+    const QString ws2 = addMachine(*m_file, {{"MachineName", "WS-2"}});
+    for (const QString& machine : {m_ws1, ws2})
+        m_file->addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", m_office}});
+    const QString ann = addPerson(*m_file, {{"FirstName", "Ann"}, {"LastName", "Lee"}});
+    m_file->addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", ws2}, {"ID_People", ann}});
+    m_file->useInApp();
+    m_dialogs = std::make_unique<DialogScript>();
+}
+
+void TestReportsWindow::cleanup()
+{
+    closeAllWindows();
+    m_dialogs.reset();
+    m_file.reset();
+}
+
+void TestReportsWindow::fileMenuOpensTheLicencesPreview()
+{
+    auto& bar = control<QMenuBar>(winControlPanel(), "MenuBar1");
+    auto* file = bar.findChild<QMenu*>(QStringLiteral("FileMenu"));
+    QVERIFY(file);
+    QAction* reports = nullptr;
+    for (QAction* action : file->actions())
+        reports = action->objectName() == QLatin1String("FileReports") ? action : reports;
+    QVERIFY(reports);
+    QCOMPARE(reports->text(), QStringLiteral("Reports..."));
+    reports->trigger();
+    ui::winReports& win = winReports();
+    QVERIFY(win.isVisible());
+    QCOMPARE(control<QComboBox>(win, "cboReport").currentText(), QStringLiteral("Licences"));
+    QVERIFY(!control<QComboBox>(win, "cboSubject").isEnabled());
+    const QString text = preview();
+    QVERIFY2(text.contains(QLatin1String("1 product, 1 over-installed")), qPrintable(text));
+    QVERIFY(text.contains(QLatin1String("Over-installed")));
+    QVERIFY(text.contains(QLatin1String("WS-2")));
+    QVERIFY(text.contains(QDate::currentDate().toString(Qt::ISODate)));
+    QVERIFY(dialogs().shown().isEmpty());
+}
+
+void TestReportsWindow::pickingAPersonShowsTheirEquipment()
+{
+    ui::winReports& win = winReports();
+    win.showInFront();
+    auto& kind = control<QComboBox>(win, "cboReport");
+    kind.setCurrentIndex(ui::winReports::PersonEquipment);
+    auto& subject = control<QComboBox>(win, "cboSubject");
+    QVERIFY(subject.isEnabled());
+    QCOMPARE(subject.count(), 1);
+    QVERIFY(subject.currentText().startsWith(QLatin1String("Ann Lee (ID ")));
+    QVERIFY(preview().contains(QLatin1String("Equipment of Ann Lee")));
+    QVERIFY(preview().contains(QLatin1String("Software on WS-2")));
+}
+
+void TestReportsWindow::machinesListPrintsTheSelectedMachinesSheet()
+{
+    ui::winMachines& machines = winMachines();
+    ListBox& list = control<ListBox>(machines, "lbMachineList");
+    int row = -1;
+    for (int i = 0; i < list.rowCount(); ++i)
+        row = list.cell(i, 0) == m_ws1 ? i : row;
+    QVERIFY(row >= 0);
+    clickRow(list, row);
+    QCOMPARE(list.contextMenuPolicy(), Qt::ActionsContextMenu);
+    QAction* print = list.findChild<QAction*>(QStringLiteral("PrintMachineSheet"));
+    QVERIFY(print && list.actions().contains(print));
+    QCOMPARE(print->text(), QStringLiteral("Print Machine Sheet..."));
+    print->trigger();
+    ui::winReports& win = winReports();
+    QVERIFY(win.isVisible());
+    QCOMPARE(control<QComboBox>(win, "cboReport").currentIndex(), int(ui::winReports::MachineSheet));
+    QCOMPARE(control<QComboBox>(win, "cboSubject").currentData().toString(), m_ws1);
+    QVERIFY(preview().contains(QLatin1String("Machine Sheet: WS-1")));
+    QVERIFY(!preview().contains(QLatin1String("s3cret")));
+}
+
+void TestReportsWindow::saveAsPdfWritesThePagesWithProgress()
+{
+    ui::winReports& win = winReports();
+    win.showInFront();
+    const QString pdf = m_file->folder() + QStringLiteral("/licences.pdf");
+    dialogs().chooseNextSaveFile(pdf);
+    click(win, "pshSavePdf");
+    QCOMPARE(dialogs().fileDialogs().size(), 1);
+    QCOMPARE(dialogs().fileDialogs().constFirst().suggestedName, QStringLiteral("Licences.pdf"));
+    QCOMPARE(dialogs().progressShown(), QStringList{"Writing the PDF..."});
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+    QVERIFY(dialogs().shown().isEmpty());
+}
+
+void TestReportsWindow::saveAsPdfCancelledWritesNothing()
+{
+    ui::winReports& win = winReports();
+    win.showInFront();
+    click(win, "pshSavePdf"); // no path scripted: the user cancels the file dialog
+    QCOMPARE(dialogs().fileDialogs().size(), 1);
+    QVERIFY(dialogs().progressShown().isEmpty());
+    const QString pdf = m_file->folder() + QStringLiteral("/stopped.pdf");
+    dialogs().chooseNextSaveFile(pdf);
+    dialogs().stopProgressAfter(0);
+    click(win, "pshSavePdf");
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(dialogs().shown().isEmpty());
+}
+
+QUORVANE_TEST_MAIN(TestReportsWindow)
+#include "tst_reportswindow.moc"
