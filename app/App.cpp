@@ -76,7 +76,32 @@ void App::Event_Open()
 {
     // A folder that cannot be made is not reported: the database chooser still opens elsewhere.
     DataFolders::prepare(applicationFolder());
+    moveDataOutOfBuildFolders();
     setQuitOnLastWindowClosed(true);
+}
+
+void App::moveDataOutOfBuildFolders()
+{
+    // Earlier versions kept DataFiles beside the executable, which for a build (and the run command,
+    // which names its build folder in QUORVANE_BUILD_FOLDER) was inside the build folder.
+    QStringList buildFolders{applicationFolder()};
+    if (const QString named = qEnvironmentVariable("QUORVANE_BUILD_FOLDER"); !named.isEmpty())
+        buildFolders.append(named);
+    for (const QString& folder : buildFolders) {
+        const DataFolders::Move move = DataFolders::moveOutOfBuildFolder(folder, dataFilesFolder());
+        if (!move.happened())
+            continue;
+        QString text = QStringLiteral("Quorvane now keeps your inventories in your data folder, where cleaning a "
+                                      "build cannot delete them. %1 moved, with the backups, from\n\n%2\n\nto\n\n%3")
+                           .arg(move.inventories == 1 ? QStringLiteral("1 inventory was")
+                                                      : QStringLiteral("%1 inventories were").arg(move.inventories),
+                                QDir::toNativeSeparators(move.from), QDir::toNativeSeparators(move.to));
+        if (!move.left.isEmpty())
+            text += QStringLiteral("\n\nThese files stayed where they were, since a file of the same name was "
+                                   "already there or they could not be moved:\n\n")
+                    + QDir::toNativeSeparators(move.left.join(QLatin1Char('\n')));
+        Dialogs::current().showMessage(text);
+    }
 }
 
 void App::quitAfterSettlingEdits()

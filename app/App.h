@@ -33,6 +33,9 @@ public:
 
     // Creates DataFiles and its DatabaseBackups beside the application, and switches on auto-quit.
     void Event_Open();
+    // Moves inventories an earlier run left in a build folder's DataFiles into the data folder, and
+    // says where they went.
+    void moveDataOutOfBuildFolders();
     // Quit from the menu or the Control Panel: each window with a record being edited asks whether to
     // save it first; the run goes on when the user cancels there or a save fails.
     void quitAfterSettlingEdits();
@@ -95,7 +98,7 @@ public:
     // The folder that holds the application; tests point it elsewhere.
     QString applicationFolder() const;
     void setApplicationFolder(const QString& folder) { m_applicationFolder = folder; }
-    // DataFiles beside the application when that folder is writable, else in the user's data folder.
+    // DataFiles in the user's data folder, or beside a portable copy of the application.
     QString dataFilesFolder() const;
     // DatabaseBackups inside DataFiles, where every backup goes.
     QString backupsFolder() const;

@@ -1,6 +1,6 @@
 // The command line, run as the user runs it: the quorvane executable in a process of its own,
-// without a display. The executable is copied into a folder of its own, since it keeps its
-// DataFiles beside itself.
+// without a display. The executable is copied into a folder of its own beside a DataFiles folder,
+// as a portable copy that keeps its data beside itself.
 #include "../support/Fixtures.h"
 
 #include "inventory/Backups.h"
@@ -57,6 +57,7 @@ private:
 
 void TestCli::initTestCase()
 {
+    QVERIFY(QDir(m_folder.path()).mkdir(QStringLiteral("DataFiles")));
     m_binary = QDir(m_folder.path()).filePath(QStringLiteral("quorvane"));
     QVERIFY(QFile::copy(QStringLiteral(QUORVANE_EXECUTABLE), m_binary));
     QVERIFY(QFile::setPermissions(m_binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));

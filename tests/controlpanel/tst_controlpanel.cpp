@@ -52,6 +52,8 @@ private:
 
 void TestControlPanel::init()
 {
+    // A portable copy: its DataFiles beside it.
+    QDir(m_applicationFolder.path()).mkdir(QStringLiteral("DataFiles"));
     app().setApplicationFolder(m_applicationFolder.path());
 }
 

@@ -35,8 +35,9 @@ QT_QPA_PLATFORM=xcb "$probe" >"$work/layout.sh" 2>/dev/null || fail "the layout 
 # shellcheck disable=SC1091
 source "$work/layout.sh"
 
-# The application keeps its DataFiles beside itself: run a copy in a folder of its own.
+# A portable copy keeps its DataFiles beside itself: run a copy in a folder of its own, beside one.
 cp "$binary" "$work/quorvane"
+mkdir "$work/DataFiles"
 
 echo "== a message box over the Welcome window outlives its timer"
 QT_QPA_PLATFORM=xcb "$work/quorvane" >"$work/app.log" 2>&1 &
