@@ -36,8 +36,10 @@ App& App::instance()
     return *static_cast<App*>(QCoreApplication::instance());
 }
 
-void App::startUp()
+void App::startUp(const QString& fileToOpen)
 {
+    if (!fileToOpen.isEmpty())
+        m_fileToOpen = QFileInfo(fileToOpen).absoluteFilePath();
     menuBar1();
     Event_Open();
     winSplash();
@@ -173,6 +175,12 @@ void removeWithJournals(const QString& path)
 
 bool App::openDatabaseFile(const QString& path, QString* why)
 {
+    // Opening must never make a file: a name from the command line or the recent list may be gone.
+    if (!QFileInfo::exists(path)) {
+        if (why)
+            *why = QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     auto db = openSound(path, why);
     if (!db)
         return false;

@@ -29,7 +29,9 @@ public:
 
     // Start-up after the toolkit and this object exist: menu bar, Preferences, folders, then the
     // Welcome window. The event loop is the caller's.
-    void startUp();
+    void startUp(const QString& fileToOpen = {});
+    // The file named on the command line, once: the Control Panel connects it when it opens.
+    QString takeFileToOpen() { return std::exchange(m_fileToOpen, QString()); }
 
     // Creates DataFiles and its DatabaseBackups beside the application, and switches on auto-quit.
     void Event_Open();
@@ -132,6 +134,7 @@ private:
     std::unique_ptr<MenuBar1> m_menuBar;
     std::function<void(Database&)> m_prepareNewFile;
     QString m_applicationFolder;
+    QString m_fileToOpen;
 };
 
 inline App& app()

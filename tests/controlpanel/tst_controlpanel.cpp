@@ -13,6 +13,7 @@
 #include "ui/winLocationFunction/winLocationFunction.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
 
@@ -43,6 +44,8 @@ private slots:
     void creatingOnAFullDisk();
     void aFileNamedLikeTheLabelCountsAsNone();
     void quitEndsTheRun();
+    void startingWithAFile_data();
+    void startingWithAFile();
 
 private:
     QString dataFiles() const { return app().dataFilesFolder(); }
@@ -377,6 +380,61 @@ void TestControlPanel::quitEndsTheRun()
     QTimer::singleShot(0, &panel, [&panel] { click(panel, "bvlQuit"); });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(2); }); // a run that would not end
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+void TestControlPanel::startingWithAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // empty: the file connects
+    QTest::newRow("an inventory") << "inventory" << "";
+    QTest::newRow("a missing file") << "missing" << "The file %1 does not exist.";
+    QTest::newRow("a damaged file") << "damaged" << "file is not a database";
+}
+
+void TestControlPanel::startingWithAFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TempDatabase inventory;
+    inventory.addRow(QStringLiteral("MachineLocations"), {{"Location", "Lab"}});
+    QString path = inventory.path();
+    if (kind == QLatin1String("missing")) {
+        path = inventory.folder() + QStringLiteral("/gone.sqlite");
+    } else if (kind == QLatin1String("damaged")) {
+        path = inventory.folder() + QStringLiteral("/damaged.sqlite");
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("Machine,Model\nlab-1,ThinkPad\n").repeated(200));
+    }
+
+    // As "quorvane FILE" starts: the Welcome window, then the Control Panel with the file connected.
+    DialogScript dialogs;
+    app().startUp(path);
+    app().setQuitOnLastWindowClosed(false);
+    QTRY_VERIFY_WITH_TIMEOUT(liveWindow<ui::winControlPanel>(), 5000);
+    QVERIFY(dialogs->fileDialogs().isEmpty());
+    if (reason.isEmpty()) {
+        QTRY_COMPARE(label().text(), QStringLiteral("test.sqlite"));
+        // As if picked in the chooser: nothing is said, and the windows work on the file.
+        QCOMPARE(dialogs->shown(), QStringList{});
+        QCOMPARE(app().QuorvaneDB().file(), path);
+        click(winControlPanel(), "bevLocationFunction");
+        QCOMPARE(firstCells(control<ListBox>(*liveWindow<ui::winLocationFunction>(), "lbLocationList")),
+                 QStringList{"Lab"});
+    } else {
+        QTRY_COMPARE(dialogs->shown(), QStringList{QStringLiteral("Connection Failed\n\n") + reason.arg(path)});
+        QCOMPARE(label().text(), QStringLiteral("CHOOSE A DATABASE"));
+        QVERIFY(app().QuorvaneDB().file() != path);
+        // A missing file is not made by trying to open it.
+        QCOMPARE(QFileInfo::exists(path), kind != QLatin1String("missing"));
+    }
+    // The file is connected once, not again when the panel is made afresh.
+    closeAllWindows();
+    dialogs->clearShown();
+    winControlPanel();
+    QTest::qWait(50);
+    QCOMPARE(dialogs->shown(), QStringList{});
+    QCOMPARE(label().text(), QStringLiteral("CHOOSE A DATABASE"));
 }
 
 QUORVANE_TEST_MAIN(TestControlPanel)

@@ -22,6 +22,9 @@ public:
     void bvlOpenAll_Action();
     void bevLocationFunction_Action();
     void bvlQuit_Action();
+    // Connects the windows to the file as picking it in the database chooser does; says
+    // "Connection Failed" and why, and changes nothing, when it cannot be used.
+    bool openInventory(const QString& path);
 
 protected:
     void onOpen() override;
