@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -62,6 +63,14 @@ MenuBar1& App::menuBar1()
 QString App::applicationFolder() const
 {
     return m_applicationFolder.isEmpty() ? applicationDirPath() : m_applicationFolder;
+}
+
+QString App::settingsFile() const
+{
+    if (!m_settingsFile.isEmpty())
+        return m_settingsFile;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("Quorvane.conf"));
 }
 
 QString App::dataFilesFolder() const

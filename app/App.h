@@ -122,6 +122,11 @@ public:
     // The file type set: the one type the database chooser offers.
     static FileType FileTypes1_SQLite() { return {QStringLiteral("SQLite"), QStringLiteral("sqlite")}; }
 
+    // The small settings file in the user's configuration folder that keeps the recent inventories;
+    // tests point it elsewhere.
+    QString settingsFile() const;
+    void setSettingsFile(const QString& path) { m_settingsFile = path; }
+
     // The menu bar of the run, made and wired to Preferences on first use.
     MenuBar1& menuBar1();
 
@@ -135,6 +140,7 @@ private:
     std::function<void(Database&)> m_prepareNewFile;
     QString m_applicationFolder;
     QString m_fileToOpen;
+    QString m_settingsFile;
 };
 
 inline App& app()

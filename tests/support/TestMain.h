@@ -43,6 +43,7 @@ inline void useOffscreenScreen(const QTemporaryDir& folder, int width, int heigh
         QTemporaryDir applicationFolder;                                                                               \
         QDir(applicationFolder.path()).mkdir(QStringLiteral("DataFiles"));                                             \
         application.setApplicationFolder(applicationFolder.path());                                                    \
+        application.setSettingsFile(applicationFolder.filePath(QStringLiteral("Quorvane.conf")));                      \
         TestClass test;                                                                                                \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -37,6 +37,7 @@ bool winControlPanel::openInventory(const QString& path)
         return false;
     }
     showDatabaseFile(path);
+    rememberInventory(path);
     app().backUpIfDue();
     return true;
 }
@@ -63,6 +64,7 @@ void winControlPanel::bvlDBchooser_Action()
     }
     // The windows edit the new file from now on, so the label names it.
     showDatabaseFile(created);
+    rememberInventory(created);
     dialogs.showMessage(QStringLiteral("Connection Success"));
 }
 

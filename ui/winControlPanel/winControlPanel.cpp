@@ -76,7 +76,9 @@ winControlPanel::winControlPanel()
     m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("Quit"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(app().menuBar1().createFor(this));
+    QMenuBar* bar = app().menuBar1().createFor(this);
+    addOpenRecent(bar);
+    layout->setMenuBar(bar);
     layout->addWidget(m_bvlDBchooser);
     layout->addWidget(m_lblDBName, 1);
     for (QPushButton* button :
