@@ -17,8 +17,9 @@ QStringList inventoriesIn(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.sqlite")}, QDir::Files);
 }
 
-// Moves every file of `from` into `to`, never over a file that is there already.
-void moveFiles(const QString& from, const QString& to, Move& move)
+// Moves every file of `from` into `to`, never over a file that is there already; `inventories`
+// counts the inventory files among them.
+void moveFiles(const QString& from, const QString& to, Move& move, bool inventories)
 {
     const QDir source(from);
     const QStringList names = source.entryList(QDir::Files | QDir::Hidden);
@@ -30,7 +31,7 @@ void moveFiles(const QString& from, const QString& to, Move& move)
         // QFile::rename copies when the two folders are on different disks; it never overwrites.
         if (!QFileInfo::exists(target) && QFile::rename(source.filePath(name), target)) {
             ++move.files;
-            if (name.endsWith(QLatin1String(".sqlite")))
+            if (inventories && name.endsWith(QLatin1String(".sqlite")))
                 ++move.inventories;
         } else {
             move.left.append(source.filePath(name));
@@ -80,8 +81,8 @@ Move moveOutOfBuildFolder(const QString& buildFolder, const QString& current)
     if (QFileInfo(earlier).canonicalFilePath() == QFileInfo(current).canonicalFilePath()
         || inventoriesIn(earlier).isEmpty() || !inventoriesIn(current).isEmpty())
         return move;
-    moveFiles(QDir(earlier).filePath(backupsName), QDir(current).filePath(backupsName), move);
-    moveFiles(earlier, current, move);
+    moveFiles(QDir(earlier).filePath(backupsName), QDir(current).filePath(backupsName), move, false);
+    moveFiles(earlier, current, move, true);
     // Only empty folders go: rmdir leaves a folder that still holds anything.
     QDir(earlier).rmdir(backupsName);
     QDir(buildFolder).rmdir(dataFilesName);
