@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -23,6 +24,12 @@ App::App(int& argc, char** argv) : QApplication(argc, argv), m_db(std::make_uniq
     Q_INIT_RESOURCE(resources);
     setApplicationName(QStringLiteral("Quorvane"));
     setOrganizationName(QStringLiteral("Quorvane"));
+    // Every window carries the application's icon; the desktop matches the windows to the entry.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/resources/icons/quorvane-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
 }
 
 App::~App()
@@ -157,6 +164,16 @@ void App::useDatabase(std::unique_ptr<Database> db)
 {
     m_db = std::move(db);
     m_hasChosenDatabase = true;
+    // The desktop shows which inventory the windows work on; their titles stay as they are.
+    for (QWidget* widget : topLevelWidgets()) {
+        if (qobject_cast<Window*>(widget))
+            widget->setWindowFilePath(inventoryPath());
+    }
+}
+
+QString App::inventoryPath() const
+{
+    return m_hasChosenDatabase ? m_db->file() : QString();
 }
 
 namespace {

@@ -50,6 +50,9 @@ public:
     // on which every operation fails.
     Database& QuorvaneDB() { return *m_db; }
     bool hasChosenDatabase() const { return m_hasChosenDatabase; }
+    // The file of the open inventory, or empty text before the first choice. Every window names it
+    // as its file path.
+    QString inventoryPath() const;
     // The two procedures behind the database chooser. Each connects the windows to the file only
     // when it is a sound database; otherwise the current connection stays and `why` says what went
     // wrong, in SQLite's words where SQLite gave them.

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QDir>
@@ -49,6 +50,7 @@ private slots:
     void startUpMakesOnlyWhatIsMissing();
     void dataFilesMoveToTheUserFolderWhenTheApplicationFolderIsNotWritable();
     void welcomeWindowHandsOverToTheControlPanel();
+    void windowsCarryTheIconAndNameTheInventory();
     void closingTheWelcomeWindowEarlyLeavesNoWindow();
     void menuBarHoldsItsItems();
     void quitShortcutReachesEveryWindow();
@@ -246,6 +248,42 @@ void TestApp::dataFilesMoveToTheUserFolderWhenTheApplicationFolderIsNotWritable(
     app().setQuitOnLastWindowClosed(false);
     QVERIFY(QDir(expected + QStringLiteral("/DatabaseBackups")).exists());
     QDir(expected).removeRecursively();
+}
+
+void TestApp::windowsCarryTheIconAndNameTheInventory()
+{
+    const QIcon icon = app().windowIcon();
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    QVERIFY(!icon.pixmap(48).isNull());
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.quorvane.Quorvane"));
+
+    TempDatabase file;
+    ui::winControlPanel& panel = winControlPanel();
+    {
+        DialogScript dialogs;
+        dialogs->chooseNextOpenFile(file.path());
+        click(panel, "bvlDBchooser");
+    }
+    click(panel, "bvlOpenAll");
+    const QList<QWidget*> windows{&panel, &winMachines(), &winPeople(), &winSoftware(), &winSplash()};
+    const QStringList titles{"Control Panel", "Machines", "People", "Software", "Welcome"};
+    for (int i = 0; i < windows.size(); ++i) {
+        QWidget* window = windows.at(i);
+        QCOMPARE(window->windowIcon().cacheKey(), icon.cacheKey());
+        // The title stays; the file path is where the desktop finds the inventory's name.
+        QCOMPARE(window->windowTitle(), titles.at(i));
+        QCOMPARE(window->windowFilePath(), file.path());
+    }
+
+    // Another inventory: the windows already open name it too.
+    TempDatabase other;
+    {
+        DialogScript dialogs;
+        dialogs->chooseNextOpenFile(other.path());
+        click(panel, "bvlDBchooser");
+    }
+    for (QWidget* window : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&winMachines())})
+        QCOMPARE(window->windowFilePath(), other.path());
 }
 
 void TestApp::welcomeWindowHandsOverToTheControlPanel()
