@@ -43,7 +43,8 @@ void winControlPanel::updateOpenRecent()
         const QFileInfo info(path);
         QAction* item = m_openRecent->addAction(QStringLiteral("&%1 %2  (%3)")
                                                     .arg(++number)
-                                                    .arg(info.fileName(), QDir::toNativeSeparators(info.path())));
+                                                    .arg(QString(info.fileName()).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                                         QDir::toNativeSeparators(info.path())));
         item->setObjectName(QStringLiteral("FileOpenRecentItem"));
         item->setData(path);
         item->setToolTip(QDir::toNativeSeparators(path));
