@@ -216,11 +216,12 @@ expect_sql "SELECT MachineName FROM Machines" "WS-0001" "the machine after cance
 click "$machines" winMachines pshCancel
 echo "== a backup from the File menu, then restored"
 backups="$work/DataFiles/DatabaseBackups"
-# Picks the Nth item of the Control Panel's File menu with the keyboard, as a user may.
+# Picks the Nth item after Open Recent in the Control Panel's File menu with the keyboard, as a user
+# may.
 file_menu() {
     xdotool windowactivate --sync "$panel"
     keys alt+f
-    for (( i = 1; i < $1; i++ )); do keys Down; done
+    for (( i = 0; i < $1; i++ )); do keys Down; done
     keys Return
 }
 file_menu 1
