@@ -116,8 +116,8 @@ void App::moveDataOutOfBuildFolders()
                                 QDir::toNativeSeparators(move.from), QDir::toNativeSeparators(move.to));
         if (!move.left.isEmpty())
             text += QStringLiteral("\n\nThese files stayed where they were, since a file of the same name was "
-                                   "already there or they could not be moved:\n\n")
-                    + QDir::toNativeSeparators(move.left.join(QLatin1Char('\n')));
+                                   "already there or they could not be moved:\n\n") +
+                    QDir::toNativeSeparators(move.left.join(QLatin1Char('\n')));
         Dialogs::current().showMessage(text);
     }
 }

@@ -78,8 +78,8 @@ Move moveOutOfBuildFolder(const QString& buildFolder, const QString& current)
     const QString earlier = QDir(buildFolder).filePath(dataFilesName);
     move.from = earlier;
     move.to = current;
-    if (QFileInfo(earlier).canonicalFilePath() == QFileInfo(current).canonicalFilePath()
-        || inventoriesIn(earlier).isEmpty() || !inventoriesIn(current).isEmpty())
+    if (QFileInfo(earlier).canonicalFilePath() == QFileInfo(current).canonicalFilePath() ||
+        inventoriesIn(earlier).isEmpty() || !inventoriesIn(current).isEmpty())
         return move;
     moveFiles(QDir(earlier).filePath(backupsName), QDir(current).filePath(backupsName), move, false);
     moveFiles(earlier, current, move, true);

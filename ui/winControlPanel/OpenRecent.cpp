@@ -41,10 +41,11 @@ void winControlPanel::updateOpenRecent()
     int number = 0;
     for (const QString& path : files) {
         const QFileInfo info(path);
-        QAction* item = m_openRecent->addAction(QStringLiteral("&%1 %2  (%3)")
-                                                    .arg(++number)
-                                                    .arg(QString(info.fileName()).replace(QLatin1Char('&'), QStringLiteral("&&")),
-                                                         QDir::toNativeSeparators(info.path())));
+        QAction* item =
+            m_openRecent->addAction(QStringLiteral("&%1 %2  (%3)")
+                                        .arg(++number)
+                                        .arg(QString(info.fileName()).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                             QDir::toNativeSeparators(info.path())));
         item->setObjectName(QStringLiteral("FileOpenRecentItem"));
         item->setData(path);
         item->setToolTip(QDir::toNativeSeparators(path));
