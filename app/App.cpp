@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +24,12 @@ App::App(int& argc, char** argv) : QApplication(argc, argv), m_db(std::make_uniq
     Q_INIT_RESOURCE(resources);
     setApplicationName(QStringLiteral("Quorvane"));
     setOrganizationName(QStringLiteral("Quorvane"));
+    // Every window carries the application's icon; the desktop matches the windows to the entry.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/resources/icons/quorvane-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
 }
 
 App::~App()
@@ -36,8 +44,10 @@ App& App::instance()
     return *static_cast<App*>(QCoreApplication::instance());
 }
 
-void App::startUp()
+void App::startUp(const QString& fileToOpen)
 {
+    if (!fileToOpen.isEmpty())
+        m_fileToOpen = QFileInfo(fileToOpen).absoluteFilePath();
     menuBar1();
     Event_Open();
     winSplash();
@@ -63,6 +73,14 @@ QString App::applicationFolder() const
     return m_applicationFolder.isEmpty() ? applicationDirPath() : m_applicationFolder;
 }
 
+QString App::settingsFile() const
+{
+    if (!m_settingsFile.isEmpty())
+        return m_settingsFile;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("Quorvane.conf"));
+}
+
 QString App::dataFilesFolder() const
 {
     return DataFolders::dataFiles(applicationFolder());
@@ -77,7 +95,32 @@ void App::Event_Open()
 {
     // A folder that cannot be made is not reported: the database chooser still opens elsewhere.
     DataFolders::prepare(applicationFolder());
+    moveDataOutOfBuildFolders();
     setQuitOnLastWindowClosed(true);
+}
+
+void App::moveDataOutOfBuildFolders()
+{
+    // Earlier versions kept DataFiles beside the executable, which for a build (and the run command,
+    // which names its build folder in QUORVANE_BUILD_FOLDER) was inside the build folder.
+    QStringList buildFolders{applicationFolder()};
+    if (const QString named = qEnvironmentVariable("QUORVANE_BUILD_FOLDER"); !named.isEmpty())
+        buildFolders.append(named);
+    for (const QString& folder : buildFolders) {
+        const DataFolders::Move move = DataFolders::moveOutOfBuildFolder(folder, dataFilesFolder());
+        if (!move.happened())
+            continue;
+        QString text = QStringLiteral("Quorvane now keeps your inventories in your data folder, where cleaning a "
+                                      "build cannot delete them. %1 moved, with the backups, from\n\n%2\n\nto\n\n%3")
+                           .arg(move.inventories == 1 ? QStringLiteral("1 inventory was")
+                                                      : QStringLiteral("%1 inventories were").arg(move.inventories),
+                                QDir::toNativeSeparators(move.from), QDir::toNativeSeparators(move.to));
+        if (!move.left.isEmpty())
+            text += QStringLiteral("\n\nThese files stayed where they were, since a file of the same name was "
+                                   "already there or they could not be moved:\n\n") +
+                    QDir::toNativeSeparators(move.left.join(QLatin1Char('\n')));
+        Dialogs::current().showMessage(text);
+    }
 }
 
 void App::quitAfterSettlingEdits()
@@ -122,6 +165,16 @@ void App::useDatabase(std::unique_ptr<Database> db)
 {
     m_db = std::move(db);
     m_hasChosenDatabase = true;
+    // The desktop shows which inventory the windows work on; their titles stay as they are.
+    for (QWidget* widget : topLevelWidgets()) {
+        if (qobject_cast<Window*>(widget))
+            widget->setWindowFilePath(inventoryPath());
+    }
+}
+
+QString App::inventoryPath() const
+{
+    return m_hasChosenDatabase ? m_db->file() : QString();
 }
 
 namespace {
@@ -149,6 +202,12 @@ void removeWithJournals(const QString& path)
 
 bool App::openDatabaseFile(const QString& path, QString* why)
 {
+    // Opening must never make a file: a name from the command line or the recent list may be gone.
+    if (!QFileInfo::exists(path)) {
+        if (why)
+            *why = QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     auto db = openSound(path, why);
     if (!db)
         return false;

@@ -29,10 +29,15 @@ public:
 
     // Start-up after the toolkit and this object exist: menu bar, Preferences, folders, then the
     // Welcome window. The event loop is the caller's.
-    void startUp();
+    void startUp(const QString& fileToOpen = {});
+    // The file named on the command line, once: the Control Panel connects it when it opens.
+    QString takeFileToOpen() { return std::exchange(m_fileToOpen, QString()); }
 
     // Creates DataFiles and its DatabaseBackups beside the application, and switches on auto-quit.
     void Event_Open();
+    // Moves inventories an earlier run left in a build folder's DataFiles into the data folder, and
+    // says where they went.
+    void moveDataOutOfBuildFolders();
     // Quit from the menu or the Control Panel: each window with a record being edited asks whether to
     // save it first; the run goes on when the user cancels there or a save fails.
     void quitAfterSettlingEdits();
@@ -45,6 +50,9 @@ public:
     // on which every operation fails.
     Database& QuorvaneDB() { return *m_db; }
     bool hasChosenDatabase() const { return m_hasChosenDatabase; }
+    // The file of the open inventory, or empty text before the first choice. Every window names it
+    // as its file path.
+    QString inventoryPath() const;
     // The two procedures behind the database chooser. Each connects the windows to the file only
     // when it is a sound database; otherwise the current connection stays and `why` says what went
     // wrong, in SQLite's words where SQLite gave them.
@@ -95,7 +103,7 @@ public:
     // The folder that holds the application; tests point it elsewhere.
     QString applicationFolder() const;
     void setApplicationFolder(const QString& folder) { m_applicationFolder = folder; }
-    // DataFiles beside the application when that folder is writable, else in the user's data folder.
+    // DataFiles in the user's data folder, or beside a portable copy of the application.
     QString dataFilesFolder() const;
     // DatabaseBackups inside DataFiles, where every backup goes.
     QString backupsFolder() const;
@@ -118,6 +126,11 @@ public:
     // The file type set: the one type the database chooser offers.
     static FileType FileTypes1_SQLite() { return {QStringLiteral("SQLite"), QStringLiteral("sqlite")}; }
 
+    // The small settings file in the user's configuration folder that keeps the recent inventories;
+    // tests point it elsewhere.
+    QString settingsFile() const;
+    void setSettingsFile(const QString& path) { m_settingsFile = path; }
+
     // The menu bar of the run, made and wired to Preferences on first use.
     MenuBar1& menuBar1();
 
@@ -130,6 +143,8 @@ private:
     std::unique_ptr<MenuBar1> m_menuBar;
     std::function<void(Database&)> m_prepareNewFile;
     QString m_applicationFolder;
+    QString m_fileToOpen;
+    QString m_settingsFile;
 };
 
 inline App& app()

@@ -1,11 +1,18 @@
 #include "app/Windows.h"
 
+#include "app/App.h"
+
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
 #include "ui/winSoftware/winSoftware.h"
 #include "ui/winSplash/winSplash.h"
+
+QString openInventoryPath()
+{
+    return app().inventoryPath();
+}
 
 ui::winSplash& winSplash()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 
 namespace ui {
 class winControlPanel;
@@ -19,6 +20,9 @@ ui::winLocationFunction& winLocationFunction();
 ui::winMachines& winMachines();
 ui::winSoftware& winSoftware();
 ui::winPeople& winPeople();
+
+// The open inventory's file, which every window names as its file path.
+QString openInventoryPath();
 
 // The live instance of a window class, or nullptr; never makes one.
 template <class W>
@@ -43,6 +47,7 @@ W& accessWindow()
     auto* window = new W;
     // Stored before opening, so that open handlers reaching for this window find this one.
     windowSlot<W>() = window;
+    window->setWindowFilePath(openInventoryPath());
     window->open();
     return *window;
 }

@@ -7,6 +7,7 @@ int main(int argc, char** argv)
     if (cli::wanted(argc, argv))
         return cli::run(argc, argv);
     App app(argc, argv);
-    app.startUp();
+    // "quorvane FILE" (a file manager's Open With does this) starts with FILE connected.
+    app.startUp(app.arguments().value(1));
     return app.exec();
 }

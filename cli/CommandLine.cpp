@@ -74,7 +74,9 @@ bool wanted(int argc, char** argv)
     const char* first = argv[1];
     if (std::strncmp(first, "--", 2) == 0 || find(QString::fromLocal8Bit(first)))
         return true;
-    return first[0] != '-' && !QFileInfo(QString::fromLocal8Bit(first)).isFile();
+    const QString named = QString::fromLocal8Bit(first);
+    const bool path = named.contains(QLatin1Char('/')) || named.endsWith(QLatin1String(".sqlite"));
+    return first[0] != '-' && !QFileInfo(named).isFile() && !(argc == 2 && path);
 }
 
 void print(const QString& text)

@@ -11,6 +11,8 @@
 namespace cli {
 
 // True when the arguments ask for the command line rather than the windows: a command or a --option.
+// A file named on its own (an existing file, or a path to one: with a "/" or ending in ".sqlite") is
+// left to the windows, which say why it cannot be opened.
 bool wanted(int argc, char** argv);
 
 // Runs the command line in a QCoreApplication of its own; returns the exit code.

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quorvane needs that are not installed yet.
 #   scripts/deps.sh          to build and run the application
-#   scripts/deps.sh --tests  also what the tests need (the virtual X server, a real mouse, sqlite3)
+#   scripts/deps.sh --package  also what making the Debian package needs
+#   scripts/deps.sh --tests  also what the tests need (the virtual X server, a real mouse, sqlite3,
+#                            and the checkers of the package and of what it installs)
 set -euo pipefail
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libsqlite3-dev fonts-dejavu-core)
+if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then
+    packages+=(dpkg-dev file)
+fi
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(xvfb xauth xdotool x11-utils imagemagick sqlite3 openbox poppler-utils)
+    packages+=(xvfb xauth xdotool x11-utils imagemagick sqlite3 openbox poppler-utils desktop-file-utils appstream
+               lintian)
 fi
 
 missing=()

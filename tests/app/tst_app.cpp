@@ -19,9 +19,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -41,10 +43,14 @@ private slots:
     // Runs first: no database has been chosen in this process yet.
     void preferencesBeforeAnyDatabaseRefuses();
 
-    void startUpMakesTheDataFolders();
+    void startUpMakesTheDataFoldersInTheUserFolder();
+    void dataMovesOutOfABuildFolder_data();
+    void dataMovesOutOfABuildFolder();
+    void aFileLeftBehindIsNamed();
     void startUpMakesOnlyWhatIsMissing();
     void dataFilesMoveToTheUserFolderWhenTheApplicationFolderIsNotWritable();
     void welcomeWindowHandsOverToTheControlPanel();
+    void windowsCarryTheIconAndNameTheInventory();
     void closingTheWelcomeWindowEarlyLeavesNoWindow();
     void menuBarHoldsItsItems();
     void quitShortcutReachesEveryWindow();
@@ -73,15 +79,142 @@ void TestApp::preferencesBeforeAnyDatabaseRefuses()
     QVERIFY(!liveWindow<ui::winLocationFunction>());
 }
 
-void TestApp::startUpMakesTheDataFolders()
+void TestApp::startUpMakesTheDataFoldersInTheUserFolder()
 {
+    // An installed Quorvane: nothing beside the executable but the executable.
     QTemporaryDir folder;
     app().setApplicationFolder(folder.path());
+    const QString expected = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                 .filePath(QStringLiteral("DataFiles"));
+    QDir(expected).removeRecursively();
     app().Event_Open();
-    QVERIFY(QDir(folder.filePath(QStringLiteral("DataFiles/DatabaseBackups"))).exists());
-    QCOMPARE(app().dataFilesFolder(), folder.filePath(QStringLiteral("DataFiles")));
+    QCOMPARE(app().dataFilesFolder(), expected);
+    QVERIFY(QDir(expected + QStringLiteral("/DatabaseBackups")).exists());
+    QVERIFY(QDir(folder.path()).isEmpty());
     QVERIFY(app().quitOnLastWindowClosed());
     app().setQuitOnLastWindowClosed(false);
+    QDir(expected).removeRecursively();
+}
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+} // namespace
+
+void TestApp::dataMovesOutOfABuildFolder_data()
+{
+    QTest::addColumn<bool>("buildFolder");      // CMake's cache sits beside the DataFiles
+    QTest::addColumn<bool>("fromRunCommand");   // the run command names the build folder
+    QTest::addColumn<bool>("userHasInventory"); // the user's data folder holds one already
+    QTest::addColumn<bool>("moved");
+
+    QTest::newRow("started from the build folder") << true << false << false << true;
+    QTest::newRow("installed, started by the run command") << true << true << false << true;
+    QTest::newRow("the data folder holds an inventory already") << true << false << true << false;
+    QTest::newRow("the run command names a folder that is no build") << false << true << false << false;
+    QTest::newRow("a portable copy keeps its DataFiles") << false << false << false << false;
+}
+
+void TestApp::dataMovesOutOfABuildFolder()
+{
+    QFETCH(bool, buildFolder);
+    QFETCH(bool, fromRunCommand);
+    QFETCH(bool, userHasInventory);
+    QFETCH(bool, moved);
+
+    QTemporaryDir build;
+    QTemporaryDir installed;
+    if (buildFolder)
+        writeFile(build.filePath(QStringLiteral("CMakeCache.txt")), "# cache");
+    const QString earlier = build.filePath(QStringLiteral("DataFiles"));
+    writeFile(earlier + QStringLiteral("/Demo.sqlite"), "rows");
+    writeFile(earlier + QStringLiteral("/Demo.sqlite-journal"), "journal");
+    writeFile(earlier + QStringLiteral("/DatabaseBackups/Demo-1-user.sqlite"), "backup");
+    const QString user = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("DataFiles"));
+    QDir(user).removeRecursively();
+    if (userHasInventory)
+        writeFile(user + QStringLiteral("/Other.sqlite"), "other");
+
+    app().setApplicationFolder(fromRunCommand ? installed.path() : build.path());
+    if (fromRunCommand)
+        qputenv("QUORVANE_BUILD_FOLDER", QFile::encodeName(build.path()));
+    DialogScript dialogs;
+    app().Event_Open();
+    qunsetenv("QUORVANE_BUILD_FOLDER");
+    app().setQuitOnLastWindowClosed(false);
+
+    if (moved) {
+        QCOMPARE(dialogs->shown(),
+                 QStringList{QStringLiteral("Quorvane now keeps your inventories in your data folder, where cleaning a "
+                                            "build cannot delete them. 1 inventory was moved, with the backups, "
+                                            "from\n\n%1\n\nto\n\n%2")
+                                 .arg(earlier, user)});
+        QCOMPARE(app().dataFilesFolder(), user);
+        QCOMPARE(readFile(user + QStringLiteral("/Demo.sqlite")), QByteArray("rows"));
+        QCOMPARE(readFile(user + QStringLiteral("/Demo.sqlite-journal")), QByteArray("journal"));
+        QCOMPARE(readFile(user + QStringLiteral("/DatabaseBackups/Demo-1-user.sqlite")), QByteArray("backup"));
+        QVERIFY(!QFileInfo::exists(earlier));
+    } else {
+        QCOMPARE(dialogs->shown(), QStringList{});
+        QCOMPARE(readFile(earlier + QStringLiteral("/Demo.sqlite")), QByteArray("rows"));
+        QCOMPARE(readFile(earlier + QStringLiteral("/DatabaseBackups/Demo-1-user.sqlite")), QByteArray("backup"));
+        QVERIFY(!QFileInfo::exists(user + QStringLiteral("/Demo.sqlite")));
+        // Only a portable copy keeps its data beside itself.
+        QCOMPARE(app().dataFilesFolder(), buildFolder || fromRunCommand ? user : earlier);
+    }
+    // Never twice: a second start finds the inventories where they are.
+    dialogs->clearShown();
+    app().Event_Open();
+    app().setQuitOnLastWindowClosed(false);
+    QCOMPARE(dialogs->shown(), QStringList{});
+    QDir(user).removeRecursively();
+}
+
+void TestApp::aFileLeftBehindIsNamed()
+{
+    // A backup of the same name is in the data folder already: it stays there, the earlier one stays
+    // behind, and the message names it.
+    QTemporaryDir build;
+    writeFile(build.filePath(QStringLiteral("CMakeCache.txt")), "# cache");
+    const QString earlier = build.filePath(QStringLiteral("DataFiles"));
+    writeFile(earlier + QStringLiteral("/A.sqlite"), "a");
+    writeFile(earlier + QStringLiteral("/B.sqlite"), "b");
+    writeFile(earlier + QStringLiteral("/DatabaseBackups/A-1-user.sqlite"), "earlier backup");
+    const QString user = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("DataFiles"));
+    QDir(user).removeRecursively();
+    writeFile(user + QStringLiteral("/DatabaseBackups/A-1-user.sqlite"), "newer backup");
+
+    app().setApplicationFolder(build.path());
+    DialogScript dialogs;
+    app().Event_Open();
+    app().setQuitOnLastWindowClosed(false);
+    const QString left = earlier + QStringLiteral("/DatabaseBackups/A-1-user.sqlite");
+    QCOMPARE(dialogs->shown(),
+             QStringList{QStringLiteral("Quorvane now keeps your inventories in your data folder, where cleaning a "
+                                        "build cannot delete them. 2 inventories were moved, with the backups, "
+                                        "from\n\n%1\n\nto\n\n%2\n\nThese files stayed where they were, since a "
+                                        "file of the same name was already there or they could not be moved:\n\n%3")
+                             .arg(earlier, user, left)});
+    QCOMPARE(readFile(user + QStringLiteral("/A.sqlite")), QByteArray("a"));
+    QCOMPARE(readFile(user + QStringLiteral("/B.sqlite")), QByteArray("b"));
+    QCOMPARE(readFile(user + QStringLiteral("/DatabaseBackups/A-1-user.sqlite")), QByteArray("newer backup"));
+    QCOMPARE(readFile(left), QByteArray("earlier backup"));
+    QDir(user).removeRecursively();
 }
 
 void TestApp::startUpMakesOnlyWhatIsMissing()
@@ -97,6 +230,8 @@ void TestApp::startUpMakesOnlyWhatIsMissing()
     app().Event_Open();
     app().Event_Open(); // a second start changes nothing
     app().setQuitOnLastWindowClosed(false);
+    // A portable copy: the DataFiles beside it is the one it uses.
+    QCOMPARE(app().dataFilesFolder(), folder.filePath(QStringLiteral("DataFiles")));
     QCOMPARE(QDir(folder.filePath(QStringLiteral("DataFiles"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{"DatabaseBackups", "inventory.sqlite"}));
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -113,6 +248,42 @@ void TestApp::dataFilesMoveToTheUserFolderWhenTheApplicationFolderIsNotWritable(
     app().setQuitOnLastWindowClosed(false);
     QVERIFY(QDir(expected + QStringLiteral("/DatabaseBackups")).exists());
     QDir(expected).removeRecursively();
+}
+
+void TestApp::windowsCarryTheIconAndNameTheInventory()
+{
+    const QIcon icon = app().windowIcon();
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    QVERIFY(!icon.pixmap(48).isNull());
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.quorvane.Quorvane"));
+
+    TempDatabase file;
+    ui::winControlPanel& panel = winControlPanel();
+    {
+        DialogScript dialogs;
+        dialogs->chooseNextOpenFile(file.path());
+        click(panel, "bvlDBchooser");
+    }
+    click(panel, "bvlOpenAll");
+    const QList<QWidget*> windows{&panel, &winMachines(), &winPeople(), &winSoftware(), &winSplash()};
+    const QStringList titles{"Control Panel", "Machines", "People", "Software", "Welcome"};
+    for (int i = 0; i < windows.size(); ++i) {
+        QWidget* window = windows.at(i);
+        QCOMPARE(window->windowIcon().cacheKey(), icon.cacheKey());
+        // The title stays; the file path is where the desktop finds the inventory's name.
+        QCOMPARE(window->windowTitle(), titles.at(i));
+        QCOMPARE(window->windowFilePath(), file.path());
+    }
+
+    // Another inventory: the windows already open name it too.
+    TempDatabase other;
+    {
+        DialogScript dialogs;
+        dialogs->chooseNextOpenFile(other.path());
+        click(panel, "bvlDBchooser");
+    }
+    for (QWidget* window : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&winMachines())})
+        QCOMPARE(window->windowFilePath(), other.path());
 }
 
 void TestApp::welcomeWindowHandsOverToTheControlPanel()

@@ -1,6 +1,6 @@
 // The command line, run as the user runs it: the quorvane executable in a process of its own,
-// without a display. The executable is copied into a folder of its own, since it keeps its
-// DataFiles beside itself.
+// without a display. The executable is copied into a folder of its own beside a DataFiles folder,
+// as a portable copy that keeps its data beside itself.
 #include "../support/Fixtures.h"
 
 #include "inventory/Backups.h"
@@ -37,6 +37,7 @@ private slots:
     void misuseIsAnErrorOnStandardError_data();
     void misuseIsAnErrorOnStandardError();
     void backupPrintsWhereItWent();
+    void backupOfAnInstalledCopyGoesToTheUserDataFolder();
     void backupOfWhatIsNoInventory_data();
     void backupOfWhatIsNoInventory();
     void checkOfASoundInventoryExitsZero();
@@ -50,7 +51,8 @@ private slots:
     void reportThatCannotBeMade();
 
 private:
-    Run run(const QStringList& arguments);
+    // Runs the portable copy, or `binary` with the user's data folder in `dataHome`.
+    Run run(const QStringList& arguments, const QString& binary = {}, const QString& dataHome = {});
     QString backupsFolder() const
     {
         return QDir(m_folder.path()).filePath(QStringLiteral("DataFiles/DatabaseBackups"));
@@ -61,21 +63,24 @@ private:
 
 void TestCli::initTestCase()
 {
+    QVERIFY(QDir(m_folder.path()).mkdir(QStringLiteral("DataFiles")));
     m_binary = QDir(m_folder.path()).filePath(QStringLiteral("quorvane"));
     QVERIFY(QFile::copy(QStringLiteral(QUORVANE_EXECUTABLE), m_binary));
     QVERIFY(QFile::setPermissions(m_binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
-Run TestCli::run(const QStringList& arguments)
+Run TestCli::run(const QStringList& arguments, const QString& binary, const QString& dataHome)
 {
     QProcess process;
     // Headless for real: no display of any kind.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
+    if (!dataHome.isEmpty())
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_folder.path());
-    process.start(m_binary, arguments);
+    process.start(binary.isEmpty() ? m_binary : binary, arguments);
     if (!process.waitForFinished(60000))
         qFatal("quorvane %s did not finish", qPrintable(arguments.join(QLatin1Char(' '))));
     Run result;
@@ -163,6 +168,26 @@ void TestCli::backupPrintsWhereItWent()
     auto rows = backup.select(QStringLiteral("SELECT MachineName FROM Machines"));
     QVERIFY(rows && !rows->eof());
     QCOMPARE(rows->fieldAt(1), QStringLiteral("WS-1"));
+}
+
+void TestCli::backupOfAnInstalledCopyGoesToTheUserDataFolder()
+{
+    // Installed: nothing beside the executable, so the data lives in the user's data folder.
+    QTemporaryDir installed;
+    const QString binary = QDir(installed.path()).filePath(QStringLiteral("bin/quorvane"));
+    QVERIFY(QDir().mkpath(QFileInfo(binary).path()));
+    QVERIFY(QFile::copy(m_binary, binary));
+    const QString dataHome = QDir(installed.path()).filePath(QStringLiteral("share"));
+    TempDatabase file;
+    const Run result = run({QStringLiteral("backup"), file.path()}, binary, dataHome);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QString folder = dataHome + QStringLiteral("/Quorvane/Quorvane/DataFiles/DatabaseBackups");
+    const QList<Backups::Backup> backups = Backups::list(file.path(), folder);
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(result.out, backups.constFirst().path + QLatin1Char('\n'));
+    QCOMPARE(QDir(QFileInfo(binary).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"quorvane"});
 }
 
 void TestCli::backupOfWhatIsNoInventory_data()

@@ -13,7 +13,9 @@
 #include "ui/winLocationFunction/winLocationFunction.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -43,15 +45,55 @@ private slots:
     void creatingOnAFullDisk();
     void aFileNamedLikeTheLabelCountsAsNone();
     void quitEndsTheRun();
+    void startingWithAFile_data();
+    void startingWithAFile();
+    void openRecentListsTheLastEightNewestFirst();
+    void openRecentOpensThePickedInventory();
+    void openRecentGreysAMissingFileAndRemovesIt();
 
 private:
     QString dataFiles() const { return app().dataFilesFolder(); }
     QLabel& label() { return control<QLabel>(winControlPanel(), "lblDBName"); }
     QTemporaryDir m_applicationFolder;
+
+    // File > Open Recent as the user sees it when the menu opens: each item's path, and whether it
+    // can be picked.
+    QMenu& openRecent() { return control<QMenu>(winControlPanel(), "FileOpenRecent"); }
+    QList<QAction*> recentItems()
+    {
+        emit openRecent().aboutToShow();
+        QList<QAction*> items;
+        for (QAction* action : openRecent().actions())
+            if (action->objectName() == QLatin1String("FileOpenRecentItem"))
+                items.append(action);
+        return items;
+    }
+    QAction* recentAction(const QString& name)
+    {
+        for (QAction* action : openRecent().actions())
+            if (action->objectName() == name)
+                return action;
+        qFatal("no %s in Open Recent", qPrintable(name));
+    }
+    QStringList recentPaths()
+    {
+        QStringList paths;
+        for (QAction* item : recentItems())
+            paths.append(item->data().toString());
+        return paths;
+    }
+    void pickInChooser(const QString& path)
+    {
+        DialogScript dialogs;
+        dialogs->chooseNextOpenFile(path);
+        click(winControlPanel(), "bvlDBchooser");
+    }
 };
 
 void TestControlPanel::init()
 {
+    // A portable copy: its DataFiles beside it.
+    QDir(m_applicationFolder.path()).mkdir(QStringLiteral("DataFiles"));
     app().setApplicationFolder(m_applicationFolder.path());
 }
 
@@ -375,6 +417,143 @@ void TestControlPanel::quitEndsTheRun()
     QTimer::singleShot(0, &panel, [&panel] { click(panel, "bvlQuit"); });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(2); }); // a run that would not end
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+void TestControlPanel::startingWithAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // empty: the file connects
+    QTest::newRow("an inventory") << "inventory" << "";
+    QTest::newRow("a missing file") << "missing" << "The file %1 does not exist.";
+    QTest::newRow("a damaged file") << "damaged" << "file is not a database";
+}
+
+void TestControlPanel::startingWithAFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TempDatabase inventory;
+    inventory.addRow(QStringLiteral("MachineLocations"), {{"Location", "Lab"}});
+    QString path = inventory.path();
+    if (kind == QLatin1String("missing")) {
+        path = inventory.folder() + QStringLiteral("/gone.sqlite");
+    } else if (kind == QLatin1String("damaged")) {
+        path = inventory.folder() + QStringLiteral("/damaged.sqlite");
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("Machine,Model\nlab-1,ThinkPad\n").repeated(200));
+    }
+
+    // As "quorvane FILE" starts: the Welcome window, then the Control Panel with the file connected.
+    DialogScript dialogs;
+    app().startUp(path);
+    app().setQuitOnLastWindowClosed(false);
+    QTRY_VERIFY_WITH_TIMEOUT(liveWindow<ui::winControlPanel>(), 5000);
+    QVERIFY(dialogs->fileDialogs().isEmpty());
+    if (reason.isEmpty()) {
+        QTRY_COMPARE(label().text(), QStringLiteral("test.sqlite"));
+        // As if picked in the chooser: nothing is said, and the windows work on the file.
+        QCOMPARE(dialogs->shown(), QStringList{});
+        QCOMPARE(app().QuorvaneDB().file(), path);
+        click(winControlPanel(), "bevLocationFunction");
+        QCOMPARE(firstCells(control<ListBox>(*liveWindow<ui::winLocationFunction>(), "lbLocationList")),
+                 QStringList{"Lab"});
+    } else {
+        QTRY_COMPARE(dialogs->shown(), QStringList{QStringLiteral("Connection Failed\n\n") + reason.arg(path)});
+        QCOMPARE(label().text(), QStringLiteral("CHOOSE A DATABASE"));
+        QVERIFY(app().QuorvaneDB().file() != path);
+        // A missing file is not made by trying to open it.
+        QCOMPARE(QFileInfo::exists(path), kind != QLatin1String("missing"));
+    }
+    // The file is connected once, not again when the panel is made afresh.
+    closeAllWindows();
+    dialogs->clearShown();
+    winControlPanel();
+    QTest::qWait(50);
+    QCOMPARE(dialogs->shown(), QStringList{});
+    QCOMPARE(label().text(), QStringLiteral("CHOOSE A DATABASE"));
+}
+
+void TestControlPanel::openRecentListsTheLastEightNewestFirst()
+{
+    QFile::remove(app().settingsFile());
+    QCOMPARE(recentPaths(), QStringList{});
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 1; i <= 9; ++i) {
+        const QString path = dir.filePath(QStringLiteral("inventory%1.sqlite").arg(i));
+        QVERIFY(app().createNewDatabaseFile(path));
+        files.append(path);
+        pickInChooser(path);
+    }
+    // The first is opened again: it comes first, once.
+    pickInChooser(files.at(1));
+    const QStringList expected{files.at(1), files.at(8), files.at(7), files.at(6),
+                               files.at(5), files.at(4), files.at(3), files.at(2)};
+    QCOMPARE(recentPaths(), expected);
+    // The list outlives the window and the run: a new panel reads it from the settings file.
+    closeAllWindows();
+    QCOMPARE(recentPaths(), expected);
+    QVERIFY(QFileInfo(app().settingsFile()).isFile());
+    // Nothing is opened that the user did not pick.
+    QCOMPARE(label().text(), QStringLiteral("CHOOSE A DATABASE"));
+    // A file made through the chooser's save dialog is listed too.
+    const QString created = dir.filePath(QStringLiteral("new.sqlite"));
+    DialogScript dialogs;
+    dialogs->chooseNextOpenFile(QString());
+    dialogs->chooseNextSaveFile(created);
+    click(winControlPanel(), "bvlDBchooser");
+    QCOMPARE(recentPaths().constFirst(), created);
+}
+
+void TestControlPanel::openRecentOpensThePickedInventory()
+{
+    TempDatabase first;
+    first.addRow(QStringLiteral("MachineLocations"), {{"Location", "First"}});
+    TempDatabase second;
+    pickInChooser(first.path());
+    pickInChooser(second.path());
+    QCOMPARE(app().QuorvaneDB().file(), second.path());
+
+    DialogScript dialogs;
+    const QList<QAction*> items = recentItems();
+    QCOMPARE(items.at(1)->data().toString(), first.path());
+    QVERIFY(items.at(1)->isEnabled());
+    items.at(1)->trigger();
+    QVERIFY(dialogs->fileDialogs().isEmpty());
+    QCOMPARE(dialogs->shown(), QStringList{});
+    QCOMPARE(app().QuorvaneDB().file(), first.path());
+    QCOMPARE(label().toolTip(), first.path());
+    QCOMPARE(recentPaths().mid(0, 2), (QStringList{first.path(), second.path()}));
+    click(winControlPanel(), "bevLocationFunction");
+    QCOMPARE(firstCells(control<ListBox>(*liveWindow<ui::winLocationFunction>(), "lbLocationList")),
+             QStringList{"First"});
+}
+
+void TestControlPanel::openRecentGreysAMissingFileAndRemovesIt()
+{
+    QFile::remove(app().settingsFile());
+    TempDatabase kept;
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("gone.sqlite"));
+    QVERIFY(app().createNewDatabaseFile(gone));
+    pickInChooser(gone);
+    pickInChooser(kept.path());
+    QVERIFY(QFile::remove(gone));
+
+    QList<QAction*> items = recentItems();
+    QCOMPARE(items.size(), 2);
+    QVERIFY(items.at(0)->isEnabled());
+    QVERIFY(!items.at(1)->isEnabled());
+    QCOMPARE(items.at(1)->data().toString(), gone);
+    QAction* removeMissing = recentAction(QStringLiteral("FileRemoveMissing"));
+    QVERIFY(removeMissing->isEnabled());
+    removeMissing->trigger();
+    QCOMPARE(recentPaths(), QStringList{kept.path()});
+    QVERIFY(!QFileInfo::exists(gone));
+    QVERIFY(!recentAction(QStringLiteral("FileRemoveMissing"))->isEnabled());
+    closeAllWindows();
+    QCOMPARE(recentPaths(), QStringList{kept.path()});
 }
 
 QUORVANE_TEST_MAIN(TestControlPanel)

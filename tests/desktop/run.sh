@@ -36,8 +36,9 @@ QT_QPA_PLATFORM=xcb "$probe" >"$work/layout.sh" 2>/dev/null || fail "the layout 
 # shellcheck disable=SC1091
 source "$work/layout.sh"
 
-# The application keeps its DataFiles beside itself: run a copy in a folder of its own.
+# A portable copy keeps its DataFiles beside itself: run a copy in a folder of its own, beside one.
 cp "$binary" "$work/quorvane"
+mkdir "$work/DataFiles"
 
 echo "== a message box over the Welcome window outlives its timer"
 QT_QPA_PLATFORM=xcb "$work/quorvane" >"$work/app.log" 2>&1 &
@@ -240,11 +241,12 @@ expect_sql "SELECT group_concat(MachineName, ',') FROM Machines" "WS-0001,WS-000
 click "$machines" winMachines pshCancel
 echo "== a backup from the File menu, then restored"
 backups="$work/DataFiles/DatabaseBackups"
-# Picks the Nth item of the Control Panel's File menu with the keyboard, as a user may.
+# Picks the Nth item after Open Recent in the Control Panel's File menu with the keyboard, as a user
+# may.
 file_menu() {
     xdotool windowactivate --sync "$panel"
     keys alt+f
-    for (( i = 1; i < $1; i++ )); do keys Down; done
+    for (( i = 0; i < $1; i++ )); do keys Down; done
     keys Return
 }
 links=$(sql "SELECT group_concat(ID_Machine || '-' || ID_People, ',') FROM MachinePeople")

@@ -170,9 +170,10 @@ void TestSafetyNet::backUpNowSaysWhere()
 
 void TestSafetyNet::backUpNowIntoAnUnwritableFolderSaysSo()
 {
-    // DataFiles is a file here, so DatabaseBackups cannot be made inside it.
+    // DatabaseBackups is a file here, so the backup has no folder to go into.
     QTemporaryDir elsewhere;
-    QFile blocker(QDir(elsewhere.path()).filePath(QStringLiteral("DataFiles")));
+    QVERIFY(QDir(elsewhere.path()).mkdir(QStringLiteral("DataFiles")));
+    QFile blocker(QDir(elsewhere.path()).filePath(QStringLiteral("DataFiles/DatabaseBackups")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString previous = app().applicationFolder();

@@ -20,26 +20,35 @@ QString dataFilesFolder()
     return folder;
 }
 
+void connectionFailed(const QString& why)
+{
+    Dialogs::current().showMessage(why.isEmpty() ? QStringLiteral("Connection Failed")
+                                                 : QStringLiteral("Connection Failed\n\n") + why);
+}
+
 } // namespace
+
+bool winControlPanel::openInventory(const QString& path)
+{
+    // A file that cannot be used changes nothing: the label keeps naming the file the windows edit.
+    QString why;
+    if (!app().openDatabaseFile(path, &why)) {
+        connectionFailed(why);
+        return false;
+    }
+    showDatabaseFile(path);
+    rememberInventory(path);
+    app().backUpIfDue();
+    return true;
+}
 
 void winControlPanel::bvlDBchooser_Action()
 {
     Dialogs& dialogs = Dialogs::current();
     const QString picked =
         dialogs.openFile(QStringLiteral("Select a Database file"), dataFilesFolder(), App::FileTypes1_SQLite());
-    // A file that cannot be used changes nothing: the label keeps naming the file the windows edit.
-    const auto connectionFailed = [&dialogs](const QString& why) {
-        dialogs.showMessage(why.isEmpty() ? QStringLiteral("Connection Failed")
-                                          : QStringLiteral("Connection Failed\n\n") + why);
-    };
-    QString why;
     if (!picked.isEmpty()) {
-        if (!app().openDatabaseFile(picked, &why)) {
-            connectionFailed(why);
-            return;
-        }
-        showDatabaseFile(picked);
-        app().backUpIfDue();
+        openInventory(picked);
         return;
     }
 
@@ -48,12 +57,14 @@ void winControlPanel::bvlDBchooser_Action()
                          QStringLiteral("DoNotRemoveExtension.sqlite"), dataFilesFolder());
     if (created.isEmpty())
         return;
+    QString why;
     if (!app().createNewDatabaseFile(created, &why)) {
         connectionFailed(why);
         return;
     }
     // The windows edit the new file from now on, so the label names it.
     showDatabaseFile(created);
+    rememberInventory(created);
     dialogs.showMessage(QStringLiteral("Connection Success"));
 }
 

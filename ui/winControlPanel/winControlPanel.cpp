@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -75,7 +76,9 @@ winControlPanel::winControlPanel()
     m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("Quit"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(app().menuBar1().createFor(this));
+    QMenuBar* bar = app().menuBar1().createFor(this);
+    addOpenRecent(bar);
+    layout->setMenuBar(bar);
     layout->addWidget(m_bvlDBchooser);
     layout->addWidget(m_lblDBName, 1);
     for (QPushButton* button :
@@ -94,6 +97,10 @@ winControlPanel::winControlPanel()
 void winControlPanel::onOpen()
 {
     setLeftTop(20, 50);
+    // A file named on the command line is connected once the panel is up, so that a failure is said
+    // over the panel rather than over the Welcome window handing over to it.
+    if (const QString file = app().takeFileToOpen(); !file.isEmpty())
+        QTimer::singleShot(0, this, [this, file] { openInventory(file); });
 }
 
 void winControlPanel::closeEvent(QCloseEvent* event)

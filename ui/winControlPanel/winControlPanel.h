@@ -4,6 +4,8 @@
 #include "toolkit/Window.h"
 
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 
 namespace ui {
@@ -22,6 +24,12 @@ public:
     void bvlOpenAll_Action();
     void bevLocationFunction_Action();
     void bvlQuit_Action();
+    // Connects the windows to the file as picking it in the database chooser does; says
+    // "Connection Failed" and why, and changes nothing, when it cannot be used.
+    bool openInventory(const QString& path);
+    // File > Open Recent: the inventories opened last; one that is gone is greyed, and
+    // "Remove Missing Files" takes those off the list.
+    void updateOpenRecent();
 
 protected:
     void onOpen() override;
@@ -42,6 +50,10 @@ private:
     void showDatabaseFile(const QString& path);
     bool refuseWithoutDatabase() const;
 
+    void addOpenRecent(QMenuBar* bar);
+    void rememberInventory(const QString& path);
+
+    QMenu* m_openRecent = nullptr;
     QPushButton* m_bvlDBchooser;
     QLabel* m_lblDBName;
     QPushButton* m_bevMachines;

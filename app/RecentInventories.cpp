@@ -1,0 +1,41 @@
+#include "app/RecentInventories.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <utility>
+
+namespace {
+const QString key = QStringLiteral("RecentInventories/files");
+}
+
+RecentInventories::RecentInventories(QString settingsFile) : m_settingsFile(std::move(settingsFile)) {}
+
+QStringList RecentInventories::files() const
+{
+    const QSettings settings(m_settingsFile, QSettings::IniFormat);
+    return settings.value(key).toStringList().mid(0, kept);
+}
+
+void RecentInventories::add(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList list = files();
+    list.removeAll(absolute);
+    list.prepend(absolute);
+    store(list.mid(0, kept));
+}
+
+void RecentInventories::remove(const QString& path)
+{
+    QStringList list = files();
+    list.removeAll(path);
+    store(list);
+}
+
+void RecentInventories::store(const QStringList& files)
+{
+    QSettings settings(m_settingsFile, QSettings::IniFormat);
+    settings.setValue(key, files);
+    settings.sync();
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Quorvane's Debian package (quorvane_VERSION_ARCH.deb) with CPack and prints its path.
+#   scripts/package.sh             a release build in build-package
+#   scripts/package.sh BUILD_DIR   packages an existing build folder as it is (CI packages its test build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh --package
+build=${1:-build-package}
+if [[ $# -eq 0 ]]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" >&2
+rm -f "$build"/quorvane_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+ls "$PWD/$build"/quorvane_*.deb

@@ -1,0 +1,82 @@
+// File > Open Recent on the Control Panel: the inventories opened last, for opening again. The list
+// only offers; nothing is opened that the user does not pick.
+#include "ui/winControlPanel/winControlPanel.h"
+
+#include "app/App.h"
+#include "app/RecentInventories.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace ui {
+
+void winControlPanel::addOpenRecent(QMenuBar* bar)
+{
+    auto* file = bar->findChild<QMenu*>(QStringLiteral("FileMenu"));
+    if (!file)
+        return;
+    m_openRecent = new QMenu(tr("Open &Recent"), file);
+    m_openRecent->setObjectName(QStringLiteral("FileOpenRecent"));
+    QList<QAction*> items = file->actions();
+    file->insertMenu(items.isEmpty() ? nullptr : items.constFirst(), m_openRecent);
+    file->insertSeparator(items.isEmpty() ? nullptr : items.constFirst());
+    connect(m_openRecent, &QMenu::aboutToShow, this, &winControlPanel::updateOpenRecent);
+    updateOpenRecent();
+}
+
+void winControlPanel::updateOpenRecent()
+{
+    if (!m_openRecent)
+        return;
+    // The items go later: this may run inside the handler of one of them.
+    for (QAction* old : m_openRecent->actions()) {
+        m_openRecent->removeAction(old);
+        old->deleteLater();
+    }
+    RecentInventories recent(app().settingsFile());
+    const QStringList files = recent.files();
+    QStringList missing;
+    int number = 0;
+    for (const QString& path : files) {
+        const QFileInfo info(path);
+        QAction* item =
+            m_openRecent->addAction(QStringLiteral("&%1 %2  (%3)")
+                                        .arg(++number)
+                                        .arg(QString(info.fileName()).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                             QDir::toNativeSeparators(info.path())));
+        item->setObjectName(QStringLiteral("FileOpenRecentItem"));
+        item->setData(path);
+        item->setToolTip(QDir::toNativeSeparators(path));
+        if (!info.isFile()) {
+            // Greyed: a file that is gone cannot be opened, only taken off the list.
+            item->setEnabled(false);
+            missing.append(path);
+            continue;
+        }
+        connect(item, &QAction::triggered, this, [this, path] { openInventory(path); });
+    }
+    if (files.isEmpty()) {
+        m_openRecent->addAction(tr("No Recent Inventories"))->setEnabled(false);
+        return;
+    }
+    m_openRecent->addSeparator();
+    QAction* removeMissing = m_openRecent->addAction(tr("Remove Missing Files"));
+    removeMissing->setObjectName(QStringLiteral("FileRemoveMissing"));
+    removeMissing->setEnabled(!missing.isEmpty());
+    connect(removeMissing, &QAction::triggered, this, [this, missing] {
+        RecentInventories list(app().settingsFile());
+        for (const QString& path : missing)
+            list.remove(path);
+        updateOpenRecent();
+    });
+}
+
+void winControlPanel::rememberInventory(const QString& path)
+{
+    RecentInventories(app().settingsFile()).add(path);
+    updateOpenRecent();
+}
+
+} // namespace ui
