@@ -115,12 +115,7 @@ void TestIntegrity::visitEveryField(QWidget& window)
     for (QWidget* field : fields) {
         if (!field->isEnabled() || !field->isVisibleTo(&window))
             continue;
-        if (auto* tabs = window.findChild<QTabWidget*>()) {
-            for (int page = 0; page < tabs->count(); ++page) {
-                if (tabs->widget(page)->isAncestorOf(field))
-                    tabs->setCurrentIndex(page);
-            }
-        }
+        showPageOf(*field);
         field->setFocus();
     }
     window.setFocus();
@@ -187,19 +182,12 @@ void TestIntegrity::savingUntouchedRecordsKeepsEveryStoredByte()
         ui::winPeople& people = winPeople();
         clickRow(control<ListBox>(people, "lbxPeopleList"), 0);
         click(people, "pshEditRecord");
-        QTabWidget& tabs = control<QTabWidget>(people, "tabPeopleDetail");
         ListBox& accounts = control<ListBox>(people, "lbxEmailAddress");
-        for (int page = 0; page < tabs.count(); ++page) {
-            if (tabs.widget(page)->isAncestorOf(&accounts))
-                tabs.setCurrentIndex(page);
-        }
+        showPageOf(accounts);
         clickRow(accounts, 0);
         click(people, "bvlEditSelectedEmail");
         visitEveryField(people);
-        for (int page = 0; page < tabs.count(); ++page) {
-            if (tabs.widget(page)->isAncestorOf(&accounts))
-                tabs.setCurrentIndex(page);
-        }
+        showPageOf(accounts);
         click(people, "bvlSaveEmail");
     } else {
         ui::winSoftware& software = winSoftware();
@@ -358,11 +346,7 @@ void TestIntegrity::anAccountForAPersonDeletedElsewhereIsRefused()
     ui::winPeople& people = winPeople();
     clickRow(control<ListBox>(people, "lbxPeopleList"), 0);
     click(people, "pshEditRecord");
-    QTabWidget& tabs = control<QTabWidget>(people, "tabPeopleDetail");
-    for (int page = 0; page < tabs.count(); ++page) {
-        if (tabs.widget(page)->isAncestorOf(&control(people, "bvlAddNewEmail")))
-            tabs.setCurrentIndex(page);
-    }
+    showPageOf(control(people, "bvlAddNewEmail"));
     click(people, "bvlAddNewEmail");
     typeInto(people, "txtEmailAddress", QStringLiteral("ada@example.org"));
     typeInto(people, "txtEmailPassword", QStringLiteral("not-a-real-one"));

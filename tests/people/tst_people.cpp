@@ -125,7 +125,6 @@ private:
     ScriptedDialogs& dialogs() { return **m_dialogs; }
 
     // What the user does; each first shows the page the control sits on, as the user would.
-    void showPageOf(QWidget& widget);
     void press(const char* name);
     void type(const char* name, const QString& text);
     void selectPerson(int row);
@@ -161,17 +160,6 @@ QString TestPeople::text(const char* name)
     if (auto* area = qobject_cast<TextArea*>(&widget))
         return area->text();
     return control<QLabel>(window(), name).text();
-}
-
-void TestPeople::showPageOf(QWidget& widget)
-{
-    for (QWidget* ancestor = &widget; ancestor; ancestor = ancestor->parentWidget()) {
-        const int page = tabs().indexOf(ancestor);
-        if (page >= 0) {
-            tabs().setCurrentIndex(page);
-            return;
-        }
-    }
 }
 
 void TestPeople::press(const char* name)

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QWindow>
 
@@ -54,6 +55,16 @@ void clickRow(ListBox& list, int row)
 {
     const QRect cell = list.visualRect(list.model()->index(row, 0));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+void showPageOf(QWidget& widget)
+{
+    for (QWidget* child = &widget; child; child = child->parentWidget()) {
+        QWidget* stack = child->parentWidget();
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(child) >= 0)
+            tabs->setCurrentIndex(tabs->indexOf(child));
+    }
 }
 
 void hover(QWidget& widget)

@@ -25,6 +25,8 @@ T& control(QWidget& root, const char* name)
 void click(QWidget& root, const char* button);
 void typeInto(QWidget& root, const char* field, const QString& text);
 void clickRow(ListBox& list, int row);
+// Shows the tab page (and every enclosing page) that holds `widget`, as a user clicks its tab.
+void showPageOf(QWidget& widget);
 // The pointer enters a control (a popup refills itself then).
 void hover(QWidget& widget);
 // The user picks entry `index` of a popup menu, with the keyboard.

@@ -382,11 +382,7 @@ void TestWindows::savingOnCloseKeepsTheAccountBeingTyped()
     ui::winPeople& people = winPeople();
     clickRow(control<ListBox>(people, "lbxPeopleList"), 0);
     click(people, "pshEditRecord");
-    QTabWidget& tabs = control<QTabWidget>(people, "tabPeopleDetail");
-    for (int page = 0; page < tabs.count(); ++page) {
-        if (tabs.widget(page)->isAncestorOf(&control(people, "bvlAddNewEmail")))
-            tabs.setCurrentIndex(page);
-    }
+    showPageOf(control(people, "bvlAddNewEmail"));
     click(people, "bvlAddNewEmail");
     typeInto(people, "txtEmailAddress", QStringLiteral("ada@example.org"));
     QPointer<Window> win = &people;
