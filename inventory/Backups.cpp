@@ -1,6 +1,7 @@
 #include "inventory/Backups.h"
 
 #include "inventory/InventoryFile.h"
+#include "inventory/MergedWrites.h"
 #include "store/Database.h"
 
 #include <QCryptographicHash>
@@ -55,10 +56,10 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-Connection openFile(const QString& path, int flags, QString* error)
+Connection openFile(const QString& path, int flags, QString* error, const char* vfs = nullptr)
 {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, vfs);
     Connection db(raw);
     if (rc != SQLITE_OK) {
         *error = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -218,9 +219,11 @@ Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, con
     bool ok = false;
     {
         Connection source = openFile(inventoryPath, SQLITE_OPEN_READONLY, &error);
-        Connection destination = source ? openFile(part, SQLITE_OPEN_READWRITE, &error) : nullptr;
+        // The copy is written from start to end into a file nobody else has open: its pages are handed
+        // to the disk in large pieces, and a journal would only double the writing.
+        Connection destination =
+            source ? openFile(part, SQLITE_OPEN_READWRITE, &error, MergedWrites::vfsName()) : nullptr;
         if (destination) {
-            // The copy goes into a file nobody else has open; a journal would only double the writing.
             sqlite3_exec(destination.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
                          nullptr);
             ok = copy(destination.get(), source.get(), progress, &error);

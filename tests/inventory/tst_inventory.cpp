@@ -13,6 +13,8 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -83,6 +85,7 @@ private slots:
     void automaticBackupOnlyWhenNoneFromTheLastDay();
     void backupIntoAnUnwritableFolderSaysSoAndLeavesNothing();
     void cancelledBackupLeavesNothing();
+    void backupThatRunsOutOfSpaceSaysSoAndLeavesNothing();
 
     void restoreCopiesTheBackupIntoTheOpenConnection();
     void restoreStoppedHalfwayLeavesTheInventoryAsItWas();
@@ -306,6 +309,32 @@ void TestInventory::cancelledBackupLeavesNothing()
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.error, QStringLiteral("It was cancelled."));
     QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestInventory::backupThatRunsOutOfSpaceSaysSoAndLeavesNothing()
+{
+    init();
+    TempDatabase file;
+    file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
+                             "INSERT INTO Machines (Notes) SELECT hex(randomblob(400)) FROM n"));
+    // No file of this process may grow past 1 MB, as on a full disk: the copy's writes fail partway.
+    struct rlimit previous
+    {
+    };
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit small = previous;
+    small.rlim_cur = 1024 * 1024;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Backups::Outcome outcome = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!outcome.ok);
+    QVERIFY(!outcome.error.isEmpty());
+    QVERIFY(outcome.path.isEmpty());
+    QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(quickCheck(file.path()), QStringLiteral("ok"));
 }
 
 void TestInventory::restoreCopiesTheBackupIntoTheOpenConnection()
