@@ -65,7 +65,12 @@ Painted paintPages(QTextDocument& document, QPagedPaintDevice& device, const QSt
     // Lay out at a fixed resolution and scale to the device's, as Qt's own printing does.
     const double scale = double(device.logicalDpiX()) / dotsPerInch;
     const QSizeF size(page.width() / scale, page.height() / scale);
-    const double footerHeight = QFontMetricsF(document.defaultFont()).height() * 2;
+    // The footer's font in the units of the layout: a font set on the painter is sized for the device's
+    // resolution, and the scale below would enlarge it once more.
+    QFont footerFont = document.defaultFont();
+    if (footerFont.pointSizeF() > 0)
+        footerFont.setPixelSize(qRound(footerFont.pointSizeF() * dotsPerInch / 72));
+    const double footerHeight = QFontMetricsF(footerFont).height() * 2;
     const QSizeF body(size.width(), size.height() - footerHeight);
     document.setPageSize(body);
     const int pages = document.pageCount();
@@ -78,7 +83,7 @@ Painted paintPages(QTextDocument& document, QPagedPaintDevice& device, const QSt
         painter.translate(0, -index * body.height());
         document.drawContents(&painter, QRectF(0, index * body.height(), body.width(), body.height()));
         painter.restore();
-        painter.setFont(document.defaultFont());
+        painter.setFont(footerFont);
         const QRectF footerRect(0, body.height(), body.width(), footerHeight);
         painter.drawText(footerRect, Qt::AlignLeft | Qt::AlignBottom, footerText);
         painter.drawText(footerRect, Qt::AlignRight | Qt::AlignBottom,

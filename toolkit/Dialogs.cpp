@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -62,6 +64,18 @@ std::unique_ptr<ProgressReport> Dialogs::showProgress(const QString&)
 std::unique_ptr<ProgressReport> QtDialogs::showProgress(const QString& label)
 {
     return std::make_unique<QtProgress>(label);
+}
+
+bool Dialogs::choosePrinter(QPrinter&)
+{
+    return false;
+}
+
+bool QtDialogs::choosePrinter(QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    return dialog.exec() == QDialog::Accepted;
 }
 
 Dialogs& Dialogs::current()

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QPrinter;
+
 // A modal message dialog: a message, an explanation beneath it, an action button, an optional
 // cancel button, and an optional alternate button beside them ("Discard" beside "Save" and "Cancel").
 struct MessageDialogQuestion
@@ -50,6 +52,8 @@ public:
 
     // Progress of a long piece of work, shown only when the work lasts long enough to be noticed.
     virtual std::unique_ptr<ProgressReport> showProgress(const QString& label);
+    // The print dialog: the user picks a printer and its settings for `printer`; false when cancelled.
+    virtual bool choosePrinter(QPrinter& printer);
 
     static Dialogs& current();
     // Installs the implementation every later call uses; returns the one it replaces.
@@ -66,4 +70,5 @@ public:
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                      const QString& folder) override;
     std::unique_ptr<ProgressReport> showProgress(const QString& label) override;
+    bool choosePrinter(QPrinter& printer) override;
 };

@@ -13,6 +13,7 @@
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
+#include "ui/winReports/winReports.h"
 #include "ui/winRestore/winRestore.h"
 #include "ui/winSoftware/winSoftware.h"
 
@@ -91,8 +92,9 @@ int main(int argc, char** argv)
     addPerson(file, {{"LastName", "probe"}});
     addSoftware(file, {{"Product", "probe"}});
     file.useInApp();
-    for (QWidget* window : std::initializer_list<QWidget*>{&winControlPanel(), &winLocationFunction(), &winMachines(),
-                                                            &winPeople(), &winSoftware(), &winRestore(), &winCheck()})
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&winControlPanel(), &winLocationFunction(), &winMachines(), &winPeople(),
+                                         &winSoftware(), &winRestore(), &winCheck(), &winReports()})
         probe(*window);
     return 0;
 }

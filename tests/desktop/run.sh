@@ -8,7 +8,8 @@
 # above its list; every drag moves the pointer as a hand does, across the page's margin onto the
 # list. Closing or quitting while a machine is edited asks first. Then it backs the file up from the
 # File menu, changes it behind the application's back, restores the backup, and checks and repairs
-# it. The file is checked with the sqlite3 tool after each step, and a PNG screenshot of every
+# it; an over-installed product shows its mark, and the Licences report is previewed and saved as a
+# PDF that pdftotext reads back. The file is checked with the sqlite3 tool after each step, and a PNG screenshot of every
 # window goes to screenshots/.
 #
 #   tests/desktop/run.sh path/to/quorvane path/to/layout_probe
@@ -290,6 +291,40 @@ dismiss_message "repairing"
 expect_sql "SELECT count(*) FROM MachinePeople WHERE ID_People = 42" "0" "the orphan link after the repair"
 expect_sql "SELECT SeatsAvailable FROM Software" "1" "the seat count after the repair"
 click "$check" winCheck bvlClose
+
+echo "== compliance: an over-installed product marked, and the Licences report previewed and saved as PDF"
+# Another program installs a one-seat product on both machines; saving a product refills the list.
+sql "INSERT INTO Software (Product, Version, Seats, SeatsAvailable) VALUES ('Design Studio', '7', '1', '-1');
+     INSERT INTO MachineSoftware (ID_Machine, ID_Software, SoftwareProduct)
+         SELECT ID_Machine, (SELECT ID_Software FROM Software WHERE Product = 'Design Studio'), 'Design Studio'
+         FROM Machines"
+click "$software" winSoftware pshNewSoftware
+fill "$software" winSoftware txtSoftwareProduct "PDF Viewer"
+fill "$software" winSoftware txtSoftwareSeats "25"
+click "$software" winSoftware pshSave
+expect_sql "SELECT count(*) FROM Software" "3" "the products before the report"
+shot "$software" software-marked
+file_menu 4
+reports=$(wait_window "Reports" 10) || fail "the Reports window did not open"
+xdotool windowmove --sync "$reports" 40 40
+click "$reports" winReports cboReport
+keys Home Return # Licences, the first report
+shot "$reports" report-preview
+click "$reports" winReports pshSavePdf
+wait_window "Save as PDF" 10 >/dev/null || fail "Save as PDF showed no file dialog"
+keys ctrl+a
+type_text "Licences report.pdf"
+keys Return
+wait_gone "Save as PDF" 5 || fail "the file dialog stayed open"
+pdf="$work/DataFiles/Licences report.pdf"
+for _ in $(seq 100); do [[ -s "$pdf" ]] && break; sleep 0.1; done
+[[ -s "$pdf" ]] || fail "the Licences report was not saved as PDF"
+text=$(pdftotext -layout "$pdf" -) || fail "pdftotext could not read the saved report"
+grep -Eq "^ *Licences *$" <<<"$text" || fail "the PDF lacks its title: $text"
+grep -Eq "Design Studio +1 +2 +-1 +-1 +Over-installed" <<<"$text" || fail "the PDF lacks the over-installed product: $text"
+grep -q "Page 1 of 1" <<<"$text" || fail "the PDF lacks its page number: $text"
+click "$reports" winReports bvlClose
+wait_gone "Reports" 5 || fail "the Reports window stayed open"
 
 echo "== Ctrl+Q quits"
 xdotool windowactivate --sync "$panel"

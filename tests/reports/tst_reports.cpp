@@ -9,31 +9,6 @@
 #include <QStandardPaths>
 #include <QTextDocument>
 
-namespace {
-
-// The text of a PDF as pdftotext reads it, in reading order.
-QString pdfText(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
-    // Ligatures ("ffi" in "Office") come back as one letter of their own; compatibility normalization
-    // spells them out again.
-    return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
-
-// A row's cells separated by the blanks pdftotext puts between columns.
-QRegularExpression rowPattern(const QStringList& cells)
-{
-    QStringList escaped;
-    for (const QString& cell : cells)
-        escaped.append(QRegularExpression::escape(cell));
-    return QRegularExpression(escaped.join(QStringLiteral("\\s+")));
-}
-
-} // namespace
-
 class TestReports : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,5 @@
 // The Reports window through its controls: opened from the File menu and from the Machines list,
-// previewed, and saved as PDF through the dialog seam.
+// previewed in Qt's print preview, printed and saved as PDF through the dialog seam.
 #include "../support/Fixtures.h"
 #include "../support/Gui.h"
 #include "../support/ScriptedDialogs.h"
@@ -13,10 +13,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
-#include <QTextBrowser>
+#include <QTextDocument>
 
 class TestReportsWindow : public QObject
 {
@@ -30,10 +32,21 @@ private slots:
     void machinesListPrintsTheSelectedMachinesSheet();
     void saveAsPdfWritesThePagesWithProgress();
     void saveAsPdfCancelledWritesNothing();
+    void previewShowsThePagesThePdfHas();
+    void printPrintsTheReportWithProgress();
+    void printCancelledOrStoppedLeavesNothing();
+    void machineSheetPrintsFromTheMachinesList();
 
 private:
     ScriptedDialogs& dialogs() { return **m_dialogs; }
-    QString preview() { return control<QTextBrowser>(winReports(), "txtPreview").toPlainText(); }
+    // The text of the pages the preview shows.
+    QString preview()
+    {
+        const QTextDocument* document = winReports().previewDocument();
+        return document ? document->toPlainText() : QStringLiteral("(no document)");
+    }
+    QPrintPreviewWidget& previewWidget() { return control<QPrintPreviewWidget>(winReports(), "prvPreview"); }
+    void addBulkProducts(int count);
     std::unique_ptr<TempDatabase> m_file;
     std::unique_ptr<DialogScript> m_dialogs;
     QString m_office, m_ws1;
@@ -148,6 +161,105 @@ void TestReportsWindow::saveAsPdfCancelledWritesNothing()
     click(win, "pshSavePdf");
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(dialogs().shown().isEmpty());
+}
+
+void TestReportsWindow::addBulkProducts(int count)
+{
+    m_file->exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < count; ++i)
+        addSoftware(*m_file, {{"Product", QStringLiteral("Bulk %1").arg(i)}, {"Seats", "2"}, {"SeatsAvailable", "2"}});
+    m_file->exec(QStringLiteral("COMMIT"));
+}
+
+void TestReportsWindow::previewShowsThePagesThePdfHas()
+{
+    if (!havePdfText())
+        QSKIP("pdftotext is not installed (scripts/deps.sh --tests installs it)");
+    addBulkProducts(150);
+    ui::winReports& win = winReports();
+    win.showInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    const int previewPages = previewWidget().pageCount();
+    QVERIFY2(previewPages >= 3, qPrintable(QString::number(previewPages)));
+    QVERIFY(previewWidget().isVisible());
+    const QString pdf = m_file->folder() + QStringLiteral("/licences.pdf");
+    dialogs().chooseNextSaveFile(pdf);
+    click(win, "pshSavePdf");
+    const QString text = pdfText(pdf);
+    QCOMPARE(text.count(QLatin1Char('\f')), previewPages);
+    QVERIFY2(text.contains(QStringLiteral("Page %1 of %1").arg(previewPages)), qPrintable(text));
+
+    // A report of one page previews as one page.
+    control<QComboBox>(win, "cboReport").setCurrentIndex(ui::winReports::MachineSheet);
+    QCOMPARE(previewWidget().pageCount(), 1);
+}
+
+void TestReportsWindow::printPrintsTheReportWithProgress()
+{
+    if (!havePdfText())
+        QSKIP("pdftotext is not installed (scripts/deps.sh --tests installs it)");
+    addBulkProducts(150);
+    ui::winReports& win = winReports();
+    win.showInFront();
+    QCOMPARE(control<QPushButton>(win, "pshPrint").text(), QStringLiteral("Print..."));
+    const int pages = previewWidget().pageCount();
+    const QString printed = m_file->folder() + QStringLiteral("/printed.pdf");
+    dialogs().printNextTo(printed);
+    click(win, "pshPrint");
+    QCOMPARE(dialogs().printDialogs(), QStringList{"Licences"});
+    QCOMPARE(dialogs().progressShown(), QStringList{"Printing..."});
+    QVERIFY(dialogs().shown().isEmpty());
+    const QString text = pdfText(printed);
+    QCOMPARE(text.count(QLatin1Char('\f')), pages);
+    for (int page = 1; page <= pages; ++page)
+        QVERIFY2(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)), qPrintable(text));
+    const QString footer = QStringLiteral("Licences \u00b7 %1 \u00b7 %2")
+                               .arg(QFileInfo(m_file->path()).fileName(), QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(text.count(footer), pages);
+    QVERIFY(text.contains(rowPattern({m_office, "Office", "1", "2", "-1", "-1", "Over-installed"})));
+    QVERIFY(text.contains(rowPattern({"WS-1"})));
+    QVERIFY(text.contains(QLatin1String("Bulk 149")));
+}
+
+void TestReportsWindow::printCancelledOrStoppedLeavesNothing()
+{
+    addBulkProducts(150);
+    ui::winReports& win = winReports();
+    win.showInFront();
+    click(win, "pshPrint"); // nothing scripted: the user cancels the print dialog
+    QCOMPARE(dialogs().printDialogs().size(), 1);
+    QVERIFY(dialogs().progressShown().isEmpty());
+    const QString pdf = m_file->folder() + QStringLiteral("/stopped.pdf");
+    dialogs().printNextTo(pdf);
+    dialogs().stopProgressAfter(1); // Cancel in the progress dialog after the first page
+    click(win, "pshPrint");
+    QCOMPARE(dialogs().progressShown(), QStringList{"Printing..."});
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(dialogs().shown().isEmpty());
+}
+
+void TestReportsWindow::machineSheetPrintsFromTheMachinesList()
+{
+    if (!havePdfText())
+        QSKIP("pdftotext is not installed (scripts/deps.sh --tests installs it)");
+    ui::winMachines& machines = winMachines();
+    ListBox& list = control<ListBox>(machines, "lbMachineList");
+    for (int i = 0; i < list.rowCount(); ++i) {
+        if (list.cell(i, 0) == m_ws1)
+            clickRow(list, i);
+    }
+    list.findChild<QAction*>(QStringLiteral("PrintMachineSheet"))->trigger();
+    ui::winReports& win = winReports();
+    QVERIFY(win.isVisible());
+    QCOMPARE(previewWidget().pageCount(), 1);
+    const QString printed = m_file->folder() + QStringLiteral("/sheet.pdf");
+    dialogs().printNextTo(printed);
+    click(win, "pshPrint");
+    QCOMPARE(dialogs().printDialogs(), QStringList{"Machine Sheet: WS-1"});
+    const QString text = pdfText(printed);
+    QVERIFY2(text.contains(QLatin1String("Machine Sheet: WS-1")), qPrintable(text));
+    QVERIFY(text.contains(QLatin1String("Page 1 of 1")));
+    QVERIFY(!text.contains(QLatin1String("s3cret")));
 }
 
 QUORVANE_TEST_MAIN(TestReportsWindow)

@@ -11,13 +11,19 @@
 #include "ui/winSoftware/winSoftware.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPalette>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTextEdit>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,6 +46,42 @@ QStringList softwareRow(TempDatabase& file, const QString& key)
     for (const char* column : {"Product", "Version", "SerialNum", "Seats", "SeatsAvailable", "Notes"})
         row.append(file.value(QStringLiteral("SELECT %1 FROM Software WHERE ID_Software = ?").arg(column), {key}));
     return row;
+}
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A dark theme as desktops ship it: light text on dark ground.
+QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor window(45, 45, 48), base(30, 30, 30), text(230, 230, 230);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Window, window);
+        dark.setColor(group, QPalette::WindowText, text);
+        dark.setColor(group, QPalette::Base, base);
+        dark.setColor(group, QPalette::AlternateBase, window);
+        dark.setColor(group, QPalette::Text, text);
+        dark.setColor(group, QPalette::Button, window);
+        dark.setColor(group, QPalette::ButtonText, text);
+        dark.setColor(group, QPalette::ToolTipBase, window);
+        dark.setColor(group, QPalette::ToolTipText, text);
+        dark.setColor(group, QPalette::Highlight, QColor(38, 79, 120));
+        dark.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    return dark;
 }
 
 } // namespace
@@ -78,6 +120,8 @@ private slots:
     void updateSoftwareListRereadsAndKeepsTheListOnFailure();
     void remainingCellsMarkSeatsOutOfOrder();
     void marksFollowInstallationsAndSorting();
+    void marksReadWellInLightAndDarkPalettes_data();
+    void marksReadWellInLightAndDarkPalettes();
     void fieldsAlignLeftOnLosingFocus_data();
     void fieldsAlignLeftOnLosingFocus();
     void closing_data();
@@ -731,6 +775,65 @@ void TestSoftware::marksFollowInstallationsAndSorting()
     list().setSortColumn(5, Qt::DescendingOrder);
     QCOMPARE(list().model()->index(1, 5).data(Qt::ToolTipRole).toString(),
              QStringLiteral("1 installation over the 1 seat"));
+}
+
+void TestSoftware::marksReadWellInLightAndDarkPalettes_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << QApplication::style()->standardPalette();
+    QTest::newRow("dark") << darkPalette();
+}
+
+// The marked cell takes its colours from the palette the desktop gives the application, so that it
+// reads as well as every other cell in a light or a dark theme.
+void TestSoftware::marksReadWellInLightAndDarkPalettes()
+{
+    QFETCH(QPalette, palette);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    QApplication::setPalette(palette);
+
+    const QString office = addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "1"}, {"SeatsAvailable", "-1"}});
+    install(*m_file, office, 2);
+    addSoftware(*m_file, {{"Product", "Viewer"}, {"Seats", "9"}, {"SeatsAvailable", "9"}});
+    ui::winSoftware& win = window();
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    const QModelIndex marked = list().model()->index(0, 5);
+    QVERIFY(marked.data(Qt::DecorationRole).isValid());
+    // No colour or font of its own: the view draws the mark's text and ground from the palette.
+    for (int role : {Qt::ForegroundRole, Qt::BackgroundRole, Qt::FontRole})
+        QVERIFY2(!marked.data(role).isValid(), qPrintable(QString::number(role)));
+
+    const QPalette& shown = list().palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = shown.color(group, QPalette::Text);
+        QCOMPARE(text, palette.color(group, QPalette::Text));
+        for (QPalette::ColorRole ground : {QPalette::Base, QPalette::AlternateBase}) {
+            QCOMPARE(shown.color(group, ground), palette.color(group, ground));
+            QVERIFY2(contrast(text, shown.color(group, ground)) >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2").arg(text.name(), shown.color(group, ground).name())));
+        }
+        QVERIFY(contrast(shown.color(group, QPalette::ToolTipText), shown.color(group, QPalette::ToolTipBase)) >= 4.5);
+    }
+
+    // As drawn: most of the marked cell is the palette's ground of its row.
+    const QImage image = list().viewport()->grab().toImage();
+    const QRect cell = list().visualRect(marked);
+    QHash<QRgb, int> counts;
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+        for (int x = cell.left() + 1; x < cell.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        ground = it.value() > counts.value(ground) ? it.key() : ground;
+    const QColor groundColour = QColor::fromRgb(ground);
+    QVERIFY2(groundColour == shown.color(QPalette::Active, QPalette::Base).toRgb() ||
+                 groundColour == shown.color(QPalette::Active, QPalette::AlternateBase).toRgb() ||
+                 groundColour == shown.color(QPalette::Inactive, QPalette::Base).toRgb() ||
+                 groundColour == shown.color(QPalette::Inactive, QPalette::AlternateBase).toRgb(),
+             qPrintable(groundColour.name()));
 }
 
 void TestSoftware::fieldsAlignLeftOnLosingFocus_data()

@@ -5,6 +5,8 @@
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 TempDatabase::TempDatabase(Contents contents) : m_path(m_dir.filePath(QStringLiteral("test.sqlite")))
@@ -75,4 +77,28 @@ QString addPerson(TempDatabase& db, Columns columns)
 QString addSoftware(TempDatabase& db, Columns columns)
 {
     return db.addRow(QStringLiteral("Software"), columns);
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+    // Ligatures ("ffi" in "Office") come back as one letter of their own; compatibility normalization
+    // spells them out again.
+    return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+bool havePdfText()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+QRegularExpression rowPattern(const QStringList& cells)
+{
+    QStringList escaped;
+    for (const QString& cell : cells)
+        escaped.append(QRegularExpression::escape(cell));
+    return QRegularExpression(escaped.join(QStringLiteral("\\s+")));
 }

@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -44,3 +45,11 @@ private:
 QString addMachine(TempDatabase& db, Columns columns = {});
 QString addPerson(TempDatabase& db, Columns columns = {});
 QString addSoftware(TempDatabase& db, Columns columns = {});
+
+// The text of a PDF as pdftotext reads it (keeping the layout: a row's cells on one line, each page
+// ended by a form feed), or why it could not be read.
+QString pdfText(const QString& path);
+// Whether pdftotext is installed (scripts/deps.sh --tests installs it).
+bool havePdfText();
+// A row's cells separated by the blanks pdftotext puts between columns.
+QRegularExpression rowPattern(const QStringList& cells);

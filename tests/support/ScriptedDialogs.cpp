@@ -1,5 +1,7 @@
 #include "ScriptedDialogs.h"
 
+#include <QPrinter>
+
 #include <utility>
 
 QString ScriptedDialogs::askMessageDialog(const MessageDialogQuestion& question)
@@ -32,6 +34,21 @@ QString ScriptedDialogs::saveFile(const QString& title, const QString& prompt, c
         return {};
     }
     return m_saveAnswers.dequeue();
+}
+
+bool ScriptedDialogs::choosePrinter(QPrinter& printer)
+{
+    m_printDialogs.append(printer.docName());
+    if (m_printAnswers.isEmpty()) {
+        ++m_unanswered;
+        return false;
+    }
+    const QString path = m_printAnswers.dequeue();
+    if (path.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    return true;
 }
 
 namespace {

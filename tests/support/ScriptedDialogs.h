@@ -45,6 +45,11 @@ public:
     QStringList progressShown() const { return m_progressShown; }
     void stopProgressAfter(int updates) { m_stopAfter = updates; }
 
+    // The next print dialog picks a printer that writes a PDF file at this path; empty text cancels it.
+    void printNextTo(const QString& pdfPath) { m_printAnswers.enqueue(pdfPath); }
+    // Every print dialog shown, by the name of the document it was to print.
+    QStringList printDialogs() const { return m_printDialogs; }
+
     // Questions that found no scripted answer (answered by cancelling).
     int unanswered() const { return m_unanswered; }
 
@@ -62,6 +67,7 @@ public:
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                      const QString& folder) override;
     std::unique_ptr<ProgressReport> showProgress(const QString& label) override;
+    bool choosePrinter(QPrinter& printer) override;
 
 private:
     QStringList m_progressShown;
@@ -72,6 +78,8 @@ private:
     QQueue<QString> m_answers;
     QQueue<QString> m_openAnswers;
     QQueue<QString> m_saveAnswers;
+    QStringList m_printDialogs;
+    QQueue<QString> m_printAnswers;
     int m_unanswered = 0;
     std::function<void(const QString&)> m_whileShowing;
 };

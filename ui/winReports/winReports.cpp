@@ -8,13 +8,14 @@
 #include "toolkit/Dialogs.h"
 
 #include <QComboBox>
-#include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -40,8 +41,16 @@ winReports::winReports()
     m_cboSubject = makeControl<QComboBox>("cboSubject");
     m_lblSubject = makeControl<QLabel>("lblSubject", QStringLiteral("Of:"));
     labelFor(m_lblSubject, m_cboSubject);
-    m_txtPreview = makeControl<QTextBrowser>("txtPreview");
-    m_txtPreview->setAccessibleName(QStringLiteral("Preview"));
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setPageSize(QPageSize(QPageSize::A4));
+    m_prvPreview = new QPrintPreviewWidget(m_printer.get(), this);
+    m_prvPreview->setObjectName(QStringLiteral("prvPreview"));
+    m_prvPreview->setAccessibleName(QStringLiteral("Preview"));
+    m_prvPreview->fitToWidth();
+    m_lblPreviewNote = makeControl<QLabel>("lblPreviewNote");
+    m_lblPreviewNote->setAlignment(Qt::AlignCenter);
+    m_lblPreviewNote->hide();
+    m_pshPrint = makeControl<QPushButton>("pshPrint", QStringLiteral("Print..."));
     m_pshSavePdf = makeControl<QPushButton>("pshSavePdf", QStringLiteral("Save as PDF..."));
     m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
 
@@ -52,18 +61,28 @@ winReports::winReports()
     choice->addWidget(m_cboSubject, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(m_pshPrint);
     buttons->addWidget(m_pshSavePdf);
     buttons->addWidget(m_bvlClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choice);
-    layout->addWidget(m_txtPreview, 1);
+    layout->addWidget(m_prvPreview, 1);
+    layout->addWidget(m_lblPreviewNote, 1);
     layout->addLayout(buttons);
-    setTabOrderChain({m_cboReport, m_cboSubject, m_txtPreview, m_pshSavePdf, m_bvlClose});
+    setTabOrderChain({m_cboReport, m_cboSubject, m_prvPreview, m_pshPrint, m_pshSavePdf, m_bvlClose});
 
     connect(m_cboReport, &QComboBox::currentIndexChanged, this, &winReports::cboReport_Change);
     connect(m_cboSubject, &QComboBox::currentIndexChanged, this, &winReports::UpdatePreview);
+    connect(m_prvPreview, &QPrintPreviewWidget::paintRequested, this, &winReports::paintPreview);
+    connect(m_pshPrint, &QPushButton::clicked, this, &winReports::pshPrint_Action);
     connect(m_pshSavePdf, &QPushButton::clicked, this, &winReports::pshSavePdf_Action);
     connect(m_bvlClose, &QPushButton::clicked, this, &winReports::bvlClose_Action);
+}
+
+winReports::~winReports()
+{
+    // The preview paints on the printer: it goes first.
+    delete m_prvPreview;
 }
 
 void winReports::onOpen()
@@ -136,15 +155,53 @@ void winReports::UpdatePreview()
         m_report = Reports::licences(db);
         break;
     }
+    m_pshPrint->setEnabled(m_report.ok());
     m_pshSavePdf->setEnabled(m_report.ok());
+    m_prvPreview->setVisible(m_report.ok());
+    m_lblPreviewNote->setVisible(!m_report.ok());
+    m_document.reset();
     if (!m_report.ok()) {
-        m_txtPreview->setPlainText(m_cboSubject->count() == 0 && m_cboSubject->isEnabled()
-                                       ? QStringLiteral("There is nobody and nothing to report on.")
-                                       : QStringLiteral("The report could not be made: %1").arg(m_report.error));
+        m_lblPreviewNote->setText(m_cboSubject->count() == 0 && m_cboSubject->isEnabled()
+                                      ? QStringLiteral("There is nobody and nothing to report on.")
+                                      : QStringLiteral("The report could not be made: %1").arg(m_report.error));
         return;
     }
-    std::unique_ptr<QTextDocument> document = Reports::document(m_report, inventoryName(), QDate::currentDate());
-    m_txtPreview->setHtml(document->toHtml());
+    m_date = QDate::currentDate();
+    m_document = Reports::document(m_report, inventoryName(), m_date);
+    m_prvPreview->updatePreview();
+}
+
+void winReports::paintPreview(QPrinter* printer)
+{
+    if (m_document)
+        Reports::paintPages(*m_document, *printer, Reports::footer(m_report, inventoryName(), m_date));
+}
+
+void winReports::pshPrint_Action()
+{
+    if (!m_document)
+        return;
+    m_printer->setDocName(m_report.title);
+    if (!Dialogs::current().choosePrinter(*m_printer))
+        return;
+    std::unique_ptr<ProgressReport> progress = Dialogs::current().showProgress(QStringLiteral("Printing..."));
+    const Reports::Painted painted =
+        Reports::paintPages(*m_document, *m_printer, Reports::footer(m_report, inventoryName(), m_date),
+                            [this, &progress](int done, int pages) {
+                                if (!progress || progress->update(done, pages))
+                                    return true;
+                                m_printer->abort(); // the pages printed so far are not sent
+                                return false;
+                            });
+    progress.reset();
+    // A print to a file that stopped half-way leaves no half a file behind.
+    if (painted != Reports::Painted::Done && m_printer->outputFormat() == QPrinter::PdfFormat &&
+        !m_printer->outputFileName().isEmpty())
+        QFile::remove(m_printer->outputFileName());
+    if (painted == Reports::Painted::Failed)
+        Dialogs::current().showMessage(QStringLiteral("The report could not be printed."));
+    // The print dialog may have picked another paper: the preview follows it.
+    m_prvPreview->updatePreview();
 }
 
 void winReports::pshSavePdf_Action()

@@ -4,15 +4,22 @@
 #include "reports/Reports.h"
 #include "toolkit/Window.h"
 
+#include <QDate>
+
+#include <memory>
+
 class QComboBox;
 class QLabel;
+class QPrintPreviewWidget;
+class QPrinter;
 class QPushButton;
-class QTextBrowser;
+class QTextDocument;
 
 namespace ui {
 
-// Picks one of the reports (and the person or machine it is about), shows it as it will print, and
-// saves it as a PDF.
+// Picks one of the reports (and the person or machine it is about), shows it in Qt's print preview,
+// prints it and saves it as a PDF. The preview, the printer and the PDF draw the same pages, laid out
+// by reports/.
 class winReports : public Window
 {
     Q_OBJECT
@@ -31,8 +38,14 @@ public:
     void UpdatePreview();
 
     void cboReport_Change();
+    void pshPrint_Action();
     void pshSavePdf_Action();
     void bvlClose_Action();
+
+    // The document the preview shows and the printer prints; null when the report could not be made.
+    const QTextDocument* previewDocument() const { return m_document.get(); }
+
+    ~winReports() override;
 
 protected:
     void onOpen() override;
@@ -44,14 +57,21 @@ private:
     // Fills the subject list with the people or the machines, as the chosen report needs.
     void fillSubjects();
     QString inventoryName() const;
+    void paintPreview(QPrinter* printer);
 
     QComboBox* m_cboReport;
     QLabel* m_lblSubject;
     QComboBox* m_cboSubject;
-    QTextBrowser* m_txtPreview;
+    // The preview and the printer share their settings: what the print dialog picks, the preview shows.
+    std::unique_ptr<QPrinter> m_printer;
+    QPrintPreviewWidget* m_prvPreview;
+    QLabel* m_lblPreviewNote;
+    QPushButton* m_pshPrint;
     QPushButton* m_pshSavePdf;
     QPushButton* m_bvlClose;
     Reports::Report m_report;
+    QDate m_date;
+    std::unique_ptr<QTextDocument> m_document;
 };
 
 } // namespace ui
