@@ -261,7 +261,7 @@ void TestPeople::opensWithItsLayout()
                                                           {"bvlClose", "Close"},
                                                           {"bvlQuit", "Quit"}};
     for (const auto& [name, caption] : captions)
-        QCOMPARE(control<QAbstractButton>(win, name).text(), caption);
+        QCOMPARE(readCaption(control<QAbstractButton>(win, name).text()), caption);
     const QList<std::pair<const char*, QString>> labels{{"lblUserID", "User ID:"},
                                                         {"lblFirstName", "First Name:"},
                                                         {"lblLastName", "Last Name:"},

@@ -107,6 +107,8 @@ private:
     bool saveEmailAccount();
     // The Escape key cancels through the Cancel button of the page on show.
     void cancelShownPage();
+    // Where the keyboard starts when editing begins: the first field of the page on show.
+    void focusFirstFieldOfShownPage();
 
     // The people list.
     ListBox* m_lbxPeopleList;

@@ -42,8 +42,8 @@ winReports::winReports()
     labelFor(m_lblSubject, m_cboSubject);
     m_txtPreview = makeControl<QTextBrowser>("txtPreview");
     m_txtPreview->setAccessibleName(QStringLiteral("Preview"));
-    m_pshSavePdf = makeControl<QPushButton>("pshSavePdf", QStringLiteral("Save as PDF..."));
-    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
+    m_pshSavePdf = makeControl<QPushButton>("pshSavePdf", QStringLiteral("&Save as PDF..."));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("&Close"));
 
     auto* choice = new QHBoxLayout;
     choice->addWidget(reportLabel);
