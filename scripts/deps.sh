@@ -12,7 +12,7 @@ if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then
 fi
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick sqlite3 openbox poppler-utils desktop-file-utils appstream
-               lintian)
+               lintian at-spi2-core dbus-bin python3-pyatspi)
 fi
 
 missing=()
