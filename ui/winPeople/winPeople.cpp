@@ -435,8 +435,9 @@ void winPeople::DeleteEmailListboxRows()
 void winPeople::cancelShownPage()
 {
     QPushButton* cancel = m_pshCancel;
+    // While an account is added or edited, Escape cancels the account, as Cancel Email does.
     if (m_tabPeopleDetail->currentIndex() == 1)
-        cancel = m_pshCancelEmailTab;
+        cancel = m_bvlCancelEmail->isEnabled() ? m_bvlCancelEmail : m_pshCancelEmailTab;
     else if (m_tabPeopleDetail->currentIndex() == 2)
         cancel = m_pshCancelNotesTab;
     // A disabled button ignores the click, so Escape does nothing while there is nothing to cancel.
