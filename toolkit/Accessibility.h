@@ -11,7 +11,8 @@ namespace Accessibility {
 void install();
 
 // `label` shows a value (a record's key, say) under the name of its caption: a screen reader is told
-// the caption as its name and reads the value as its text, instead of the caption alone.
+// the caption as its name and reads the value as its text, instead of the caption alone. Call it
+// before naming the label: Qt describes a widget once, at the first change it reports.
 void showsValue(QLabel* label);
 
 // Names each page of `tabs` after its tab, so that a screen reader says which page it is in. The

@@ -54,6 +54,7 @@ private slots:
 
     void valueLabelsReadTheirValue_data();
     void valueLabelsReadTheirValue();
+    void aFiltersCountReadsItsValue();
     void theMachinesWindowsNotesAreTwo();
 
     void focusFollowsTheEdit_data();
@@ -348,6 +349,20 @@ void TestAccessibility::valueLabelsReadTheirValue()
     QVERIFY(text);
     QCOMPARE(text->characterCount(), static_cast<int>(key.size()));
     QCOMPARE(text->text(0, text->characterCount()), key);
+}
+
+void TestAccessibility::aFiltersCountReadsItsValue()
+{
+    addMachine(*m_file, {{"MachineName", "other"}});
+    ui::winMachines& window = winMachines();
+    typeInto(window, "edfMachineFilter", QStringLiteral("other"));
+    QLabel& count = control<QLabel>(window, "lblMachineFilterCount");
+    QCOMPARE(count.text(), QStringLiteral("1 of 2"));
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(&count);
+    QCOMPARE(described->text(QAccessible::Name), QStringLiteral("Filter machines count"));
+    QVERIFY(described->textInterface());
+    QCOMPARE(described->textInterface()->text(0, described->textInterface()->characterCount()),
+             QStringLiteral("1 of 2"));
 }
 
 void TestAccessibility::theMachinesWindowsNotesAreTwo()
