@@ -3,7 +3,8 @@
 #   scripts/deps.sh          to build and run the application
 #   scripts/deps.sh --package  also what making the Debian package needs
 #   scripts/deps.sh --tests  also what the tests need (the virtual X server, a real mouse, sqlite3,
-#                            and the checkers of the package and of what it installs)
+#                            the accessibility bus and its Python reader, and the checkers of the
+#                            package and of what it installs)
 set -euo pipefail
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libsqlite3-dev fonts-dejavu-core)
@@ -12,7 +13,7 @@ if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then
 fi
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick sqlite3 openbox poppler-utils desktop-file-utils appstream
-               lintian)
+               lintian at-spi2-core dbus-daemon python3-pyatspi)
 fi
 
 missing=()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -16,7 +18,7 @@ Control* makeControl(const char* name, Args&&... args)
 }
 
 // Makes `label` the visible label of `field`: its buddy, and the source of the field's accessible
-// name ("Machine Name:" names the field "Machine Name").
+// name ("Machine Name:" names the field "Machine Name"; "&Notes:" too).
 inline void labelFor(QLabel* label, QWidget* field)
 {
     label->setBuddy(field);
@@ -25,6 +27,9 @@ inline void labelFor(QLabel* label, QWidget* field)
     if (name.endsWith(QLatin1Char(':')))
         name.chop(1);
     field->setAccessibleName(name.trimmed());
+    // A popup's list, once open, is read under the popup's name.
+    if (auto* popup = qobject_cast<QComboBox*>(field))
+        popup->view()->setAccessibleName(name.trimmed());
 }
 
 // Keyboard focus moves through `widgets` in this order.

@@ -4,10 +4,14 @@
 #include "toolkit/ShownText.h"
 
 #include <QAbstractTableModel>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScopeGuard>
 
@@ -614,4 +618,79 @@ void ListBox::dropEvent(QDropEvent* event)
     }
     event->acceptProposedAction();
     deliverDrop(event->mimeData());
+}
+
+std::unique_ptr<QMimeData> ListBox::rowPayload(int row) const
+{
+    const int shownRow = row < 0 || row >= rowCount() ? -1 : m_model->viewRow(row);
+    if (shownRow < 0 || !m_model->m_dragHandler)
+        return nullptr;
+    return std::unique_ptr<QMimeData>(m_model->mimeData({m_model->index(shownRow, 0)}));
+}
+
+bool ListBox::takeDrop(const QMimeData& data)
+{
+    if (!offersText(&data))
+        return false;
+    deliverDrop(&data);
+    return true;
+}
+
+namespace {
+
+bool copiesRow(const QKeyEvent* key)
+{
+    return key->matches(QKeySequence::Copy);
+}
+
+bool pastesDrop(const QKeyEvent* key)
+{
+    return key->matches(QKeySequence::Paste);
+}
+
+bool opensContextMenu(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+}
+
+} // namespace
+
+bool ListBox::event(QEvent* event)
+{
+    // Copy and paste of rows come before any shortcut of the window that holds the list.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((copiesRow(key) && m_model->m_dragHandler) || (pastesDrop(key) && m_acceptsText) || opensContextMenu(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (copiesRow(event) && m_model->m_dragHandler) {
+        if (std::unique_ptr<QMimeData> payload = rowPayload(selectedRow()))
+            QGuiApplication::clipboard()->setMimeData(payload.release());
+        event->accept();
+        return;
+    }
+    if (pastesDrop(event) && m_acceptsText) {
+        if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+            takeDrop(*data);
+        event->accept();
+        return;
+    }
+    if (opensContextMenu(event)) {
+        // The Menu key comes from the window system as a keyboard context menu event; Shift+F10
+        // makes the same one, at the current row.
+        const QModelIndex current = currentIndex();
+        const QPoint at = current.isValid() ? visualRect(current).center() : viewport()->rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at), event->modifiers());
+        QCoreApplication::sendEvent(this, &menu);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }

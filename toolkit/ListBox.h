@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -81,6 +82,13 @@ public:
     // text from other programs still arrives through dropObject.
     void setAcceptsDroppedText(bool accepts, const QString& kind = {});
 
+    // What a drag of `row` carries (the drag handler's text, and its kind), or nothing when the row
+    // gives no drag. Ctrl+C puts the same on the clipboard for the selected row.
+    std::unique_ptr<QMimeData> rowPayload(int row) const;
+    // Takes data as a drop on this list does, through the same signals, enabled or not: so a paste
+    // or a menu command and a drag end in one handler. False when the data carries no text it takes.
+    bool takeDrop(const QMimeData& data);
+
     // Every kind of ours is a MIME type under this prefix.
     static QString kindPrefix() { return QStringLiteral("application/x-quorvane-"); }
 
@@ -100,6 +108,10 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Ctrl+C copies a draggable row's payload, Ctrl+V drops the clipboard's, Shift+F10 opens the
+    // context menu as the Menu key does.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "toolkit/ListFilter.h"
 
+#include "toolkit/Accessibility.h"
 #include "toolkit/ListBox.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ ListFilter::ListFilter(ListBox* list, const QString& fieldName, const QString& a
     if (countName.startsWith(QLatin1String("edf")))
         countName.remove(0, 3);
     m_count->setObjectName(QStringLiteral("lbl") + countName + QStringLiteral("Count"));
+    Accessibility::showsValue(m_count);
     m_count->setAccessibleName(accessibleName + QStringLiteral(" count"));
     m_count->hide();
 

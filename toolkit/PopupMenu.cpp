@@ -2,6 +2,7 @@
 
 #include "toolkit/ShownText.h"
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QSignalBlocker>
 
@@ -64,5 +65,7 @@ void PopupMenu::focusInEvent(QFocusEvent* event)
 void PopupMenu::showPopup()
 {
     emit aboutToShowPopup();
+    // The list that opens is named after its popup, so that a screen reader says what is picked.
+    view()->setAccessibleName(accessibleName());
     QComboBox::showPopup();
 }

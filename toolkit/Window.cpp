@@ -1,5 +1,6 @@
 #include "toolkit/Window.h"
 
+#include "toolkit/Accessibility.h"
 #include "toolkit/Dialogs.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 
 Window::Window(QWidget* parent) : QWidget(parent, Qt::Window)
 {
+    Accessibility::install();
     setAttribute(Qt::WA_DeleteOnClose);
 }
 

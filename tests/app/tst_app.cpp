@@ -455,7 +455,10 @@ void TestApp::inputFieldsAreNamedByTheirLabels()
                 continue;
             QString text = label->text();
             text.remove(QLatin1Char(':'));
-            QCOMPARE(label->buddy()->accessibleName(), text);
+            // The caption names its field; where two fields share a caption ("Notes" on two pages),
+            // one name says which it is ("Admin Notes") and still ends with the caption.
+            const QString name = label->buddy()->accessibleName();
+            QVERIFY2(name == text || name.endsWith(QLatin1Char(' ') + text), qPrintable(name));
         }
     }
 }

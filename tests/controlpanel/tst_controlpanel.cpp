@@ -111,7 +111,7 @@ void TestControlPanel::opensInItsPlaceWithItsButtons()
                              "bevLocationFunction", "bvlQuit"}) {
         auto& button = control<QAbstractButton>(panel, name);
         QVERIFY(button.isEnabled() && button.isVisible());
-        captions.append(button.text());
+        captions.append(readCaption(button.text()));
     }
     QCOMPARE(captions, (QStringList{"DB Chooser", "Machines", "People", "Software", "Open All", "Location/Function",
                                     "Quit"}));

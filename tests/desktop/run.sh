@@ -9,11 +9,17 @@
 # list. Closing or quitting while a machine is edited asks first. Then it backs the file up from the
 # File menu, changes it behind the application's back, restores the backup, and checks and repairs
 # it; an over-installed product shows its mark, and the Licences report is previewed and saved as a
-# PDF that pdftotext reads back. The file is checked with the sqlite3 tool after each step, and a PNG screenshot of every
-# window goes to screenshots/.
+# PDF that pdftotext reads back. Last, it reads every window as a screen reader does (over AT-SPI),
+# and attaches a person and installs a product with the keyboard alone. The file is checked with the
+# sqlite3 tool after each step, and a PNG screenshot of every window goes to screenshots/.
 #
 #   tests/desktop/run.sh path/to/quorvane path/to/layout_probe
 set -euo pipefail
+
+# A session bus of our own, for the accessibility bus the screen reader's view travels on.
+if [[ -z "${QUORVANE_DESKTOP_BUS:-}" ]]; then
+    QUORVANE_DESKTOP_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
 
 binary=$(realpath "$1")
 probe=$(realpath "$2")
@@ -32,6 +38,8 @@ trap cleanup EXIT
 source "$root/tests/desktop/lib.sh"
 
 start_desktop
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
 # Where each control sits in its window, read off the same windows by the probe.
 QT_QPA_PLATFORM=xcb "$probe" >"$work/layout.sh" 2>/dev/null || fail "the layout probe failed"
 # shellcheck disable=SC1091
@@ -64,7 +72,8 @@ kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit after the Welcome window
 wait "$app" 2>/dev/null || fail "the application ended with an error after the message box"
 
 started=$(now_ms)
-QT_QPA_PLATFORM=xcb "$work/quorvane" >"$work/app.log" 2>&1 &
+# The accessibility bridge is on from the start, as with a screen reader running.
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$work/quorvane" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
 
@@ -325,6 +334,38 @@ grep -Eq "Design Studio +1 +2 +-1 +-1 +Over-installed" <<<"$text" || fail "the P
 grep -q "Page 1 of 1" <<<"$text" || fail "the PDF lacks its page number: $text"
 click "$reports" winReports bvlClose
 wait_gone "Reports" 5 || fail "the Reports window stayed open"
+
+echo "== what a screen reader reads of every window"
+xdotool windowactivate --sync "$panel"
+keys alt+l # Location/Function
+lookups=$(wait_window "Locations and Functions" 10) || fail "Alt+L did not open the Locations and Functions window"
+/usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "Control Panel" Machines People Software \
+    "Locations and Functions" || fail "the accessibility walk found faults"
+keys alt+o # Close
+wait_gone "Locations and Functions" 5 || fail "Alt+O did not close the Locations and Functions window"
+
+echo "== a person attached and a product installed with the keyboard alone"
+xdotool windowactivate --sync "$machines"
+keys ctrl+f
+type_text "ws-0001"
+keys Tab space alt+e # the machine (Space selects the row Tab lands on), then Edit Machine
+xdotool windowactivate --sync "$people"
+keys ctrl+f
+type_text "lovelace"
+keys Tab space Menu Down Return # the person, then "Attach to Machine Being Edited"
+expect_sql "SELECT group_concat(ID_People) FROM MachinePeople WHERE ID_Machine = 1" "1" "the person attached by keyboard"
+xdotool windowactivate --sync "$software"
+keys ctrl+f
+type_text "office"
+keys Tab space ctrl+c
+xdotool windowactivate --sync "$machines"
+keys ctrl+Tab ctrl+Tab ctrl+Tab ctrl+v # from the Hardware page to the Software page's list, then paste
+expect_sql "SELECT count(*) FROM MachineSoftware WHERE ID_Machine = 1 AND ID_Software = 1" "1" \
+    "the product installed by keyboard"
+expect_sql "SELECT SeatsAvailable FROM Software WHERE ID_Software = 1" "0" "the seat the keyboard's installation took"
+shot "$machines" machines-keyboard
+keys alt+s # Save
+dismiss_message "saving the machine edited by keyboard"
 
 echo "== Ctrl+Q quits"
 xdotool windowactivate --sync "$panel"

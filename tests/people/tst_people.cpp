@@ -261,7 +261,7 @@ void TestPeople::opensWithItsLayout()
                                                           {"bvlClose", "Close"},
                                                           {"bvlQuit", "Quit"}};
     for (const auto& [name, caption] : captions)
-        QCOMPARE(control<QAbstractButton>(win, name).text(), caption);
+        QCOMPARE(readCaption(control<QAbstractButton>(win, name).text()), caption);
     const QList<std::pair<const char*, QString>> labels{{"lblUserID", "User ID:"},
                                                         {"lblFirstName", "First Name:"},
                                                         {"lblLastName", "Last Name:"},
@@ -744,9 +744,13 @@ void TestPeople::escapeCancelsThroughTheShownPage_data()
     QTest::newRow("Email page") << editAda + QStringList{"page:1", "escape"} << browsing << 0;
     QTest::newRow("Notes page") << editAda + QStringList{"type:edfPeopleNotes=x", "escape"} << browsing << 1;
     QTest::newRow("browsing") << QStringList{"person:0", "escape"} << browsing << 1;
-    // While an account is edited the Email page's Cancel is off, and so is Escape there.
-    QTest::newRow("editing an account") << editAda + QStringList{"account:0", "bvlEditSelectedEmail", "escape"}
-                                        << editingAccount << 1;
+    // While an account is added or edited, Escape cancels the account and the person stays edited.
+    QTest::newRow("editing an account") << editAda + QStringList{"account:0", "bvlEditSelectedEmail",
+                                                                 "type:txtEmailAddress=x", "escape"}
+                                        << afterCancelEmail << 1;
+    QTest::newRow("adding an account") << editAda + QStringList{"page:1", "bvlAddNewEmail", "type:txtEmailAddress=x",
+                                                                "escape"}
+                                       << afterCancelEmail << 1;
 }
 
 void TestPeople::escapeCancelsThroughTheShownPage()

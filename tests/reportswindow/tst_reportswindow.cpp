@@ -201,7 +201,7 @@ void TestReportsWindow::printPrintsTheReportWithProgress()
     addBulkProducts(150);
     ui::winReports& win = winReports();
     win.showInFront();
-    QCOMPARE(control<QPushButton>(win, "pshPrint").text(), QStringLiteral("Print..."));
+    QCOMPARE(readCaption(control<QPushButton>(win, "pshPrint").text()), QStringLiteral("Print..."));
     const int pages = previewWidget().pageCount();
     const QString printed = m_file->folder() + QStringLiteral("/printed.pdf");
     dialogs().printNextTo(printed);

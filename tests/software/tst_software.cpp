@@ -249,7 +249,7 @@ void TestSoftware::opensAsTheWindowItIs()
                                                                  {"bvlClose", "Close"},
                                                                  {"bvlQuit", "Quit"}};
     for (const auto& [name, caption] : captions)
-        QCOMPARE(control<QAbstractButton>(win, name).text(), QString::fromLatin1(caption));
+        QCOMPARE(readCaption(control<QAbstractButton>(win, name).text()), QString::fromLatin1(caption));
     const QList<std::pair<const char*, const char*>> labels = {{"lblSoftwareID", "Software ID:"},
                                                                {"lblSoftwareProduct", "Product:"},
                                                                {"lblSoftwareSerialNum", "Serial Number:"},

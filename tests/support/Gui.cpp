@@ -155,6 +155,17 @@ QList<QPoint> straightPath(QPoint from, QPoint to)
     return path;
 }
 
+QString readCaption(const QString& caption)
+{
+    QString read;
+    for (qsizetype at = 0; at < caption.size(); ++at) {
+        if (caption.at(at) == QLatin1Char('&') && at + 1 < caption.size())
+            ++at;
+        read.append(caption.at(at));
+    }
+    return read;
+}
+
 QStringList firstCells(const ListBox& list)
 {
     QStringList cells;

@@ -46,6 +46,9 @@ bool dragAlong(QWidget& window, const QList<QPoint>& path, const QMimeData& data
 // The points of a straight pointer movement from `from` to `to`, a few pixels apart.
 QList<QPoint> straightPath(QPoint from, QPoint to);
 
+// A caption as the user reads it: without the '&' that marks its access key ("&&" reads as "&").
+QString readCaption(const QString& caption);
+
 // The texts of every row's first cell.
 QStringList firstCells(const ListBox& list);
 

@@ -48,9 +48,9 @@ winCheck::winCheck()
     m_txtReport->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_txtReport->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_txtReport->setAccessibleName(QStringLiteral("Report"));
-    m_pshRepair = makeControl<QPushButton>("pshRepair", QStringLiteral("Repair"));
-    m_pshCheckAgain = makeControl<QPushButton>("pshCheckAgain", QStringLiteral("Check Again"));
-    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
+    m_pshRepair = makeControl<QPushButton>("pshRepair", QStringLiteral("&Repair"));
+    m_pshCheckAgain = makeControl<QPushButton>("pshCheckAgain", QStringLiteral("Check &Again"));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("&Close"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

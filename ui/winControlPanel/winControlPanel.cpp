@@ -64,16 +64,16 @@ winControlPanel::winControlPanel()
     setWindowBoxes(false, true);
     setFixedWindowSize(180, 300);
 
-    m_bvlDBchooser = makeControl<QPushButton>("bvlDBchooser", QStringLiteral("DB Chooser"));
+    m_bvlDBchooser = makeControl<QPushButton>("bvlDBchooser", QStringLiteral("&DB Chooser"));
     m_lblDBName = makeControl<FileNameLabel>("lblDBName", noDatabase);
     m_lblDBName->setAlignment(Qt::AlignCenter);
     m_lblDBName->setStyleSheet(QStringLiteral("color: #1d7a1d; font-weight: bold;"));
-    m_bevMachines = makeControl<QPushButton>("bevMachines", QStringLiteral("Machines"));
-    m_bevPeople = makeControl<QPushButton>("bevPeople", QStringLiteral("People"));
-    m_bevSoftware = makeControl<QPushButton>("bevSoftware", QStringLiteral("Software"));
-    m_bvlOpenAll = makeControl<QPushButton>("bvlOpenAll", QStringLiteral("Open All"));
-    m_bevLocationFunction = makeControl<QPushButton>("bevLocationFunction", QStringLiteral("Location/Function"));
-    m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("Quit"));
+    m_bevMachines = makeControl<QPushButton>("bevMachines", QStringLiteral("&Machines"));
+    m_bevPeople = makeControl<QPushButton>("bevPeople", QStringLiteral("&People"));
+    m_bevSoftware = makeControl<QPushButton>("bevSoftware", QStringLiteral("&Software"));
+    m_bvlOpenAll = makeControl<QPushButton>("bvlOpenAll", QStringLiteral("&Open All"));
+    m_bevLocationFunction = makeControl<QPushButton>("bevLocationFunction", QStringLiteral("&Location/Function"));
+    m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("&Quit"));
 
     auto* layout = new QVBoxLayout(this);
     QMenuBar* bar = app().menuBar1().createFor(this);

@@ -72,21 +72,21 @@ winLocationFunction::winLocationFunction()
     setWindowBoxes(true, true);
     setFixedWindowSize(800, 330);
 
-    m_pshDeleteLocation = makeControl<QPushButton>("pshDeleteLocation", QStringLiteral("Delete Location"));
-    m_pshSaveLocation = makeControl<QPushButton>("pshSaveLocation", QStringLiteral("Save Location"));
+    m_pshDeleteLocation = makeControl<QPushButton>("pshDeleteLocation", QStringLiteral("&Delete Location"));
+    m_pshSaveLocation = makeControl<QPushButton>("pshSaveLocation", QStringLiteral("&Save Location"));
     m_txtLocation = makeControl<QLabel>("txtLocation", QStringLiteral("Location:"));
     m_edfLocation = makeControl<TextField>("edfLocation");
-    m_pshClearLocation = makeControl<QPushButton>("pshClearLocation", QStringLiteral("Clear"));
+    m_pshClearLocation = makeControl<QPushButton>("pshClearLocation", QStringLiteral("&Clear"));
     m_lbLocationList = makeControl<ListBox>("lbLocationList");
     m_lbLocationList->setAccessibleName(QStringLiteral("Locations"));
-    m_pshDeleteFunction = makeControl<QPushButton>("pshDeleteFunction", QStringLiteral("Delete Function"));
-    m_pshSaveFunction = makeControl<QPushButton>("pshSaveFunction", QStringLiteral("Save Function"));
+    m_pshDeleteFunction = makeControl<QPushButton>("pshDeleteFunction", QStringLiteral("Delete F&unction"));
+    m_pshSaveFunction = makeControl<QPushButton>("pshSaveFunction", QStringLiteral("Save &Function"));
     m_txtFunction = makeControl<QLabel>("txtFunction", QStringLiteral("Function:"));
     m_edfFunction = makeControl<TextField>("edfFunction");
-    m_pshClearFunction = makeControl<QPushButton>("pshClearFunction", QStringLiteral("Clear"));
+    m_pshClearFunction = makeControl<QPushButton>("pshClearFunction", QStringLiteral("Clea&r"));
     m_lbFunctionList = makeControl<ListBox>("lbFunctionList");
     m_lbFunctionList->setAccessibleName(QStringLiteral("Functions"));
-    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Cl&ose"));
     m_pshClearLocation->setAccessibleName(QStringLiteral("Clear Location"));
     m_pshClearFunction->setAccessibleName(QStringLiteral("Clear Function"));
 

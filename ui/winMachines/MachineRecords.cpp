@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <iterator>
+
 namespace ui {
 
 QString winMachines::selectedMachineKey() const
@@ -118,6 +120,15 @@ void winMachines::pshEditMachine_Action()
     UpdateMachineTextFields(key);
     UpdateMachineUsersList(key);
     UpdateSoftwareListbox(key);
+    focusFirstFieldOfShownPage();
+}
+
+void winMachines::focusFirstFieldOfShownPage()
+{
+    QWidget* const first[] = {m_edfMachineName, m_txtAdminLongName, m_lbMachineUsers, m_lbSoftware, m_edfMachineNotes};
+    const int page = m_tabMachineDetail->currentIndex();
+    if (page >= 0 && page < static_cast<int>(std::size(first)))
+        first[page]->setFocus();
 }
 
 void winMachines::pshSave_Action()
@@ -130,6 +141,7 @@ void winMachines::pshSave_Action()
     TabPanelMachinesFieldsDisabled();
     EnableMachineTableUI();
     m_bvlClose->setEnabled(true);
+    m_lbMachineList->setFocus();
 }
 
 void winMachines::pshCancel_Action()
@@ -141,6 +153,7 @@ void winMachines::pshCancel_Action()
     EnableMachineTableUI();
     m_bvlClose->setEnabled(true);
     UpdateMachineList();
+    m_lbMachineList->setFocus();
 }
 
 void winMachines::pshClear_Action()

@@ -44,7 +44,7 @@ bool winMachines::refuseLinkWithoutEditedMachine(const ListBox& list)
     // it away while editing. Either way a link would name no machine.
     if (list.isEnabled() && !m_txtID_Machine->text().isEmpty())
         return false;
-    Dialogs::current().showMessage(QStringLiteral("Select the Edit Machine button first."));
+    Dialogs::current().showMessage(editMachineFirst());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/winMachines/winMachines.h"
 
+#include "toolkit/Accessibility.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -61,9 +63,9 @@ winMachines::winMachines()
     m_lbMachineList->addAction(printSheet);
     m_lbMachineList->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(printSheet, &QAction::triggered, this, &winMachines::PrintMachineSheet_Action);
-    m_pshDeleteMachine = makeControl<QPushButton>("pshDeleteMachine", QStringLiteral("Delete Machine"));
-    m_pshEditMachine = makeControl<QPushButton>("pshEditMachine", QStringLiteral("Edit Machine"));
-    m_pshNewMachine = makeControl<QPushButton>("pshNewMachine", QStringLiteral("New Machine"));
+    m_pshDeleteMachine = makeControl<QPushButton>("pshDeleteMachine", QStringLiteral("&Delete Machine"));
+    m_pshEditMachine = makeControl<QPushButton>("pshEditMachine", QStringLiteral("&Edit Machine"));
+    m_pshNewMachine = makeControl<QPushButton>("pshNewMachine", QStringLiteral("&New Machine"));
     m_machineListGroup = {m_lbMachineList, m_pshDeleteMachine, m_pshEditMachine, m_pshNewMachine};
 
     m_gbxEditArea = makeControl<QGroupBox>("gbxEditArea", QStringLiteral("Add and/or Update Machine Record"));
@@ -81,12 +83,13 @@ winMachines::winMachines()
     buildUsersPage(page[2]);
     buildSoftwarePage(page[3]);
     buildNotesPage(page[4]);
+    Accessibility::nameTabPages(m_tabMachineDetail);
 
-    m_pshCancel = makeControl<QPushButton>("pshCancel", QStringLiteral("Cancel"));
-    m_pshSave = makeControl<QPushButton>("pshSave", QStringLiteral("Save"));
+    m_pshCancel = makeControl<QPushButton>("pshCancel", QStringLiteral("&Cancel"));
+    m_pshSave = makeControl<QPushButton>("pshSave", QStringLiteral("&Save"));
     m_pshCancel->setEnabled(false);
     m_pshSave->setEnabled(false);
-    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Cl&ose"));
 
     auto* editButtons = new QHBoxLayout;
     editButtons->addStretch();
@@ -137,6 +140,7 @@ void winMachines::buildHardwarePage(QWidget* page)
     m_txtID_Machine = makeControl<QLabel>("txtID_Machine");
     m_txtID_Machine->setFrameShape(QFrame::StyledPanel);
     m_txtID_Machine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Accessibility::showsValue(m_txtID_Machine);
     m_edfMachineName = field("edfMachineName");
     m_edfModel = field("edfModel");
     m_edfOSVersion = field("edfOSVersion");
@@ -153,7 +157,7 @@ void winMachines::buildHardwarePage(QWidget* page)
     m_edfSubnetMask = field("edfSubnetMask");
     m_edfMACAddress = field("edfMACAddress");
     m_popNetworkInterface = makeControl<PopupMenu>("popNetworkInterface");
-    m_pshClear = makeControl<QPushButton>("pshClear", QStringLiteral("Clear Fields"));
+    m_pshClear = makeControl<QPushButton>("pshClear", QStringLiteral("Clear &Fields"));
     m_txtLocationSelection =
         rightAligned(makeControl<QLabel>("txtLocationSelection", QStringLiteral("Location Selection:")));
     m_txtFunctionSelection =
@@ -256,12 +260,14 @@ void winMachines::buildAdminPage(QWidget* page)
             m_recordGroup.append(field);
         }
     }
-    m_chkShowPasswords = makeControl<QCheckBox>("chkShowPasswords", QStringLiteral("Show Passwords"));
+    m_chkShowPasswords = makeControl<QCheckBox>("chkShowPasswords", QStringLiteral("Show &Passwords"));
     grid->addWidget(m_chkShowPasswords, 4, 1, 1, 3);
     auto* notesLabel = makeControl<QLabel>("lblAdminNotes", QStringLiteral("Notes:"));
     m_adminLabels.append(notesLabel);
     m_txtAdminNotes = makeControl<TextArea>("txtAdminNotes", true);
     labelFor(notesLabel, m_txtAdminNotes);
+    // The Notes page has notes of its own: a screen reader tells the two apart.
+    m_txtAdminNotes->setAccessibleName(QStringLiteral("Admin Notes"));
     grid->addWidget(notesLabel, 5, 0, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(m_txtAdminNotes, 5, 1, 1, 3);
     grid->setRowStretch(5, 1);
@@ -275,7 +281,7 @@ void winMachines::buildUsersPage(QWidget* page)
                                          Qt::AlignHCenter);
     m_lbMachineUsers = makeControl<ListBox>("lbMachineUsers");
     m_lbMachineUsers->setAccessibleName(QStringLiteral("Users"));
-    m_bvlReleaseUser = makeControl<QPushButton>("bvlReleaseUser", QStringLiteral("Release Selected User"));
+    m_bvlReleaseUser = makeControl<QPushButton>("bvlReleaseUser", QStringLiteral("&Release Selected User"));
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(m_lblSaveMachineFirstUsers);
     layout->addWidget(m_lbMachineUsers, 1);
@@ -294,8 +300,7 @@ void winMachines::buildSoftwarePage(QWidget* page)
                                             Qt::AlignLeft);
     m_lbSoftware = makeControl<ListBox>("lbSoftware");
     m_lbSoftware->setAccessibleName(QStringLiteral("Software"));
-    m_bvlReleaseSoftware =
-        makeControl<QPushButton>("bvlReleaseSoftware", QStringLiteral("Release Selected Software"));
+    m_bvlReleaseSoftware = makeControl<QPushButton>("bvlReleaseSoftware", QStringLiteral("&Release Selected Software"));
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(m_lblSaveMachineFirstSoftware);
     auto* row = new QHBoxLayout;
@@ -481,6 +486,10 @@ void winMachines::connectHandlers()
                              m_edfLocation, m_edfFunction})
         connect(field, &TextField::lostFocus, field, &TextField::setAlignLeft);
     connect(m_edfMachineNotes, &TextArea::lostFocus, m_edfMachineNotes, &TextArea::setAlignLeft);
+
+    // Escape presses Cancel; a disabled Cancel ignores it, so there is nothing to cancel then.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, m_pshCancel, &QPushButton::click);
 }
 
 void winMachines::bvlClose_Action()

@@ -11,6 +11,7 @@ class PopupMenu;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QTabWidget;
 class TextArea;
@@ -72,6 +73,19 @@ public:
 
     ListBox& machineList() { return *m_lbMachineList; }
 
+    // The machine's two lists that take rows of other windows: people on Users, products on Software.
+    enum class LinkList
+    {
+        Users,
+        Software
+    };
+    // Hands a row's payload to the machine being edited exactly as a drop on that list does, with
+    // every message of the drop. With the Machines window closed no machine is being edited.
+    static void dropOnMachineBeingEdited(LinkList list, const QMimeData& payload);
+    // Gives a People or Software list the keyboard's way to that drop: a context menu item (also the
+    // Menu key and Shift+F10) and Ctrl+Enter, for the selected row.
+    static void offerDropFromKeyboard(ListBox& source, LinkList list);
+
     bool isEditingRecord() const override;
 
 protected:
@@ -95,6 +109,9 @@ private:
     // Refills a lookup popup and shows the machine's own value again when the list holds it.
     void refillLookupPopup(PopupMenu& popup, TextField& carried, const QString& select);
     QString selectedMachineKey() const;
+    // Where the keyboard starts when editing begins: the first field of the page on show.
+    void focusFirstFieldOfShownPage();
+    static QString editMachineFirst();
     // Links can be made only to a saved machine being edited; says so otherwise.
     bool refuseLinkWithoutEditedMachine(const ListBox& list);
 

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <iterator>
+
 namespace ui {
 
 namespace {
@@ -120,6 +122,15 @@ void winPeople::pshNewUserRecord_Action()
     PeopleListUIDisabled();
     TabPanelPeopleUIEnabled();
     m_bvlClose->setEnabled(false);
+    focusFirstFieldOfShownPage();
+}
+
+void winPeople::focusFirstFieldOfShownPage()
+{
+    QWidget* const first[] = {m_edfFirstName, m_lbxEmailAddress, m_edfPeopleNotes};
+    const int page = m_tabPeopleDetail->currentIndex();
+    if (page >= 0 && page < static_cast<int>(std::size(first)))
+        first[page]->setFocus();
 }
 
 void winPeople::pshEditRecord_Action()
@@ -150,6 +161,7 @@ void winPeople::pshEditRecord_Action()
     if (accounts)
         accounts->close();
     RelatedMachinesList();
+    focusFirstFieldOfShownPage();
 }
 
 // The person, their machine links and their e-mail accounts go together or not at all.
@@ -195,6 +207,7 @@ void winPeople::savePerson(SavePage page)
         m_bvlEditSelectedEmail->setEnabled(true);
         m_bvlAddNewEmail->setEnabled(true);
     }
+    m_lbxPeopleList->setFocus();
 }
 
 void winPeople::pshSave_Action()
@@ -220,6 +233,7 @@ void winPeople::cancelPerson(QCheckBox* showPasswordBox)
     PeopleListUIEnabled();
     showPasswordBox->setChecked(false);
     m_bvlClose->setEnabled(true);
+    m_lbxPeopleList->setFocus();
 }
 
 void winPeople::pshCancel_Action()

@@ -3,12 +3,14 @@
 #include "ui/winPeople/winPeople.h"
 
 #include "app/App.h"
+#include "toolkit/Accessibility.h"
 #include "toolkit/Controls.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/ListFilter.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
+#include "ui/winMachines/winMachines.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -125,14 +127,15 @@ void winPeople::buildControls()
 {
     m_lbxPeopleList = makeControl<ListBox>("lbxPeopleList");
     m_lbxPeopleList->setAccessibleName(QStringLiteral("People"));
-    m_pshNewUserRecord = makeControl<QPushButton>("pshNewUserRecord", QStringLiteral("New User"));
-    m_pshEditRecord = makeControl<QPushButton>("pshEditRecord", QStringLiteral("Edit User"));
-    m_pshDelete = makeControl<QPushButton>("pshDelete", QStringLiteral("Delete User"));
+    m_pshNewUserRecord = makeControl<QPushButton>("pshNewUserRecord", QStringLiteral("&New User"));
+    m_pshEditRecord = makeControl<QPushButton>("pshEditRecord", QStringLiteral("&Edit User"));
+    m_pshDelete = makeControl<QPushButton>("pshDelete", QStringLiteral("&Delete User"));
     m_tabPeopleDetail = makeControl<QTabWidget>("tabPeopleDetail");
 
     m_lblUserID = makeFieldLabel("lblUserID", QStringLiteral("User ID:"));
     m_txtID_People = makeControl<QLabel>("txtID_People");
     m_txtID_People->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Accessibility::showsValue(m_txtID_People);
     m_lblFirstName = makeFieldLabel("lblFirstName", QStringLiteral("First Name:"));
     m_edfFirstName = makeControl<TextField>("edfFirstName");
     m_lblLastName = makeFieldLabel("lblLastName", QStringLiteral("Last Name:"));
@@ -144,13 +147,13 @@ void winPeople::buildControls()
     m_lblPassword = makeFieldLabel("lblPassword", QStringLiteral("Password:"));
     m_edfPassword = makeControl<TextField>("edfPassword");
     m_edfPassword->setPasswordMasked(true);
-    m_chkHasAdminPrivs = makeControl<QCheckBox>("chkHasAdminPrivs", QStringLiteral("Has Admin Privs"));
-    m_chkShowUserPassword = makeControl<QCheckBox>("chkShowUserPassword", QStringLiteral("Show User Password"));
+    m_chkHasAdminPrivs = makeControl<QCheckBox>("chkHasAdminPrivs", QStringLiteral("Has &Admin Privs"));
+    m_chkShowUserPassword = makeControl<QCheckBox>("chkShowUserPassword", QStringLiteral("Show User &Password"));
     m_lbxMachinesRelated = makeControl<ListBox>("lbxMachinesRelated");
     m_lbxMachinesRelated->setAccessibleName(QStringLiteral("Machines Authorized"));
-    m_pshClear = makeControl<QPushButton>("pshClear", QStringLiteral("Clear Fields"));
-    m_pshCancel = makeControl<QPushButton>("pshCancel", QStringLiteral("Cancel"));
-    m_pshSave = makeControl<QPushButton>("pshSave", QStringLiteral("Save"));
+    m_pshClear = makeControl<QPushButton>("pshClear", QStringLiteral("Clear &Fields"));
+    m_pshCancel = makeControl<QPushButton>("pshCancel", QStringLiteral("&Cancel"));
+    m_pshSave = makeControl<QPushButton>("pshSave", QStringLiteral("&Save"));
 
     m_lbxEmailAddress = makeControl<ListBox>("lbxEmailAddress");
     m_lbxEmailAddress->setAccessibleName(QStringLiteral("Email accounts"));
@@ -170,22 +173,22 @@ void winPeople::buildControls()
     m_popOutgoingServer = makeControl<PopupMenu>("popOutgoingServer");
     m_popOutgoingServer->setAccessibleName(QStringLiteral("Outgoing Server choices"));
     m_txtOutgoingServer = makeControl<TextField>("txtOutgoingServer");
-    m_bvlCancelEmail = makeControl<QPushButton>("bvlCancelEmail", QStringLiteral("Cancel Email"));
-    m_bvlSaveEmail = makeControl<QPushButton>("bvlSaveEmail", QStringLiteral("Save Email"));
+    m_bvlCancelEmail = makeControl<QPushButton>("bvlCancelEmail", QStringLiteral("Cancel Emai&l"));
+    m_bvlSaveEmail = makeControl<QPushButton>("bvlSaveEmail", QStringLiteral("Sa&ve Email"));
     m_lblID_Email = makeControl<QLabel>("lblID_Email", QStringLiteral("ID_Email"));
-    m_bvlAddNewEmail = makeControl<QPushButton>("bvlAddNewEmail", QStringLiteral("Add New Email"));
-    m_bvlEditSelectedEmail = makeControl<QPushButton>("bvlEditSelectedEmail", QStringLiteral("Edit Selected Email"));
-    m_chkShowPasswordEmail = makeControl<QCheckBox>("chkShowPasswordEmail", QStringLiteral("Show Email Password"));
-    m_pshSaveEmailTab = makeControl<QPushButton>("pshSaveEmailTab", QStringLiteral("Save"));
-    m_pshCancelEmailTab = makeControl<QPushButton>("pshCancelEmailTab", QStringLiteral("Cancel"));
+    m_bvlAddNewEmail = makeControl<QPushButton>("bvlAddNewEmail", QStringLiteral("&Add New Email"));
+    m_bvlEditSelectedEmail = makeControl<QPushButton>("bvlEditSelectedEmail", QStringLiteral("Edi&t Selected Email"));
+    m_chkShowPasswordEmail = makeControl<QCheckBox>("chkShowPasswordEmail", QStringLiteral("Show Email &Password"));
+    m_pshSaveEmailTab = makeControl<QPushButton>("pshSaveEmailTab", QStringLiteral("&Save"));
+    m_pshCancelEmailTab = makeControl<QPushButton>("pshCancelEmailTab", QStringLiteral("&Cancel"));
 
     m_edfPeopleNotes = makeControl<TextArea>("edfPeopleNotes", false);
     m_edfPeopleNotes->setAccessibleName(QStringLiteral("Notes"));
-    m_pshSaveNotesTab = makeControl<QPushButton>("pshSaveNotesTab", QStringLiteral("Save"));
-    m_pshCancelNotesTab = makeControl<QPushButton>("pshCancelNotesTab", QStringLiteral("Cancel"));
+    m_pshSaveNotesTab = makeControl<QPushButton>("pshSaveNotesTab", QStringLiteral("&Save"));
+    m_pshCancelNotesTab = makeControl<QPushButton>("pshCancelNotesTab", QStringLiteral("&Cancel"));
 
-    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
-    m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("Quit"));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Cl&ose"));
+    m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("&Quit"));
 
     // A check box only reacts to clicks on its box and caption, so it takes no more room than those.
     for (QCheckBox* box : {m_chkHasAdminPrivs, m_chkShowUserPassword, m_chkShowPasswordEmail})
@@ -266,6 +269,7 @@ void winPeople::layOutControls()
     m_tabPeopleDetail->addTab(emailPage, QStringLiteral("Email"));
     m_tabPeopleDetail->addTab(notesPage, QStringLiteral("Notes"));
     m_tabPeopleDetail->setCurrentIndex(0);
+    Accessibility::nameTabPages(m_tabPeopleDetail);
 
     auto* listButtons = new QHBoxLayout;
     listButtons->addWidget(m_pshNewUserRecord);
@@ -300,6 +304,7 @@ void winPeople::layOutControls()
 void winPeople::connectHandlers()
 {
     m_lbxPeopleList->setDragRowHandler([this](int row) { return lbxPeopleList_DragRow(row); }, DragKinds::person());
+    winMachines::offerDropFromKeyboard(*m_lbxPeopleList, winMachines::LinkList::Users);
     connect(m_lbxPeopleList, &ListBox::change, this, &winPeople::lbxPeopleList_Change);
     connect(m_pshNewUserRecord, &QPushButton::clicked, this, &winPeople::pshNewUserRecord_Action);
     connect(m_pshEditRecord, &QPushButton::clicked, this, &winPeople::pshEditRecord_Action);
@@ -430,8 +435,9 @@ void winPeople::DeleteEmailListboxRows()
 void winPeople::cancelShownPage()
 {
     QPushButton* cancel = m_pshCancel;
+    // While an account is added or edited, Escape cancels the account, as Cancel Email does.
     if (m_tabPeopleDetail->currentIndex() == 1)
-        cancel = m_pshCancelEmailTab;
+        cancel = m_bvlCancelEmail->isEnabled() ? m_bvlCancelEmail : m_pshCancelEmailTab;
     else if (m_tabPeopleDetail->currentIndex() == 2)
         cancel = m_pshCancelNotesTab;
     // A disabled button ignores the click, so Escape does nothing while there is nothing to cancel.

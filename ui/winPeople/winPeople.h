@@ -105,8 +105,10 @@ private:
     void cancelPerson(QCheckBox* showPasswordBox);
     void refillServerPopups();
     bool saveEmailAccount();
-    // The Escape key cancels through the Cancel button of the page on show.
+    // The Escape key cancels through the Cancel button of the page on show, or of the account being edited.
     void cancelShownPage();
+    // Where the keyboard starts when editing begins: the first field of the page on show.
+    void focusFirstFieldOfShownPage();
 
     // The people list.
     ListBox* m_lbxPeopleList;

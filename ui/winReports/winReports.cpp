@@ -50,9 +50,9 @@ winReports::winReports()
     m_lblPreviewNote = makeControl<QLabel>("lblPreviewNote");
     m_lblPreviewNote->setAlignment(Qt::AlignCenter);
     m_lblPreviewNote->hide();
-    m_pshPrint = makeControl<QPushButton>("pshPrint", QStringLiteral("Print..."));
-    m_pshSavePdf = makeControl<QPushButton>("pshSavePdf", QStringLiteral("Save as PDF..."));
-    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
+    m_pshPrint = makeControl<QPushButton>("pshPrint", QStringLiteral("&Print..."));
+    m_pshSavePdf = makeControl<QPushButton>("pshSavePdf", QStringLiteral("&Save as PDF..."));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("&Close"));
 
     auto* choice = new QHBoxLayout;
     choice->addWidget(reportLabel);

@@ -60,8 +60,8 @@ winRestore::winRestore()
     m_lbBackups = makeControl<ListBox>("lbBackups");
     m_lbBackups->setAccessibleName(QStringLiteral("Backups"));
     m_lblBackups->setBuddy(m_lbBackups);
-    m_pshRestore = makeControl<QPushButton>("pshRestore", QStringLiteral("Restore"));
-    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
+    m_pshRestore = makeControl<QPushButton>("pshRestore", QStringLiteral("&Restore"));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("&Close"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

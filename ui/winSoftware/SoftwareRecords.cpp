@@ -52,6 +52,7 @@ void winSoftware::pshNewSoftware_Action()
 {
     ClearSoftwareTextFields();
     SoftwareFieldsButtonsEnabled();
+    m_txtSoftwareProduct->setFocus();
 }
 
 void winSoftware::pshEditSoftware_Action()
@@ -65,6 +66,7 @@ void winSoftware::pshEditSoftware_Action()
     if (!loadProduct(m_lbSoftwareList->cell(row, 0)))
         return;
     SoftwareFieldsButtonsEnabled();
+    m_txtSoftwareProduct->setFocus();
 }
 
 // A save that fails keeps the window as it is, with everything typed still in the fields.
@@ -75,12 +77,14 @@ void winSoftware::pshSave_Action()
     SoftwareFieldsButtonsDisabled();
     ClearSoftwareTextFields();
     UpdateSoftwareList();
+    m_lbSoftwareList->setFocus();
 }
 
 void winSoftware::pshCancel_Action()
 {
     ClearSoftwareTextFields();
     SoftwareFieldsButtonsDisabled();
+    m_lbSoftwareList->setFocus();
 }
 
 // Without a key the next Save inserts a new product.

@@ -8,11 +8,13 @@
 #include "toolkit/ListFilter.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
+#include "ui/winMachines/winMachines.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -49,12 +51,13 @@ winSoftware::winSoftware()
     m_lbSoftwareList->setAccessibleName(QStringLiteral("Software"));
     m_lbSoftwareList->setColumnsResizable(true);
     m_lbSoftwareList->setDragRowHandler([this](int row) { return lbSoftwareList_DragRow(row); }, DragKinds::product());
+    winMachines::offerDropFromKeyboard(*m_lbSoftwareList, winMachines::LinkList::Software);
     m_lbSoftwareList->setCellDecorator(
         [this](int row, int column, int role) { return licenceMark(row, column, role); });
     m_lblSoftwareSummary = makeControl<QLabel>("lblSoftwareSummary");
-    m_pshDeleteSoftware = makeControl<QPushButton>("pshDeleteSoftware", QStringLiteral("Delete Software"));
-    m_pshEditSoftware = makeControl<QPushButton>("pshEditSoftware", QStringLiteral("Edit Software"));
-    m_pshNewSoftware = makeControl<QPushButton>("pshNewSoftware", QStringLiteral("New Software"));
+    m_pshDeleteSoftware = makeControl<QPushButton>("pshDeleteSoftware", QStringLiteral("&Delete Software"));
+    m_pshEditSoftware = makeControl<QPushButton>("pshEditSoftware", QStringLiteral("&Edit Software"));
+    m_pshNewSoftware = makeControl<QPushButton>("pshNewSoftware", QStringLiteral("&New Software"));
 
     m_txtSoftwareID = makeField("txtSoftwareID");
     m_lblSoftwareID = makeFieldLabel("lblSoftwareID", QStringLiteral("Software ID:"), m_txtSoftwareID);
@@ -75,13 +78,13 @@ winSoftware::winSoftware()
     m_lblSoftwareNotes = makeFieldLabel("lblSoftwareNotes", QStringLiteral("Notes:"), m_txtNotes);
     m_lblSoftwareNotes->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    m_pshClear = makeControl<QPushButton>("pshClear", QStringLiteral("Clear Fields"));
-    m_pshCancel = makeControl<QPushButton>("pshCancel", QStringLiteral("Cancel"));
-    m_pshSave = makeControl<QPushButton>("pshSave", QStringLiteral("Save"));
+    m_pshClear = makeControl<QPushButton>("pshClear", QStringLiteral("Clear &Fields"));
+    m_pshCancel = makeControl<QPushButton>("pshCancel", QStringLiteral("&Cancel"));
+    m_pshSave = makeControl<QPushButton>("pshSave", QStringLiteral("&Save"));
     for (QPushButton* button : {m_pshClear, m_pshCancel, m_pshSave})
         button->setEnabled(false);
-    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
-    m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("Quit"));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Cl&ose"));
+    m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("&Quit"));
     m_bvlQuit->setEnabled(false);
     m_bvlQuit->setVisible(false);
 
@@ -138,6 +141,9 @@ winSoftware::winSoftware()
     layout->addLayout(closeRow);
 
     setTabOrder(softwareFilter->field(), m_lbSoftwareList);
+    // Escape presses Cancel; a disabled Cancel ignores it, so there is nothing to cancel then.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, m_pshCancel, &QPushButton::click);
     setTabOrderChain({m_lbSoftwareList, m_pshDeleteSoftware, m_pshEditSoftware, m_pshNewSoftware, m_txtSoftwareProduct,
                       m_txtSoftwareSerialNum, m_txtSoftwareVersion, m_txtSoftwareSeats, m_txtSoftwareSeatsAvailable,
                       m_txtNotes, m_pshClear, m_pshCancel, m_pshSave, m_bvlClose});
