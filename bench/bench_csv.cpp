@@ -83,7 +83,19 @@ int main(int argc, char** argv)
     sqlite3_open_v2(QFile::encodeName(source).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     const QString rawPath = QDir(dir.path()).filePath(QStringLiteral("raw.csv"));
     const double rawExport = bestOf(runs, [&] {
-        rawSelect(raw, select.c_str());
+        // Every cell's bytes read into one buffer, then the export's bytes written.
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw, select.c_str(), -1, &statement, nullptr);
+        const int columns = sqlite3_column_count(statement);
+        std::string cells;
+        cells.reserve(static_cast<size_t>(csv.size()));
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 0; i < columns; ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                cells.append(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, i)));
+            }
+        }
+        sqlite3_finalize(statement);
         writeFile(rawPath, csv);
     });
     sqlite3_close(raw);
@@ -92,7 +104,10 @@ int main(int argc, char** argv)
                 machines, csv.size() / 1e6, exported, rawExport, exported / rawExport);
 
     // ---- Import: the same rows, the key left to the new inventory.
+    QElapsedTimer reading;
+    reading.start();
     const Csv::Document document = Csv::read(csv);
+    std::printf("  (reading the CSV alone: %.0f ms)\n", reading.nsecsElapsed() / 1e6);
     std::vector<std::vector<std::string>> rows;
     rows.reserve(static_cast<size_t>(document.records.size()));
     for (qsizetype r = 1; r < document.records.size(); ++r) {

@@ -9,6 +9,7 @@
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
+#include "ui/ExportShownRows.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -124,6 +125,7 @@ winPeople::winPeople()
 void winPeople::buildControls()
 {
     m_lbxPeopleList = makeControl<ListBox>("lbxPeopleList");
+    addExportShownRows(*m_lbxPeopleList, QStringLiteral("People"));
     m_lbxPeopleList->setAccessibleName(QStringLiteral("People"));
     m_pshNewUserRecord = makeControl<QPushButton>("pshNewUserRecord", QStringLiteral("New User"));
     m_pshEditRecord = makeControl<QPushButton>("pshEditRecord", QStringLiteral("Edit User"));

@@ -8,6 +8,7 @@
 #include "toolkit/ListFilter.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
+#include "ui/ExportShownRows.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,6 +47,7 @@ winSoftware::winSoftware()
     setFixedWindowSize(760, 640);
 
     m_lbSoftwareList = makeControl<ListBox>("lbSoftwareList");
+    addExportShownRows(*m_lbSoftwareList, QStringLiteral("Software"));
     m_lbSoftwareList->setAccessibleName(QStringLiteral("Software"));
     m_lbSoftwareList->setColumnsResizable(true);
     m_lbSoftwareList->setDragRowHandler([this](int row) { return lbSoftwareList_DragRow(row); }, DragKinds::product());
