@@ -129,6 +129,7 @@ public:
         while (m_i < m_n) {
             Record record;
             record.line = m_line;
+            record.fields.reserve(records.isEmpty() ? 8 : records.constFirst().fields.size());
             bool quotedAny = false;
             for (;;) {
                 QString field;

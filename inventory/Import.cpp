@@ -78,13 +78,25 @@ struct Parsed
     std::vector<int> columnOf; // per heading: the table's column, or -1
 };
 
+// Records found by a name that more than one may bear: the first of them, and how many there are.
+struct Named
+{
+    Ref first = 0;
+    int count = 0;
+    void add(Ref key)
+    {
+        if (count++ == 0)
+            first = key;
+    }
+};
+
 // What the inventory holds (and what the run has added so far), found by what the files name.
 struct Known
 {
     QHash<QString, Ref> machineBySerial;
-    QHash<QString, QList<Ref>> machinesByName;
+    QHash<QString, Named> machinesByName;
     QHash<QString, Ref> personByUserName;
-    QHash<QString, QList<Ref>> peopleByFullName;
+    QHash<QString, Named> peopleByFullName;
     QHash<QString, Ref> productByName;
     QSet<QString> locations;
     QSet<QString> functions;
@@ -107,7 +119,7 @@ bool Known::load(Database& db)
         const QString serial = machines->fieldAt(3);
         if (!serial.isEmpty())
             machineBySerial.insert(serial, key);
-        machinesByName[machines->fieldAt(2)].append(key);
+        machinesByName[machines->fieldAt(2)].add(key);
     }
     auto people = rows("SELECT ID_People, UserName, FirstName, LastName FROM People ORDER BY ID_People");
     if (!people)
@@ -116,7 +128,7 @@ bool Known::load(Database& db)
         const Ref key = people->fieldAt(1).toLongLong();
         if (!people->fieldAt(2).isEmpty() && !personByUserName.contains(people->fieldAt(2)))
             personByUserName.insert(people->fieldAt(2), key);
-        peopleByFullName[pairKey(people->fieldAt(3), people->fieldAt(4))].append(key);
+        peopleByFullName[pairKey(people->fieldAt(3), people->fieldAt(4))].add(key);
     }
     auto products = rows("SELECT ID_Software, Product, Version FROM Software ORDER BY ID_Software");
     if (!products)
@@ -282,11 +294,11 @@ void Importer::update(Ref key, const Values& values)
 
 std::optional<Ref> Importer::machineNamed(const QString& name, QString& why) const
 {
-    const QList<Ref> machines = m_known.machinesByName.value(name);
-    if (machines.size() == 1)
-        return machines.constFirst();
-    why = machines.isEmpty() ? QStringLiteral("no machine is named \"%1\"").arg(name)
-                             : QStringLiteral("%1 machines are named \"%2\"").arg(machines.size()).arg(name);
+    const Named machines = m_known.machinesByName.value(name);
+    if (machines.count == 1)
+        return machines.first;
+    why = machines.count == 0 ? QStringLiteral("no machine is named \"%1\"").arg(name)
+                              : QStringLiteral("%1 machines are named \"%2\"").arg(machines.count).arg(name);
     return std::nullopt;
 }
 
@@ -304,8 +316,8 @@ std::optional<QString> Importer::record(const Table& table, const Values& values
             return QStringLiteral("a machine needs a MachineName or a SerialNumber");
         if (!serial.isEmpty())
             match = m_known.machineBySerial.value(serial);
-        else if (!m_known.machinesByName.value(name).isEmpty())
-            match = m_known.machinesByName.value(name).constFirst();
+        else
+            match = m_known.machinesByName.value(name).first;
     } else if (people) {
         if (!value(m_at.userName).isEmpty())
             match = m_known.personByUserName.value(value(m_at.userName));
@@ -344,11 +356,11 @@ std::optional<QString> Importer::record(const Table& table, const Values& values
     if (machines) {
         if (!value(m_at.serialNumber).isEmpty() && !m_known.machineBySerial.contains(value(m_at.serialNumber)))
             m_known.machineBySerial.insert(value(m_at.serialNumber), key);
-        m_known.machinesByName[value(m_at.machineName)].append(key);
+        m_known.machinesByName[value(m_at.machineName)].add(key);
     } else if (people) {
         if (!value(m_at.userName).isEmpty() && !m_known.personByUserName.contains(value(m_at.userName)))
             m_known.personByUserName.insert(value(m_at.userName), key);
-        m_known.peopleByFullName[pairKey(value(m_at.firstName), value(m_at.lastName))].append(key);
+        m_known.peopleByFullName[pairKey(value(m_at.firstName), value(m_at.lastName))].add(key);
     } else {
         if (!m_known.productByName.contains(pairKey(value(m_at.product), value(m_at.version))))
             m_known.productByName.insert(pairKey(value(m_at.product), value(m_at.version)), key);
@@ -378,13 +390,12 @@ std::optional<QString> Importer::link(const Table& table, const Values& values, 
                 return QStringLiteral("no person has the UserName \"%1\"").arg(userName);
         } else {
             // Someone without a user name is known by first and last name.
-            const QList<Ref> named =
-                m_known.peopleByFullName.value(pairKey(value(m_at.firstName), value(m_at.lastName)));
+            const Named named = m_known.peopleByFullName.value(pairKey(value(m_at.firstName), value(m_at.lastName)));
             const QString full = (value(m_at.firstName) + QLatin1Char(' ') + value(m_at.lastName)).trimmed();
-            if (named.size() != 1)
-                return named.isEmpty() ? QStringLiteral("no person is named \"%1\"").arg(full)
-                                       : QStringLiteral("%1 people are named \"%2\"").arg(named.size()).arg(full);
-            other = named.constFirst();
+            if (named.count != 1)
+                return named.count == 0 ? QStringLiteral("no person is named \"%1\"").arg(full)
+                                        : QStringLiteral("%1 people are named \"%2\"").arg(named.count).arg(full);
+            other = named.first;
         }
     } else {
         other = m_known.productByName.value(pairKey(value(m_at.product), value(m_at.version)));
