@@ -75,18 +75,19 @@ Units unitsOf(QStringConverter::Encoding encoding)
 
 // The first line holding bytes that are not valid text: each line is decoded on its own, which is
 // exact since a line feed never occurs inside another character's bytes.
-int firstBadLine(const QByteArray& bytes, QStringConverter::Encoding encoding)
+int firstBadLine(QByteArrayView bytes, QStringConverter::Encoding encoding)
 {
     const Units units = unitsOf(encoding);
     int line = 1;
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = start;
-        while (end < bytes.size() && bytes.mid(end, units.size) != units.lineFeed)
+        while (end < bytes.size() &&
+               bytes.sliced(end, std::min<qsizetype>(units.size, bytes.size() - end)) != units.lineFeed)
             end += units.size;
         end = std::min(end + units.size, bytes.size());
         QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        const QString decoded = decoder.decode(QByteArrayView(bytes).sliced(start, end - start));
+        const QString decoded = decoder.decode(bytes.sliced(start, end - start));
         Q_UNUSED(decoded);
         if (decoder.hasError())
             return line;
@@ -223,12 +224,12 @@ Document read(const QByteArray& bytes)
         QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
     document.encoding = QString::fromLatin1(QStringConverter::nameForEncoding(encoding));
     // The byte-order mark is the encoding's, not the first heading's.
-    QByteArray body = bytes;
+    QByteArrayView body(bytes);
     const QByteArray mark = encoding == QStringConverter::Utf8
                                 ? QByteArray("\xEF\xBB\xBF")
                                 : QStringEncoder(encoding).encode(QChar(QChar::ByteOrderMark));
     if (body.startsWith(mark))
-        body.remove(0, mark.size());
+        body = body.sliced(mark.size());
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const QString text = decoder.decode(body);
     int badLine = decoder.hasError() ? firstBadLine(body, encoding) : 0;
