@@ -13,6 +13,8 @@ QByteArray utf8Bom()
 
 void appendField(QByteArray& out, std::string_view utf8)
 {
+    if (utf8.empty())
+        return;
     if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
         return;

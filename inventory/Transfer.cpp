@@ -3,7 +3,7 @@
 
 #include "inventory/Csv.h"
 #include "store/Database.h"
-#include "store/ResultSet.h"
+#include "store/EachRow.h"
 
 #include <QHash>
 
@@ -143,11 +143,6 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords)
         exported.error = QStringLiteral("There is no table \"%1\" to export.").arg(name);
         return exported;
     }
-    auto rows = db.select(exportStatement(*t));
-    if (!rows) {
-        exported.error = db.errorMessage();
-        return exported;
-    }
     QStringList headings;
     std::vector<bool> blanked;
     for (const Column& c : t->columns) {
@@ -155,20 +150,24 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords)
         blanked.push_back(c.password && !withPasswords);
     }
     Csv::appendRecord(exported.csv, headings);
-    // The rows stay as SQLite gave them, UTF-8, from the database to the file.
-    const TextRows cells = rows->takeRemainingRows();
-    exported.csv.reserve(exported.csv.size() + static_cast<qsizetype>(cells.textSize() + cells.rowCount() * 32));
-    const int columns = cells.columnCount();
-    for (qsizetype row = 0; row < cells.rowCount(); ++row) {
-        for (int c = 0; c < columns; ++c) {
+    // The cells go from SQLite to the file as they are, UTF-8, without being held on the way.
+    QByteArray& out = exported.csv;
+    const bool read = eachRow(db, exportStatement(*t), {}, [&](const std::vector<std::string_view>& cells) {
+        for (size_t c = 0; c < cells.size(); ++c) {
             if (c > 0)
-                exported.csv.append(',');
-            if (!blanked[static_cast<size_t>(c)])
-                Csv::appendField(exported.csv, cells.cell(row, c));
+                out.append(',');
+            if (!blanked[c])
+                Csv::appendField(out, cells[c]);
         }
-        exported.csv.append("\r\n", 2);
+        out.append("\r\n", 2);
+        ++exported.rows;
+    });
+    if (!read) {
+        exported.error = db.errorMessage();
+        exported.csv.clear();
+        exported.rows = 0;
+        return exported;
     }
-    exported.rows = cells.rowCount();
     exported.ok = true;
     return exported;
 }
