@@ -109,11 +109,11 @@ int main(int argc, char** argv)
     const Csv::Document document = Csv::read(csv);
     std::printf("  (reading the CSV alone: %.0f ms)\n", reading.nsecsElapsed() / 1e6);
     std::vector<std::vector<std::string>> rows;
-    rows.reserve(static_cast<size_t>(document.records.size()));
-    for (qsizetype r = 1; r < document.records.size(); ++r) {
+    rows.reserve(static_cast<size_t>(document.size()));
+    for (qsizetype r = 1; r < document.size(); ++r) {
         std::vector<std::string> row;
-        for (qsizetype c = 1; c < document.records.at(r).fields.size(); ++c)
-            row.push_back(document.records.at(r).fields.at(c).toStdString());
+        for (qsizetype c = 1; c < document.fieldCount(r); ++c)
+            row.push_back(document.field(r, c).toString().toStdString());
         rows.push_back(std::move(row));
     }
     std::string insert = "INSERT INTO Machines (";

@@ -3,6 +3,7 @@
 #include <QStringConverter>
 
 #include <array>
+#include <limits>
 
 namespace Csv {
 
@@ -122,32 +123,44 @@ QChar detectDelimiter(const QString& text)
     return candidates[best];
 }
 
+// Splits the decoded text into records and fields. A quoted field's content is written back over
+// its own place in the text, quotes undone, so that every field is a span of the one text.
 class Parser
 {
 public:
-    Parser(const QString& text, QChar delimiter) : m_p(text.constData()), m_n(text.size()), m_delimiter(delimiter) {}
-
-    bool run(QList<Record>& records, QString& error)
+    Parser(Document& document) : m_document(document), m_n(document.text.size())
     {
+        m_p = document.text.data();
+        m_delimiter = document.delimiter;
+    }
+
+    bool run(QString& error)
+    {
+        Document& d = m_document;
+        // Room for every field at once: there are no more than delimiters and line ends, plus one.
+        const QStringView all(d.text);
+        const size_t breaks = static_cast<size_t>(all.count(QLatin1Char('\n')) + all.count(QLatin1Char('\r')));
+        d.spans.reserve(static_cast<size_t>(all.count(m_delimiter)) + breaks + 1);
+        d.lines.reserve(breaks + 1);
+        d.firstSpan.reserve(breaks + 2);
+        d.firstSpan.push_back(0);
         while (m_i < m_n) {
-            Record record;
-            record.line = m_line;
-            record.fields.reserve(records.isEmpty() ? 8 : records.constFirst().fields.size());
+            const int line = m_line;
+            const size_t first = d.spans.size();
             bool quotedAny = false;
             for (;;) {
-                QString field;
+                Document::Span span{static_cast<quint32>(m_i), 0};
                 if (m_i < m_n && m_p[m_i] == QLatin1Char('"')) {
                     quotedAny = true;
-                    if (!readQuoted(field, error))
+                    if (!readQuoted(span, error))
                         return false;
                 } else {
-                    const qsizetype start = m_i;
                     while (m_i < m_n && m_p[m_i] != m_delimiter && m_p[m_i] != QLatin1Char('\r') &&
                            m_p[m_i] != QLatin1Char('\n'))
                         ++m_i;
-                    field = QString(m_p + start, m_i - start);
+                    span.length = static_cast<quint32>(m_i - span.start);
                 }
-                record.fields.append(field);
+                d.spans.push_back(span);
                 if (m_i < m_n && m_p[m_i] == m_delimiter) {
                     ++m_i;
                     continue;
@@ -159,9 +172,13 @@ public:
                 skipLineEnd();
                 break;
             }
-            const bool blank = !quotedAny && record.fields.size() == 1 && record.fields.constFirst().isEmpty();
-            if (!blank)
-                records.append(std::move(record));
+            const bool blank = !quotedAny && d.spans.size() == first + 1 && d.spans.back().length == 0;
+            if (blank) {
+                d.spans.pop_back();
+                continue;
+            }
+            d.lines.push_back(line);
+            d.firstSpan.push_back(d.spans.size());
         }
         return true;
     }
@@ -180,12 +197,13 @@ private:
         ++m_line;
     }
 
-    // From the opening quote to just past the closing one; line ends inside are kept as they are.
-    bool readQuoted(QString& field, QString& error)
+    // From the opening quote to just past the closing one; line ends inside are kept as they are. The
+    // content is written from the opening quote's place on, which the reading is always ahead of.
+    bool readQuoted(Document::Span& span, QString& error)
     {
         const int opened = m_line;
+        qsizetype written = span.start;
         ++m_i;
-        qsizetype segment = m_i;
         for (;;) {
             if (m_i >= m_n) {
                 error = QStringLiteral("line %1: a quoted field is not closed").arg(opened);
@@ -193,24 +211,25 @@ private:
             }
             const QChar c = m_p[m_i];
             if (c == QLatin1Char('"')) {
-                field.append(m_p + segment, m_i - segment);
                 if (m_i + 1 < m_n && m_p[m_i + 1] == QLatin1Char('"')) {
-                    field.append(QLatin1Char('"'));
+                    m_p[written++] = c;
                     m_i += 2;
-                    segment = m_i;
                     continue;
                 }
                 ++m_i;
+                span.length = static_cast<quint32>(written - span.start);
                 return true;
             }
             if (c == QLatin1Char('\n') ||
                 (c == QLatin1Char('\r') && !(m_i + 1 < m_n && m_p[m_i + 1] == QLatin1Char('\n'))))
                 ++m_line;
+            m_p[written++] = c;
             ++m_i;
         }
     }
 
-    const QChar* m_p;
+    Document& m_document;
+    QChar* m_p;
     qsizetype m_n;
     QChar m_delimiter;
     qsizetype m_i = 0;
@@ -218,6 +237,15 @@ private:
 };
 
 } // namespace
+
+QStringList Document::fields(qsizetype record) const
+{
+    QStringList all;
+    all.reserve(fieldCount(record));
+    for (qsizetype i = 0; i < fieldCount(record); ++i)
+        all.append(field(record, i).toString());
+    return all;
+}
 
 Document read(const QByteArray& bytes)
 {
@@ -233,7 +261,7 @@ Document read(const QByteArray& bytes)
     if (body.startsWith(mark))
         body = body.sliced(mark.size());
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(body);
+    QString text = decoder.decode(body);
     int badLine = decoder.hasError() ? firstBadLine(body, encoding) : 0;
     // Qt's UTF-16 decoder lets a surrogate without its partner through; it is no text either.
     if (!badLine && encoding != QStringConverter::Utf8) {
@@ -252,11 +280,21 @@ Document read(const QByteArray& bytes)
         document.error = QStringLiteral("line %1: the bytes are not valid %2 text").arg(badLine).arg(document.encoding);
         return document;
     }
+    // Fields are found by 32-bit offsets into the text.
+    if (text.size() >= std::numeric_limits<quint32>::max()) {
+        document.error = QStringLiteral("the file is too large to import");
+        return document;
+    }
     document.delimiter = detectDelimiter(text);
-    Parser parser(text, document.delimiter);
-    document.ok = parser.run(document.records, document.error);
-    if (!document.ok)
-        document.records.clear();
+    document.text = std::move(text);
+    Parser parser(document);
+    document.ok = parser.run(document.error);
+    if (!document.ok) {
+        document.text.clear();
+        document.lines.clear();
+        document.firstSpan.clear();
+        document.spans.clear();
+    }
     return document;
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <string_view>
+#include <vector>
 
 // Comma-separated values as RFC 4180 has them: a field holding the delimiter, a quote or a line end is
 // quoted, quotes inside doubled, and records end with CRLF. Written as UTF-8.
@@ -28,19 +29,41 @@ void appendRecord(QByteArray& out, const QStringList& cells);
 // A whole table: the heading record, then the rows.
 QByteArray table(const QStringList& headings, const QList<QStringList>& rows);
 
-struct Record
-{
-    int line = 0; // the file's line on which the record begins, counted from 1
-    QStringList fields;
-};
-
+// The records of a file, the heading record first. Their text stays in one buffer, the decoded file
+// with each quoted field's quotes undone in place, so that a hundred thousand rows cost little more
+// than their text; a field becomes a QString only when asked for.
 struct Document
 {
     bool ok = false;
     QString error; // why the file cannot be read, naming the line
     QChar delimiter = QLatin1Char(',');
-    QString encoding;      // "UTF-8", "UTF-16LE", ...
-    QList<Record> records; // the heading record first
+    QString encoding; // "UTF-8", "UTF-16LE", ...
+
+    qsizetype size() const { return static_cast<qsizetype>(lines.size()); }
+    bool isEmpty() const { return lines.empty(); }
+    // The file's line on which a record begins, counted from 1.
+    int line(qsizetype record) const { return lines[static_cast<size_t>(record)]; }
+    qsizetype fieldCount(qsizetype record) const
+    {
+        return static_cast<qsizetype>(firstSpan[static_cast<size_t>(record) + 1] -
+                                      firstSpan[static_cast<size_t>(record)]);
+    }
+    QStringView field(qsizetype record, qsizetype index) const
+    {
+        const Span& span = spans[firstSpan[static_cast<size_t>(record)] + static_cast<size_t>(index)];
+        return QStringView(text).sliced(span.start, span.length);
+    }
+    QStringList fields(qsizetype record) const;
+
+    struct Span
+    {
+        quint32 start;
+        quint32 length;
+    };
+    QString text;
+    std::vector<int> lines;
+    std::vector<size_t> firstSpan; // per record, and one past the last
+    std::vector<Span> spans;
 };
 
 Document read(const QByteArray& bytes);

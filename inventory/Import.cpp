@@ -424,8 +424,8 @@ std::optional<QString> Importer::link(const Table& table, const Values& values, 
 bool Importer::run(const Parsed& parsed, TablePlan& plan)
 {
     const Table& table = *parsed.table;
-    const QList<Csv::Record>& records = parsed.document.records;
-    const qsizetype width = records.constFirst().fields.size();
+    const Csv::Document& records = parsed.document;
+    const qsizetype width = records.fieldCount(0);
     std::vector<bool> present(static_cast<size_t>(table.columns.size()), false);
     for (const int c : parsed.columnOf)
         if (c >= 0)
@@ -436,27 +436,28 @@ bool Importer::run(const Parsed& parsed, TablePlan& plan)
     }
     Values values(static_cast<size_t>(table.columns.size()));
     for (qsizetype r = 1; r < records.size(); ++r) {
-        const Csv::Record& record = records.at(r);
         if (m_progress && (++m_done % 1000 == 0) && !m_progress(m_done, m_total)) {
             m_cancelled = true;
             return false;
         }
         std::optional<QString> rejected;
-        if (record.fields.size() > width) {
-            rejected = QStringLiteral("%1 fields where the heading line has %2").arg(record.fields.size()).arg(width);
+        const qsizetype fields = records.fieldCount(r);
+        if (fields > width) {
+            rejected = QStringLiteral("%1 fields where the heading line has %2").arg(fields).arg(width);
         } else {
             std::fill(values.begin(), values.end(), QString());
-            for (qsizetype h = 0; h < record.fields.size(); ++h)
+            for (qsizetype h = 0; h < fields; ++h)
                 if (const int c = parsed.columnOf[static_cast<size_t>(h)]; c >= 0)
-                    values[static_cast<size_t>(c)] = record.fields.at(h);
+                    values[static_cast<size_t>(c)] = records.field(r, h).toString();
             rejected = row(parsed, values, plan);
         }
         if (m_db.error()) {
-            m_failure = QStringLiteral("%1, line %2: %3").arg(plan.fileName).arg(record.line).arg(m_db.errorMessage());
+            m_failure =
+                QStringLiteral("%1, line %2: %3").arg(plan.fileName).arg(records.line(r)).arg(m_db.errorMessage());
             return false;
         }
         if (rejected)
-            plan.rejected.append({record.line, *rejected});
+            plan.rejected.append({records.line(r), *rejected});
     }
     return true;
 }
@@ -498,13 +499,13 @@ QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
             plan.error = QStringLiteral("%1: %2").arg(source.fileName, parsed.document.error);
             return {};
         }
-        if (parsed.document.records.isEmpty()) {
+        if (parsed.document.isEmpty()) {
             plan.error = QStringLiteral("%1: the file is empty").arg(source.fileName);
             return {};
         }
         std::vector<bool> taken(static_cast<size_t>(parsed.table->columns.size()), false);
         bool any = false;
-        for (const QString& heading : parsed.document.records.constFirst().fields) {
+        for (const QString& heading : parsed.document.fields(0)) {
             int c = columnFor(*parsed.table, heading);
             if (c >= 0 && taken[static_cast<size_t>(c)])
                 c = -1; // a second heading for the same column
@@ -533,7 +534,7 @@ TablePlan skeleton(const Parsed& parsed)
     plan.fileName = parsed.source->fileName;
     plan.encoding = parsed.document.encoding;
     plan.delimiter = parsed.document.delimiter;
-    plan.headings = parsed.document.records.constFirst().fields;
+    plan.headings = parsed.document.fields(0);
     for (qsizetype h = 0; h < plan.headings.size(); ++h) {
         const int c = columnFor(*parsed.table, plan.headings.at(h));
         const bool used = parsed.columnOf[static_cast<size_t>(h)] >= 0 || (c >= 0 && parsed.table->columns.at(c).key);
@@ -541,8 +542,8 @@ TablePlan skeleton(const Parsed& parsed)
         if (c < 0)
             plan.unknown.append(plan.headings.at(h));
     }
-    for (qsizetype r = 1; r < parsed.document.records.size() && r <= 5; ++r)
-        plan.firstRows.append(parsed.document.records.at(r).fields);
+    for (qsizetype r = 1; r < parsed.document.size() && r <= 5; ++r)
+        plan.firstRows.append(parsed.document.fields(r));
     return plan;
 }
 
@@ -550,7 +551,7 @@ qint64 rowsIn(const QList<Parsed>& all)
 {
     qint64 rows = 0;
     for (const Parsed& parsed : all)
-        rows += parsed.document.records.size() - 1;
+        rows += parsed.document.size() - 1;
     return rows;
 }
 

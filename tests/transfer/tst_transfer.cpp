@@ -26,16 +26,16 @@ QByteArray utf16(const QString& text, QStringConverter::Encoding encoding)
 QList<QStringList> fieldsOf(const Csv::Document& document)
 {
     QList<QStringList> all;
-    for (const Csv::Record& record : document.records)
-        all.append(record.fields);
+    for (qsizetype record = 0; record < document.size(); ++record)
+        all.append(document.fields(record));
     return all;
 }
 
 QList<int> linesOf(const Csv::Document& document)
 {
     QList<int> lines;
-    for (const Csv::Record& record : document.records)
-        lines.append(record.line);
+    for (qsizetype record = 0; record < document.size(); ++record)
+        lines.append(document.line(record));
     return lines;
 }
 
@@ -168,7 +168,7 @@ void TestTransfer::refusesWhatItCannotRead()
     const Csv::Document document = Csv::read(bytes);
     QVERIFY(!document.ok);
     QCOMPARE(document.error, error);
-    QVERIFY(document.records.isEmpty());
+    QVERIFY(document.isEmpty());
 }
 
 void TestTransfer::writesFieldsAsTheFormatSays_data()
@@ -195,7 +195,7 @@ void TestTransfer::writesFieldsAsTheFormatSays()
     // What is written reads back as it was.
     const Csv::Document back = Csv::read(out);
     QVERIFY(back.ok);
-    QCOMPARE(back.records.constFirst().fields, (QStringList{field, QStringLiteral("x")}));
+    QCOMPARE(back.fields(0), (QStringList{field, QStringLiteral("x")}));
 }
 
 void TestTransfer::exportsEveryTableWithItsColumnNames()
