@@ -64,6 +64,8 @@ MenuBar1& App::menuBar1()
         connect(&m_menuBar->fileRestoreFromBackup(), &QAction::triggered, this, &App::FileRestoreFromBackup_Action);
         connect(&m_menuBar->fileCheckInventory(), &QAction::triggered, this, &App::FileCheckInventory_Action);
         connect(&m_menuBar->fileReports(), &QAction::triggered, this, &App::FileReports_Action);
+        connect(&m_menuBar->fileExport(), &QAction::triggered, this, &App::FileExport_Action);
+        connect(&m_menuBar->fileImport(), &QAction::triggered, this, &App::FileImport_Action);
     }
     return *m_menuBar;
 }

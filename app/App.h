@@ -113,6 +113,9 @@ public:
     void FileRestoreFromBackup_Action();
     void FileCheckInventory_Action();
     void FileReports_Action();
+    // Export and import of CSV files (DataTransfer.cpp).
+    void FileExport_Action();
+    void FileImport_Action();
     // An automatic backup when the open inventory has none from the last 24 hours.
     void backUpIfDue();
     // False when an inventory is open; otherwise says that one must be chosen first.

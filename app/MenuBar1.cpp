@@ -59,6 +59,8 @@ MenuBar1::MenuBar1()
     m_fileRestoreFromBackup = makeAction("FileRestoreFromBackup", tr("Restore From Backup..."));
     m_fileCheckInventory = makeAction("FileCheckInventory", tr("Check Inventory..."));
     m_fileReports = makeAction("FileReports", tr("Reports..."));
+    m_fileExport = makeAction("FileExport", tr("Export..."));
+    m_fileImport = makeAction("FileImport", tr("Import..."));
     m_fileQuit = makeAction("FileQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_fileQuit->setShortcutContext(Qt::ApplicationShortcut);
     m_fileQuit->setMenuRole(QAction::QuitRole);
@@ -108,6 +110,8 @@ QMenuBar* MenuBar1::createFor(QWidget* window)
     file->addAction(m_fileRestoreFromBackup);
     file->addAction(m_fileCheckInventory);
     file->addAction(m_fileReports);
+    file->addAction(m_fileExport);
+    file->addAction(m_fileImport);
     file->addSeparator()->setObjectName(QStringLiteral("FileSeparator"));
     file->addAction(m_fileQuit);
     QMenu* edit = bar->addMenu(tr("&Edit"));

@@ -6,9 +6,9 @@
 class QMenuBar;
 class QWidget;
 
-// The application's menu bar: File with the backup, restore and check items and Quit, Edit with
-// the text editing items and Preferences. One set of actions serves the whole run; every window
-// that shows the menu bar gets its own QMenuBar over those actions.
+// The application's menu bar: File with the backup, restore, check, report, export and import items
+// and Quit, Edit with the text editing items and Preferences. One set of actions serves the whole
+// run; every window that shows the menu bar gets its own QMenuBar over those actions.
 class MenuBar1 : public QObject
 {
     Q_OBJECT
@@ -22,6 +22,8 @@ public:
     QAction& fileRestoreFromBackup() { return *m_fileRestoreFromBackup; }
     QAction& fileCheckInventory() { return *m_fileCheckInventory; }
     QAction& fileReports() { return *m_fileReports; }
+    QAction& fileExport() { return *m_fileExport; }
+    QAction& fileImport() { return *m_fileImport; }
     QAction& fileQuit() { return *m_fileQuit; }
     QAction& editUndo() { return *m_editUndo; }
     QAction& editCut() { return *m_editCut; }
@@ -41,6 +43,8 @@ private:
     QAction* m_fileRestoreFromBackup;
     QAction* m_fileCheckInventory;
     QAction* m_fileReports;
+    QAction* m_fileExport;
+    QAction* m_fileImport;
     QAction* m_fileQuit;
     QAction* m_editUndo;
     QAction* m_editCut;

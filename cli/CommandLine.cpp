@@ -35,6 +35,17 @@ const Command commands[] = {
      "prints a report of FILE, or writes it as a PDF with page numbers and, for licences and locations, "
      "as CSV; exits 1 when the report cannot be made or written, 2 when FILE cannot be opened",
      &reportCommand, true},
+    {"export", "export TABLE FILE [--output OUT.csv] [--with-passwords] [--bom]",
+     "writes one table of FILE as CSV (UTF-8) to standard output or OUT.csv; TABLE is machines, people, "
+     "software, email, locations, functions, machine-users or installations; passwords are left empty "
+     "unless --with-passwords",
+     &exportCommand},
+    {"import", "import TABLE FILE INPUT.csv [--existing skip|update|add] [--dry-run]",
+     "adds the rows of INPUT.csv to one table of FILE, columns matched by heading, after an automatic "
+     "backup and in one transaction; TABLE is machines, people, software, locations, functions, "
+     "machine-users or installations; exits 0 when imported, 1 when rows were rejected (nothing "
+     "written), 2 when FILE or INPUT.csv cannot be read",
+     &importCommand},
 };
 
 const Command* find(const QString& name)
@@ -77,6 +88,19 @@ bool wanted(int argc, char** argv)
     const QString named = QString::fromLocal8Bit(first);
     const bool path = named.contains(QLatin1Char('/')) || named.endsWith(QLatin1String(".sqlite"));
     return first[0] != '-' && !QFileInfo(named).isFile() && !(argc == 2 && path);
+}
+
+// Takes "--name VALUE" out of the arguments; false when the option is there without its value.
+bool takeOption(QStringList& arguments, const QString& name, QString& value)
+{
+    const qsizetype at = arguments.indexOf(name);
+    if (at < 0)
+        return true;
+    if (at + 1 >= arguments.size() || arguments.at(at + 1).startsWith(QLatin1String("--")))
+        return false;
+    value = arguments.at(at + 1);
+    arguments.remove(at, 2);
+    return !arguments.contains(name);
 }
 
 void print(const QString& text)

@@ -33,11 +33,15 @@ constexpr int exitProblems = 1; // the command ran and found problems, or could 
 constexpr int exitUnusable = 2; // the file cannot be opened as an inventory, or the command was misused
 
 void print(const QString& text);
+// Takes "--name VALUE" out of the arguments; false when the option is there without its value, or twice.
+bool takeOption(QStringList& arguments, const QString& name, QString& value);
 void printError(const QString& text);
 
 // The commands, one file each.
 int backupCommand(const Context& context);
 int checkCommand(const Context& context);
 int reportCommand(const Context& context);
+int exportCommand(const Context& context);
+int importCommand(const Context& context);
 
 } // namespace cli

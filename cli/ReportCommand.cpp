@@ -19,19 +19,6 @@ namespace {
 const QString usage = QStringLiteral(
     "usage: quorvane report licences|locations|person ID|machine ID FILE [--pdf OUT.pdf] [--csv OUT.csv]");
 
-// Takes "--name VALUE" out of the arguments; false when the option is there without its value.
-bool takeOption(QStringList& arguments, const QString& name, QString& value)
-{
-    const qsizetype at = arguments.indexOf(name);
-    if (at < 0)
-        return true;
-    if (at + 1 >= arguments.size() || arguments.at(at + 1).startsWith(QLatin1String("--")))
-        return false;
-    value = arguments.at(at + 1);
-    arguments.remove(at, 2);
-    return !arguments.contains(name);
-}
-
 } // namespace
 
 int reportCommand(const Context& context)

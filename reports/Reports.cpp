@@ -1,5 +1,6 @@
 #include "reports/Reports.h"
 
+#include "inventory/Csv.h"
 #include "inventory/Licences.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
@@ -245,23 +246,7 @@ Report machine(Database& db, const QString& key)
 
 QString csv(const Table& table)
 {
-    auto field = [](const QString& text) {
-        if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-            !text.contains(QLatin1Char('\r')))
-            return text;
-        return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    };
-    QString out;
-    auto line = [&](const QStringList& cells) {
-        QStringList quoted;
-        for (const QString& cell : cells)
-            quoted.append(field(cell));
-        out += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    };
-    line(table.columns);
-    for (const QStringList& row : table.rows)
-        line(row);
-    return out;
+    return QString::fromUtf8(Csv::table(table.columns, table.rows));
 }
 
 } // namespace Reports

@@ -5,6 +5,7 @@
 #include "store/ResultSet.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -135,9 +136,17 @@ bool Database::bindAll(sqlite3_stmt* statement, const QStringList& values)
         return false;
     }
     for (int i = 0; i < values.size(); ++i) {
-        const QByteArray utf8 = values.at(i).toUtf8();
-        const int rc = sqlite3_bind_text(statement, i + 1, utf8.constData(), static_cast<int>(utf8.size()),
-                                         SQLITE_TRANSIENT);
+        const QString& value = values.at(i);
+        int rc;
+        if (value.isEmpty()) {
+            rc = sqlite3_bind_text(statement, i + 1, "", 0, SQLITE_STATIC);
+        } else {
+            QStringEncoder utf8(QStringEncoder::Utf8);
+            m_bindBuffer.resize(utf8.requiredSpace(value.size()));
+            const char* end = utf8.appendToBuffer(m_bindBuffer.data(), value);
+            rc = sqlite3_bind_text(statement, i + 1, m_bindBuffer.constData(),
+                                   static_cast<int>(end - m_bindBuffer.constData()), SQLITE_TRANSIENT);
+        }
         if (rc != SQLITE_OK) {
             setErrorFromConnection(rc);
             return false;

@@ -84,6 +84,8 @@ private:
     bool m_error = false;
     int m_errorCode = 0;
     QString m_errorMessage;
+    // Where each bound value becomes UTF-8 on its way to SQLite, which copies it: one buffer for all.
+    QByteArray m_bindBuffer;
 };
 
 // SQL identifier quoting for names that are not fixed text (table names read from SQLite itself,

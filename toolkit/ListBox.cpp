@@ -694,3 +694,28 @@ void ListBox::keyPressEvent(QKeyEvent* event)
     }
     QTableView::keyPressEvent(event);
 }
+
+QStringList ListBox::shownHeadings() const
+{
+    QStringList headings;
+    for (int column = 0; column < columnCount(); ++column)
+        if (!isColumnHidden(column))
+            headings.append(heading(column));
+    return headings;
+}
+
+QList<QStringList> ListBox::shownRows() const
+{
+    // The whole text of each cell: what is drawn may be only the beginning of a very long one.
+    QList<QStringList> rows;
+    rows.reserve(m_model->rowCount());
+    for (int viewRow = 0; viewRow < m_model->rowCount(); ++viewRow) {
+        const int row = m_model->listRow(viewRow);
+        QStringList cells;
+        for (int column = 0; column < columnCount(); ++column)
+            if (!isColumnHidden(column))
+                cells.append(cell(row, column));
+        rows.append(cells);
+    }
+    return rows;
+}

@@ -53,6 +53,10 @@ public:
     QString filterText() const { return m_filterText; }
     bool isFiltered() const;
     int shownRowCount() const;
+    // What the list shows, as the user sees it: the headings of the columns not hidden, and the
+    // shown rows in their shown order with those columns' text.
+    QStringList shownHeadings() const;
+    QList<QStringList> shownRows() const;
     // The memory the rows take, in bytes.
     size_t modelByteSize() const;
 

@@ -341,6 +341,8 @@ void TestApp::menuBarHoldsItsItems()
                         "  FileRestoreFromBackup|Restore From Backup...|",
                         "  FileCheckInventory|Check Inventory...|",
                         "  FileReports|Reports...|",
+                        "  FileExport|Export...|",
+                        "  FileImport|Import...|",
                         "  FileSeparator|-|",
                         "  FileQuit|&Quit|Ctrl+Q",
                         "EditMenu &Edit",

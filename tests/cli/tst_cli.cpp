@@ -49,6 +49,10 @@ private slots:
     void reportPrintsAndWritesPdfAndCsv();
     void reportThatCannotBeMade_data();
     void reportThatCannotBeMade();
+    void exportWritesStandardOutputOrAFile();
+    void importExitCodes_data();
+    void importExitCodes();
+    void exportThenImportIntoANewInventory();
 
 private:
     // Runs the portable copy, or `binary` with the user's data folder in `dataHome`.
@@ -134,6 +138,19 @@ void TestCli::misuseIsAnErrorOnStandardError_data()
     QTest::newRow("report --pdf without a file") << QStringList{"report", "licences", "a", "--pdf"} << reportUsage;
     QTest::newRow("report with an unknown option")
         << QStringList{"report", "licences", "a", "--html", "b"} << reportUsage;
+    const QString exportUsage = QStringLiteral(
+        "quorvane: usage: quorvane export machines|people|software|email|locations|functions|machine-users|"
+        "installations FILE [--output OUT.csv] [--with-passwords] [--bom]");
+    QTest::newRow("export of nothing") << QStringList{"export"} << exportUsage;
+    QTest::newRow("export of an unknown table") << QStringList{"export", "Logins", "a"} << exportUsage;
+    QTest::newRow("export --output without a file") << QStringList{"export", "people", "a", "--output"} << exportUsage;
+    const QString importUsage = QStringLiteral(
+        "quorvane: usage: quorvane import machines|people|software|locations|functions|machine-users|installations "
+        "FILE INPUT.csv [--existing skip|update|add] [--dry-run]");
+    QTest::newRow("import without a CSV file") << QStringList{"import", "people", "a"} << importUsage;
+    QTest::newRow("import into e-mail") << QStringList{"import", "email", "a", "b.csv"} << importUsage;
+    QTest::newRow("import with an unknown way")
+        << QStringList{"import", "people", "a", "b.csv", "--existing", "merge"} << importUsage;
 }
 
 void TestCli::misuseIsAnErrorOnStandardError()
@@ -364,6 +381,132 @@ void TestCli::reportThatCannotBeMade()
     else
         QCOMPARE(result.err, error.replace(QLatin1String("FILE"), file.path()));
     QVERIFY(!QFile::exists(QDir(m_folder.path()).filePath(QStringLiteral("out.csv"))));
+}
+
+void TestCli::exportWritesStandardOutputOrAFile()
+{
+    TempDatabase file;
+    addPerson(file, {{"FirstName", QStringLiteral("Zoë")},
+                     {"UserName", "zoe"},
+                     {"Password", "fake-user-pw"},
+                     {"Notes", "one, \"two\"\nthree"}});
+    const QByteArray rows =
+        QStringLiteral("ID_People,FirstName,LastName,UserName,ShortName,Password,AdminPrivs,Notes\r\n"
+                       "1,Zoë,,zoe,,%1,,\"one, \"\"two\"\"\nthree\"\r\n")
+            .toUtf8();
+    const Run printed = run({QStringLiteral("export"), QStringLiteral("people"), file.path()});
+    QCOMPARE(printed.err, QString());
+    QCOMPARE(printed.exitCode, 0);
+    QCOMPARE(printed.out.toUtf8(), QString::fromUtf8(rows).arg(QString()).toUtf8());
+
+    const QString out = QDir(m_folder.path()).filePath(QStringLiteral("people.csv"));
+    const Run written =
+        run({QStringLiteral("export"), QStringLiteral("people"), file.path(), QStringLiteral("--output"), out,
+             QStringLiteral("--with-passwords"), QStringLiteral("--bom")});
+    QCOMPARE(written.exitCode, 0);
+    QCOMPARE(written.out, QStringLiteral("Wrote 1 rows to %1\n").arg(out));
+    QCOMPARE(written.err, QStringLiteral("quorvane: warning: the export holds the passwords in the clear; keep it as "
+                                         "safe as the inventory itself"));
+    QFile csv(out);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll(),
+             QByteArray("\xEF\xBB\xBF") + QString::fromUtf8(rows).arg(QStringLiteral("fake-user-pw")).toUtf8());
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(out).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0600);
+}
+
+void TestCli::importExitCodes_data()
+{
+    QTest::addColumn<QByteArray>("csv"); // empty: no such file
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("machines"); // afterwards; one was there before
+    const QByteArray good = "Machine Name,Serial Number\nws-01,SN1\nws-02,SN2\n";
+    const QString counts = QStringLiteral("INPUT into machines: 1 new, 0 updated, 1 skipped, 0 rejected\n"
+                                          "  \"Machine Name\" -> MachineName\n  \"Serial Number\" -> SerialNumber\n");
+    QTest::newRow("imported") << good << QStringList{} << 0 << counts + "Imported, after a backup to BACKUP\n"
+                              << "" << 2;
+    QTest::newRow("dry run") << good << QStringList{"--dry-run"} << 0 << counts + "Dry run: nothing was written.\n"
+                             << "" << 1;
+    QTest::newRow("add all as new") << good << QStringList{"--existing", "add"} << 0
+                                    << QString(counts).replace("1 new, 0 updated, 1 skipped",
+                                                               "2 new, 0 updated, 0 skipped") +
+                                           "Imported, after a backup to BACKUP\n"
+                                    << "" << 3;
+    const QByteArray bad = "Machine Name,Serial Number\nws-02,SN2\n,\n";
+    const QString rejected = QStringLiteral("INPUT into machines: 1 new, 0 updated, 0 skipped, 1 rejected\n"
+                                            "  \"Machine Name\" -> MachineName\n  \"Serial Number\" -> SerialNumber\n"
+                                            "  Rejected line 3: a machine needs a MachineName or a SerialNumber\n");
+    QTest::newRow("rejected rows") << bad << QStringList{} << 1 << rejected
+                                   << "quorvane: nothing was imported: 1 rows were rejected, so nothing was imported."
+                                   << 1;
+    QTest::newRow("rejected rows, dry run")
+        << bad << QStringList{"--dry-run"} << 1 << rejected + "Dry run: nothing was written.\n"
+        << "" << 1;
+    QTest::newRow("not UTF-8") << QByteArray("MachineName\nCaf\xE9\n") << QStringList{} << 2 << ""
+                               << "quorvane: INPUT: line 2: the bytes are not valid UTF-8 text" << 1;
+    QTest::newRow("no heading matches") << QByteArray("Colour\nblue\n") << QStringList{"--dry-run"} << 2 << ""
+                                        << "quorvane: INPUT: none of the headings names a column of machines" << 1;
+    QTest::newRow("no such CSV file") << QByteArray() << QStringList{} << 2 << ""
+                                      << "quorvane: INPUT cannot be read: No such file or directory" << 1;
+}
+
+void TestCli::importExitCodes()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, machines);
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "ws-01"}, {"SerialNumber", "SN1"}});
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("machines.csv"));
+    if (!csv.isEmpty()) {
+        QFile in(input);
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(csv);
+    }
+    const QList<Backups::Backup> before = Backups::list(file.path(), backupsFolder());
+    const Run result =
+        run(QStringList{QStringLiteral("import"), QStringLiteral("machines"), file.path(), input} + options);
+    QCOMPARE(result.err, err.replace(QLatin1String("INPUT"), input));
+    QCOMPARE(result.exitCode, exitCode);
+    const QList<Backups::Backup> after = Backups::list(file.path(), backupsFolder());
+    const bool imported = out.contains(QLatin1String("BACKUP"));
+    QCOMPARE(after.size(), before.size() + (imported ? 1 : 0));
+    QCOMPARE(result.out, out.replace(QLatin1String("INPUT"), input)
+                             .replace(QLatin1String("BACKUP"), imported ? after.constFirst().path : QString()));
+    QCOMPARE(file.count(QStringLiteral("Machines")), machines);
+}
+
+void TestCli::exportThenImportIntoANewInventory()
+{
+    TempDatabase from;
+    addMachine(from, {{"MachineName", QStringLiteral("Zoë's \"Mac\", upstairs")},
+                      {"Notes", "one\r\ntwo\nthree"},
+                      {"AdminPassword", "fake-admin-pw"}});
+    addMachine(from, {{"MachineName", "plain"}});
+    const QString csv = QDir(m_folder.path()).filePath(QStringLiteral("round.csv"));
+    QCOMPARE(run({QStringLiteral("export"), QStringLiteral("machines"), from.path(), QStringLiteral("--output"), csv,
+                  QStringLiteral("--with-passwords")})
+                 .exitCode,
+             0);
+    TempDatabase to;
+    const Run imported = run({QStringLiteral("import"), QStringLiteral("machines"), to.path(), csv});
+    QCOMPARE(imported.err, QString());
+    QCOMPARE(imported.exitCode, 0);
+    const Run again =
+        run({QStringLiteral("export"), QStringLiteral("machines"), to.path(), QStringLiteral("--with-passwords")});
+    QFile original(csv);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(again.out.toUtf8(), original.readAll());
 }
 
 void TestCli::checkOfWhatIsNoInventoryExitsTwo_data()

@@ -8,6 +8,7 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/ListFilter.h"
 #include "toolkit/TextField.h"
+#include "ui/ExportShownRows.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -78,6 +79,7 @@ winLocationFunction::winLocationFunction()
     m_edfLocation = makeControl<TextField>("edfLocation");
     m_pshClearLocation = makeControl<QPushButton>("pshClearLocation", QStringLiteral("&Clear"));
     m_lbLocationList = makeControl<ListBox>("lbLocationList");
+    addExportShownRows(*m_lbLocationList, QStringLiteral("Locations"));
     m_lbLocationList->setAccessibleName(QStringLiteral("Locations"));
     m_pshDeleteFunction = makeControl<QPushButton>("pshDeleteFunction", QStringLiteral("Delete F&unction"));
     m_pshSaveFunction = makeControl<QPushButton>("pshSaveFunction", QStringLiteral("Save &Function"));
@@ -85,6 +87,7 @@ winLocationFunction::winLocationFunction()
     m_edfFunction = makeControl<TextField>("edfFunction");
     m_pshClearFunction = makeControl<QPushButton>("pshClearFunction", QStringLiteral("Clea&r"));
     m_lbFunctionList = makeControl<ListBox>("lbFunctionList");
+    addExportShownRows(*m_lbFunctionList, QStringLiteral("Functions"));
     m_lbFunctionList->setAccessibleName(QStringLiteral("Functions"));
     m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Cl&ose"));
     m_pshClearLocation->setAccessibleName(QStringLiteral("Clear Location"));

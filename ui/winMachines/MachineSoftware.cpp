@@ -3,8 +3,8 @@
 #include "ui/winMachines/winMachines.h"
 
 #include "app/App.h"
+#include "inventory/Installations.h"
 #include "store/Database.h"
-#include "store/DatabaseRecord.h"
 #include "store/ResultSet.h"
 #include "store/SeatCount.h"
 #include "toolkit/Dialogs.h"
@@ -81,24 +81,18 @@ void winMachines::lbSoftware_DropObject(const QString& text)
     }
     const QString key = product->field(QStringLiteral("ID_Software"));
     const QString name = product->field(QStringLiteral("Product"));
-    DatabaseRecord installation;
-    installation.setColumn(QStringLiteral("ID_Machine"), machine);
-    installation.setColumn(QStringLiteral("ID_Software"), key);
-    installation.setColumn(QStringLiteral("SoftwareProduct"), name);
-    db.insertRecord(QStringLiteral("MachineSoftware"), installation);
-    if (!db.error()) {
-        product->edit();
-        product->setField(QStringLiteral("SeatsAvailable"),
-                          SeatCount::adjusted(product->field(QStringLiteral("SeatsAvailable")), -1));
-        product->update();
-    }
-    if (!db.error())
+    product->close();
+    const bool installed = Installations::install(db, machine, key);
+    if (installed)
         db.commit();
     if (db.error()) {
         app().DisplayDatabaseError(true);
         return;
     }
-    product->close();
+    if (!installed) {
+        db.rollback();
+        return;
+    }
 
     m_lbSoftware->addRow({key, name});
     showInFront();

@@ -9,6 +9,7 @@
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
 #include "ui/winReports/winReports.h"
+#include "ui/ExportShownRows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -62,6 +63,7 @@ winMachines::winMachines()
     printSheet->setObjectName(QStringLiteral("PrintMachineSheet"));
     m_lbMachineList->addAction(printSheet);
     m_lbMachineList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    addExportShownRows(*m_lbMachineList, QStringLiteral("Machines"));
     connect(printSheet, &QAction::triggered, this, &winMachines::PrintMachineSheet_Action);
     m_pshDeleteMachine = makeControl<QPushButton>("pshDeleteMachine", QStringLiteral("&Delete Machine"));
     m_pshEditMachine = makeControl<QPushButton>("pshEditMachine", QStringLiteral("&Edit Machine"));

@@ -10,6 +10,7 @@
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
+#include "ui/ExportShownRows.h"
 #include "ui/winMachines/winMachines.h"
 
 #include <QCheckBox>
@@ -304,7 +305,9 @@ void winPeople::layOutControls()
 void winPeople::connectHandlers()
 {
     m_lbxPeopleList->setDragRowHandler([this](int row) { return lbxPeopleList_DragRow(row); }, DragKinds::person());
+    // Attaching comes first in the list's menu: it is what the keyboard's menu is for.
     winMachines::offerDropFromKeyboard(*m_lbxPeopleList, winMachines::LinkList::Users);
+    addExportShownRows(*m_lbxPeopleList, QStringLiteral("People"));
     connect(m_lbxPeopleList, &ListBox::change, this, &winPeople::lbxPeopleList_Change);
     connect(m_pshNewUserRecord, &QPushButton::clicked, this, &winPeople::pshNewUserRecord_Action);
     connect(m_pshEditRecord, &QPushButton::clicked, this, &winPeople::pshEditRecord_Action);

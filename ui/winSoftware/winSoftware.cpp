@@ -8,6 +8,7 @@
 #include "toolkit/ListFilter.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
+#include "ui/ExportShownRows.h"
 #include "ui/winMachines/winMachines.h"
 
 #include <QGridLayout>
@@ -51,7 +52,9 @@ winSoftware::winSoftware()
     m_lbSoftwareList->setAccessibleName(QStringLiteral("Software"));
     m_lbSoftwareList->setColumnsResizable(true);
     m_lbSoftwareList->setDragRowHandler([this](int row) { return lbSoftwareList_DragRow(row); }, DragKinds::product());
+    // Installing comes first in the list's menu: it is what the keyboard's menu is for.
     winMachines::offerDropFromKeyboard(*m_lbSoftwareList, winMachines::LinkList::Software);
+    addExportShownRows(*m_lbSoftwareList, QStringLiteral("Software"));
     m_lbSoftwareList->setCellDecorator(
         [this](int row, int column, int role) { return licenceMark(row, column, role); });
     m_lblSoftwareSummary = makeControl<QLabel>("lblSoftwareSummary");

@@ -1,0 +1,20 @@
+// The File menu's Export and Import items: each opens its window over the open inventory.
+#include "app/App.h"
+
+#include "app/Windows.h"
+#include "ui/winExport/winExport.h"
+#include "ui/winImport/winImport.h"
+
+void App::FileExport_Action()
+{
+    if (refuseWithoutInventory())
+        return;
+    ::winExport().showInFront();
+}
+
+void App::FileImport_Action()
+{
+    if (refuseWithoutInventory())
+        return;
+    ::winImport().showInFront();
+}

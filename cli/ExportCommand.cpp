@@ -1,0 +1,62 @@
+// quorvane export TABLE FILE [--output OUT.csv] [--with-passwords] [--bom]
+#include "cli/CommandLine.h"
+
+#include "inventory/Csv.h"
+#include "inventory/InventoryFile.h"
+#include "inventory/Transfer.h"
+#include "store/Database.h"
+
+#include <QSaveFile>
+
+namespace cli {
+
+int exportCommand(const Context& context)
+{
+    const QString usage = QStringLiteral("usage: quorvane export %1 FILE [--output OUT.csv] [--with-passwords] [--bom]")
+                              .arg(Transfer::tableNames(false).join(QLatin1Char('|')));
+    QStringList arguments = context.arguments;
+    QString output;
+    if (!takeOption(arguments, QStringLiteral("--output"), output)) {
+        printError(usage);
+        return exitUnusable;
+    }
+    const bool withPasswords = arguments.removeAll(QStringLiteral("--with-passwords")) > 0;
+    const bool bom = arguments.removeAll(QStringLiteral("--bom")) > 0;
+    if (arguments.size() != 2 || !Transfer::table(arguments.at(0)) || arguments.at(1).startsWith(QLatin1String("--"))) {
+        printError(usage);
+        return exitUnusable;
+    }
+    const QString file = arguments.at(1);
+    Database db;
+    const QString why = InventoryFile::open(db, file);
+    if (!why.isEmpty()) {
+        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(file, why));
+        return exitUnusable;
+    }
+    const Transfer::Exported exported = Transfer::exportTable(db, arguments.at(0), withPasswords);
+    if (!exported.ok) {
+        printError(QStringLiteral("%1 could not be exported from %2: %3").arg(arguments.at(0), file, exported.error));
+        return exitProblems;
+    }
+    const QByteArray bytes = bom ? Csv::utf8Bom() + exported.csv : exported.csv;
+    if (withPasswords)
+        printError(QStringLiteral("warning: the export holds the passwords in the clear; keep it as safe as the "
+                                  "inventory itself"));
+    if (output.isEmpty()) {
+        const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) ==
+                             static_cast<size_t>(bytes.size());
+        return std::fflush(stdout) == 0 && written ? exitOk : exitProblems;
+    }
+    QSaveFile out(output);
+    // A file with passwords is readable by its owner only, like the inventory.
+    const bool opened = out.open(QIODevice::WriteOnly) &&
+                        (!withPasswords || out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (!opened || out.write(bytes) < 0 || !out.commit()) {
+        printError(QStringLiteral("%1 could not be written: %2").arg(output, out.errorString()));
+        return exitProblems;
+    }
+    print(QStringLiteral("Wrote %1 rows to %2").arg(exported.rows).arg(output));
+    return exitOk;
+}
+
+} // namespace cli

@@ -1,0 +1,73 @@
+// quorvane import TABLE FILE INPUT.csv [--existing skip|update|add] [--dry-run]
+#include "cli/CommandLine.h"
+
+#include "inventory/InventoryFile.h"
+#include "inventory/Transfer.h"
+#include "store/Database.h"
+
+#include <QFile>
+
+namespace cli {
+
+int importCommand(const Context& context)
+{
+    const QString usage =
+        QStringLiteral("usage: quorvane import %1 FILE INPUT.csv [--existing skip|update|add] [--dry-run]")
+            .arg(Transfer::tableNames(true).join(QLatin1Char('|')));
+    QStringList arguments = context.arguments;
+    QString existingText = QStringLiteral("skip");
+    Transfer::Existing existing = Transfer::Existing::Skip;
+    if (!takeOption(arguments, QStringLiteral("--existing"), existingText) ||
+        !Transfer::existingFromText(existingText, existing)) {
+        printError(usage);
+        return exitUnusable;
+    }
+    const bool dryRun = arguments.removeAll(QStringLiteral("--dry-run")) > 0;
+    const Transfer::Table* table = arguments.size() == 3 ? Transfer::table(arguments.at(0)) : nullptr;
+    if (!table || !table->importable || arguments.at(1).startsWith(QLatin1String("--")) ||
+        arguments.at(2).startsWith(QLatin1String("--"))) {
+        printError(usage);
+        return exitUnusable;
+    }
+    const QString file = arguments.at(1);
+    const QString input = arguments.at(2);
+    QFile csv(input);
+    if (!csv.open(QIODevice::ReadOnly)) {
+        printError(QStringLiteral("%1 cannot be read: %2").arg(input, csv.errorString()));
+        return exitUnusable;
+    }
+    const QList<Transfer::Source> sources{{table->name, input, csv.readAll()}};
+    Database db;
+    const QString why = InventoryFile::open(db, file);
+    if (!why.isEmpty()) {
+        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(file, why));
+        return exitUnusable;
+    }
+
+    if (dryRun) {
+        const Transfer::Plan plan = Transfer::preview(db, sources, existing);
+        if (!plan.readable) {
+            printError(plan.error);
+            return exitUnusable;
+        }
+        for (const QString& line : plan.summary())
+            print(line);
+        print(QStringLiteral("Dry run: nothing was written."));
+        return plan.rejected() > 0 ? exitProblems : exitOk;
+    }
+    const Transfer::Outcome outcome = Transfer::import(db, sources, existing, context.backupsFolder());
+    if (!outcome.plan.readable) {
+        printError(outcome.error);
+        return exitUnusable;
+    }
+    for (const QString& line : outcome.plan.summary())
+        print(line);
+    if (!outcome.ok) {
+        printError(QStringLiteral("nothing was imported: %1").arg(outcome.error));
+        return exitProblems;
+    }
+    print(QStringLiteral("Imported, after a backup to %1").arg(outcome.backup));
+    return exitOk;
+}
+
+} // namespace cli

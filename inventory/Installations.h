@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// Installing a product on a machine, as a drop onto the machine's software list and an import do it.
+namespace Installations {
+
+// Inside the caller's transaction: adds the installation row, naming the product as the product row
+// does, and takes one seat of the product unless `takeSeat` is false (an import whose product row
+// already counts its installations). False when the product is gone or on a database error (the
+// connection's error state says which; a missing product leaves it clear).
+bool install(Database& db, const QString& machineKey, const QString& softwareKey, bool takeSeat = true);
+
+} // namespace Installations

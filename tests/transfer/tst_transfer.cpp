@@ -1,0 +1,618 @@
+// CSV in and out below the windows: reading and writing the format, export of every table, import with
+// heading matching, the three ways with existing records, rejected rows, the dry run, one transaction
+// after a backup, and the round trip of every table into a new inventory.
+#include "../support/Fixtures.h"
+#include "../support/TestMain.h"
+
+#include "inventory/Backups.h"
+#include "inventory/Csv.h"
+#include "inventory/Transfer.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+
+#include <QDir>
+#include <QStringEncoder>
+
+using Transfer::Existing;
+
+namespace {
+
+QByteArray utf16(const QString& text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+QList<QStringList> fieldsOf(const Csv::Document& document)
+{
+    QList<QStringList> all;
+    for (qsizetype record = 0; record < document.size(); ++record)
+        all.append(document.fields(record));
+    return all;
+}
+
+QList<int> linesOf(const Csv::Document& document)
+{
+    QList<int> lines;
+    for (qsizetype record = 0; record < document.size(); ++record)
+        lines.append(document.line(record));
+    return lines;
+}
+
+Transfer::Source source(const QString& table, const QByteArray& bytes, const QString& name = {})
+{
+    return {table, name.isEmpty() ? table + QStringLiteral(".csv") : name, bytes};
+}
+
+QByteArray exported(Database& db, const QString& table, bool withPasswords = true)
+{
+    const Transfer::Exported out = Transfer::exportTable(db, table, withPasswords);
+    if (!out.ok)
+        qFatal("export of %s: %s", qPrintable(table), qPrintable(out.error));
+    return out.csv;
+}
+
+} // namespace
+
+class TestTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsWhatSpreadsheetsWrite_data();
+    void readsWhatSpreadsheetsWrite();
+    void refusesWhatItCannotRead_data();
+    void refusesWhatItCannotRead();
+    void writesFieldsAsTheFormatSays_data();
+    void writesFieldsAsTheFormatSays();
+
+    void exportsEveryTableWithItsColumnNames();
+    void passwordsStayOutUnlessAsked();
+
+    void headingsMatchColumnNamesAndCaptions();
+    void headingsThatMatchNothingRefuseTheFile();
+    void existingRecords_data();
+    void existingRecords();
+    void updateKeepsStoredPasswordsForEmptyCells();
+    void rejectedRowsNameTheirLinesAndNothingIsWritten();
+    void dryRunWritesNothing();
+    void aFailedWriteLeavesEverythingAsItWas();
+    void installationsTakeASeatAndNameWhatExists();
+    void machineUsersFindPeopleByUserNameOrName();
+    void cancelledImportWritesNothing();
+
+    void roundTripOfEveryTable_data();
+    void roundTripOfEveryTable();
+
+private:
+    QTemporaryDir m_backups;
+};
+
+void TestTransfer::readsWhatSpreadsheetsWrite_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QStringList>>("records");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::addColumn<QString>("delimiter");
+
+    const QList<QStringList> ab{{"a", "b"}, {"1", "2"}};
+    QTest::newRow("CRLF") << QByteArray("a,b\r\n1,2\r\n") << ab << QList<int>{1, 2} << ",";
+    QTest::newRow("LF") << QByteArray("a,b\n1,2\n") << ab << QList<int>{1, 2} << ",";
+    QTest::newRow("lone CR") << QByteArray("a,b\r1,2\r") << ab << QList<int>{1, 2} << ",";
+    QTest::newRow("no line end at the end") << QByteArray("a,b\r\n1,2") << ab << QList<int>{1, 2} << ",";
+    QTest::newRow("blank lines skipped") << QByteArray("\r\na,b\r\n\r\n\n1,2\r\n\r\n") << ab << QList<int>{2, 5} << ",";
+    QTest::newRow("semicolon") << QByteArray("a;b\r\n1;2,5\r\n") << QList<QStringList>{{"a", "b"}, {"1", "2,5"}}
+                               << QList<int>{1, 2} << ";";
+    QTest::newRow("tab") << QByteArray("a\tb\n1,0\t2;0\n") << QList<QStringList>{{"a", "b"}, {"1,0", "2;0"}}
+                         << QList<int>{1, 2} << "\t";
+    QTest::newRow("delimiter inside a quoted heading does not count")
+        << QByteArray("\"a;b;c\",d\n1,2\n") << QList<QStringList>{{"a;b;c", "d"}, {"1", "2"}} << QList<int>{1, 2}
+        << ",";
+    QTest::newRow("one column") << QByteArray("Location\nAttic\n") << QList<QStringList>{{"Location"}, {"Attic"}}
+                                << QList<int>{1, 2} << ",";
+    QTest::newRow("quoted delimiter, doubled quotes")
+        << QByteArray("a,b\n\"x, y\",\"say \"\"hi\"\"\"\n") << QList<QStringList>{{"a", "b"}, {"x, y", "say \"hi\""}}
+        << QList<int>{1, 2} << ",";
+    QTest::newRow("line ends inside quotes are kept and counted")
+        << QByteArray("a,b\r\n\"one\r\ntwo\",\"3\n4\"\r\n5,6\r\n")
+        << QList<QStringList>{{"a", "b"}, {"one\r\ntwo", "3\n4"}, {"5", "6"}} << QList<int>{1, 2, 5} << ",";
+    QTest::newRow("empty fields") << QByteArray("a,b,c\n,,\n\"\",x,\n")
+                                  << QList<QStringList>{{"a", "b", "c"}, {"", "", ""}, {"", "x", ""}}
+                                  << QList<int>{1, 2, 3} << ",";
+    QTest::newRow("a quote inside a plain field is text")
+        << QByteArray("a\n5\" disk\n") << QList<QStringList>{{"a"}, {"5\" disk"}} << QList<int>{1, 2} << ",";
+    const QString accented = QStringLiteral("Zoë Ångström, 東京");
+    const QString text = QStringLiteral("Name\n\"") + accented + QStringLiteral("\"\n");
+    QTest::newRow("UTF-8") << text.toUtf8() << QList<QStringList>{{"Name"}, {accented}} << QList<int>{1, 2} << ",";
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8()
+                                    << QList<QStringList>{{"Name"}, {accented}} << QList<int>{1, 2} << ",";
+    QTest::newRow("UTF-16LE with BOM") << utf16(text, QStringConverter::Utf16LE)
+                                       << QList<QStringList>{{"Name"}, {accented}} << QList<int>{1, 2} << ",";
+    QTest::newRow("UTF-16BE with BOM") << utf16(QStringLiteral("a;b\r\n1;") + accented, QStringConverter::Utf16BE)
+                                       << QList<QStringList>{{"a", "b"}, {"1", accented}} << QList<int>{1, 2} << ";";
+}
+
+void TestTransfer::readsWhatSpreadsheetsWrite()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QStringList>, records);
+    QFETCH(QList<int>, lines);
+    QFETCH(QString, delimiter);
+    const Csv::Document document = Csv::read(bytes);
+    QVERIFY2(document.ok, qPrintable(document.error));
+    QCOMPARE(fieldsOf(document), records);
+    QCOMPARE(linesOf(document), lines);
+    QCOMPARE(QString(document.delimiter), delimiter);
+}
+
+void TestTransfer::refusesWhatItCannotRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("invalid UTF-8") << QByteArray("a,b\n1,2\n\"x\ny\",\xC3\x28\n")
+                                   << "line 4: the bytes are not valid UTF-8 text";
+    QTest::newRow("Latin-1 is not guessed")
+        << QByteArray("Name\nCaf\xE9\n") << "line 2: the bytes are not valid UTF-8 text";
+    QByteArray broken = utf16(QStringLiteral("a\n"), QStringConverter::Utf16LE);
+    broken += QByteArray("\x00\xD8\n\x00", 4); // a high surrogate alone
+    QTest::newRow("invalid UTF-16") << broken << "line 2: the bytes are not valid UTF-16LE text";
+    QTest::newRow("quote not closed") << QByteArray("a,b\n1,\"open\n\nstill\n")
+                                      << "line 2: a quoted field is not closed";
+    QTest::newRow("text after a closing quote")
+        << QByteArray("a,b\n\"1\"x,2\n") << "line 2: a quoted field must end at a delimiter or a line end";
+}
+
+void TestTransfer::refusesWhatItCannotRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    const Csv::Document document = Csv::read(bytes);
+    QVERIFY(!document.ok);
+    QCOMPARE(document.error, error);
+    QVERIFY(document.isEmpty());
+}
+
+void TestTransfer::writesFieldsAsTheFormatSays_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << "Plain text" << QByteArray("Plain text");
+    QTest::newRow("empty") << "" << QByteArray("");
+    QTest::newRow("comma") << "a, b" << QByteArray("\"a, b\"");
+    QTest::newRow("quote") << "5\" disk" << QByteArray("\"5\"\" disk\"");
+    QTest::newRow("LF") << "one\ntwo" << QByteArray("\"one\ntwo\"");
+    QTest::newRow("CR") << "one\rtwo" << QByteArray("\"one\rtwo\"");
+    QTest::newRow("non-ASCII") << QStringLiteral("Zoë") << QStringLiteral("Zoë").toUtf8();
+    QTest::newRow("semicolon needs nothing") << "a;b" << QByteArray("a;b");
+}
+
+void TestTransfer::writesFieldsAsTheFormatSays()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, written);
+    QByteArray out;
+    Csv::appendRecord(out, {field, QStringLiteral("x")});
+    QCOMPARE(out, written + ",x\r\n");
+    // What is written reads back as it was.
+    const Csv::Document back = Csv::read(out);
+    QVERIFY(back.ok);
+    QCOMPARE(back.fields(0), (QStringList{field, QStringLiteral("x")}));
+}
+
+void TestTransfer::exportsEveryTableWithItsColumnNames()
+{
+    TempDatabase file;
+    const QString machine =
+        addMachine(file, {{"MachineName", "ws-01"}, {"SerialNumber", "SN1"}, {"Notes", "a, \"b\""}});
+    const QString person = addPerson(file, {{"FirstName", "Ada"}, {"LastName", "Lovelace"}, {"UserName", "ada"}});
+    const QString product = addSoftware(file, {{"Product", "Editor"}, {"Version", "2"}, {"Seats", "5"}});
+    file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", person}});
+    file.addRow(QStringLiteral("MachineSoftware"),
+                {{"ID_Machine", machine}, {"ID_Software", product}, {"SoftwareProduct", "Editor"}});
+    file.addRow(QStringLiteral("MachineLocations"), {{"Location", "Attic"}});
+    file.addRow(QStringLiteral("MachineFunctions"), {{"Function", "Server"}});
+    file.addRow(QStringLiteral("Email"), {{"ID_People", person}, {"EmailAddress", "ada@example.invalid"}});
+
+    QCOMPARE(exported(file.db(), QStringLiteral("machines")),
+             QByteArray("ID_Machine,MachineName,Model,Processor,RAM,RAM_Modules,HD,SerialNumber,OSVersion,Function,"
+                        "IPAddress,SubnetMask,MACAddress,Location,Notes,AdminLongName,AdminShortName,AdminPassword,"
+                        "BUAdminLongName,BUAdminShortName,BUAdminPassword,OtherAdminLongName,OtherAdminShortName,"
+                        "OtherAdminPassword,AdminNotes\r\n"
+                        "1,ws-01,,,,,,SN1,,,,,,,\"a, \"\"b\"\"\",,,,,,,,,,\r\n"));
+    QCOMPARE(exported(file.db(), QStringLiteral("people")),
+             QByteArray("ID_People,FirstName,LastName,UserName,ShortName,Password,AdminPrivs,Notes\r\n"
+                        "1,Ada,Lovelace,ada,,,,\r\n"));
+    QCOMPARE(exported(file.db(), QStringLiteral("software")),
+             QByteArray("ID_Software,Product,Version,SerialNum,Seats,SeatsAvailable,Notes\r\n1,Editor,2,,5,,\r\n"));
+    QCOMPARE(exported(file.db(), QStringLiteral("email")),
+             QByteArray("ID_Email,ID_People,EmailAddress,EmailLoginID,EmailLoginPW,IncomingServer,OutgoingServer,"
+                        "Notes\r\n1,1,ada@example.invalid,,,,,\r\n"));
+    QCOMPARE(exported(file.db(), QStringLiteral("locations")), QByteArray("ID_Location,Location\r\n1,Attic\r\n"));
+    QCOMPARE(exported(file.db(), QStringLiteral("functions")), QByteArray("ID_Function,Function\r\n1,Server\r\n"));
+    QCOMPARE(exported(file.db(), QStringLiteral("machine-users")),
+             QByteArray("MachineName,UserName,FirstName,LastName\r\nws-01,ada,Ada,Lovelace\r\n"));
+    QCOMPARE(exported(file.db(), QStringLiteral("installations")),
+             QByteArray("MachineName,Product,Version\r\nws-01,Editor,2\r\n"));
+    QVERIFY(!Transfer::exportTable(file.db(), QStringLiteral("Logins"), true).ok);
+}
+
+void TestTransfer::passwordsStayOutUnlessAsked()
+{
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "ws"},
+                      {"AdminPassword", "fake-admin-1"},
+                      {"BUAdminPassword", "fake-admin-2"},
+                      {"OtherAdminPassword", "fake-admin-3"},
+                      {"AdminShortName", "root"}});
+    const QString person = addPerson(file, {{"UserName", "ada"}, {"Password", "fake-user-pw"}});
+    file.addRow(QStringLiteral("Email"), {{"ID_People", person}, {"EmailLoginPW", "fake-mail-pw"}});
+    for (const char* table : {"machines", "people", "email"}) {
+        const QByteArray without = exported(file.db(), QLatin1String(table), false);
+        const QByteArray with = exported(file.db(), QLatin1String(table), true);
+        QVERIFY2(!without.contains("fake-"), table);
+        QVERIFY2(with.contains("fake-"), table);
+    }
+    QVERIFY(exported(file.db(), QStringLiteral("machines"), false).contains(",root,,"));
+}
+
+void TestTransfer::headingsMatchColumnNamesAndCaptions()
+{
+    TempDatabase file;
+    const QByteArray csv = " machine name ;SERIALNUMBER;Hard Drive:;OS/Version;Colour;ID\r\n"
+                           "ws-01;SN1;512 GB;Debian;blue;77\r\n";
+    const Transfer::Plan plan = Transfer::preview(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Skip);
+    QVERIFY2(plan.readable, qPrintable(plan.error));
+    const Transfer::TablePlan& machines = plan.tables.constFirst();
+    QCOMPARE(machines.columns, (QStringList{"MachineName", "SerialNumber", "HD", "OSVersion", "", "ID_Machine"}));
+    QCOMPARE(machines.unknown, QStringList{"Colour"});
+    QCOMPARE(machines.mappingLines(), (QStringList{
+                                          "\" machine name \" -> MachineName",
+                                          "\"SERIALNUMBER\" -> SerialNumber",
+                                          "\"Hard Drive:\" -> HD",
+                                          "\"OS/Version\" -> OSVersion",
+                                          "\"Colour\" is ignored",
+                                          "\"ID\" is the key ID_Machine, which the inventory gives",
+                                      }));
+    QCOMPARE(machines.firstRows, (QList<QStringList>{{"ws-01", "SN1", "512 GB", "Debian", "blue", "77"}}));
+
+    const Transfer::Outcome outcome =
+        Transfer::import(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Skip, m_backups.path());
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(file.column(QStringLiteral("SELECT ID_Machine || '|' || MachineName || '|' || SerialNumber || '|' || "
+                                        "HD || '|' || OSVersion FROM Machines")),
+             QStringList{"1|ws-01|SN1|512 GB|Debian"});
+}
+
+void TestTransfer::headingsThatMatchNothingRefuseTheFile()
+{
+    TempDatabase file;
+    for (const QByteArray& csv : {QByteArray("Colour,Size\nblue,3\n"), QByteArray("ID_Machine\n5\n"), QByteArray()}) {
+        const Transfer::Outcome outcome =
+            Transfer::import(file.db(), {source(QStringLiteral("machines"), csv, QStringLiteral("in.csv"))},
+                             Existing::Add, m_backups.path());
+        QVERIFY(!outcome.ok);
+        QVERIFY(!outcome.plan.readable);
+        QCOMPARE(outcome.error, csv.isEmpty()
+                                    ? QStringLiteral("in.csv: the file is empty")
+                                    : QStringLiteral("in.csv: none of the headings names a column of machines"));
+    }
+    QCOMPARE(file.count(QStringLiteral("Machines")), 0);
+}
+
+void TestTransfer::existingRecords_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("select");
+
+    const QString machines = QStringLiteral("SELECT MachineName || '|' || SerialNumber || '|' || Model FROM Machines "
+                                            "ORDER BY ID_Machine");
+    // ws-01/SN1 and ws-02 without a serial number exist; a serial number finds a machine before its name does.
+    const QByteArray machineCsv = "MachineName,SerialNumber,Model\n"
+                                  "renamed,SN1,M1\n" // SN1: ws-01
+                                  "ws-02,,M2\n"      // by name: ws-02
+                                  "ws-02,SN9,M3\n"   // SN9 is new, though the name exists
+                                  "ws-03,,M4\n";     // new
+    QTest::newRow("machines skip") << "machines" << machineCsv << int(Existing::Skip)
+                                   << "2 new, 0 updated, 2 skipped, 0 rejected"
+                                   << QStringList{"ws-01|SN1|old", "ws-02||old", "ws-02|SN9|M3", "ws-03||M4"}
+                                   << machines;
+    QTest::newRow("machines update") << "machines" << machineCsv << int(Existing::Update)
+                                     << "2 new, 2 updated, 0 skipped, 0 rejected"
+                                     << QStringList{"renamed|SN1|M1", "ws-02||M2", "ws-02|SN9|M3", "ws-03||M4"}
+                                     << machines;
+    QTest::newRow("machines add") << "machines" << machineCsv << int(Existing::Add)
+                                  << "4 new, 0 updated, 0 skipped, 0 rejected"
+                                  << QStringList{"ws-01|SN1|old", "ws-02||old",   "renamed|SN1|M1",
+                                                 "ws-02||M2",     "ws-02|SN9|M3", "ws-03||M4"}
+                                  << machines;
+
+    const QString people = QStringLiteral("SELECT UserName || '|' || LastName FROM People ORDER BY ID_People");
+    const QByteArray peopleCsv = "User Name,Last Name\nada,Byron\nbob,Builder\n";
+    QTest::newRow("people update") << "people" << peopleCsv << int(Existing::Update)
+                                   << "1 new, 1 updated, 0 skipped, 0 rejected"
+                                   << QStringList{"ada|Byron", "bob|Builder"} << people;
+    QTest::newRow("people skip") << "people" << peopleCsv << int(Existing::Skip)
+                                 << "1 new, 0 updated, 1 skipped, 0 rejected"
+                                 << QStringList{"ada|Lovelace", "bob|Builder"} << people;
+
+    const QString software = QStringLiteral(
+        "SELECT Product || '|' || Version || '|' || Seats || '|' || SeatsAvailable FROM Software ORDER BY ID_Software");
+    const QByteArray softwareCsv = "Product,Version,Seats\nEditor,2,9\nEditor,3,4\n";
+    QTest::newRow("products by product and version")
+        << "software" << softwareCsv << int(Existing::Update) << "1 new, 1 updated, 0 skipped, 0 rejected"
+        << QStringList{"Editor|2|9|5", "Editor|3|4|4"} << software;
+
+    const QString locations = QStringLiteral("SELECT Location FROM MachineLocations ORDER BY ID_Location");
+    const QByteArray locationCsv = "Location\nAttic\nCellar\nCellar\n";
+    QTest::newRow("locations skip") << "locations" << locationCsv << int(Existing::Skip)
+                                    << "1 new, 0 updated, 2 skipped, 0 rejected" << QStringList{"Attic", "Cellar"}
+                                    << locations;
+    QTest::newRow("locations add") << "locations" << locationCsv << int(Existing::Add)
+                                   << "3 new, 0 updated, 0 skipped, 0 rejected"
+                                   << QStringList{"Attic", "Attic", "Cellar", "Cellar"} << locations;
+}
+
+void TestTransfer::existingRecords()
+{
+    QFETCH(QString, table);
+    QFETCH(QByteArray, csv);
+    QFETCH(int, mode);
+    QFETCH(QString, counts);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, select);
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "ws-01"}, {"SerialNumber", "SN1"}, {"Model", "old"}});
+    addMachine(file, {{"MachineName", "ws-02"}, {"SerialNumber", ""}, {"Model", "old"}});
+    addPerson(file, {{"UserName", "ada"}, {"LastName", "Lovelace"}});
+    addSoftware(file, {{"Product", "Editor"}, {"Version", "2"}, {"Seats", "5"}, {"SeatsAvailable", "5"}});
+    file.addRow(QStringLiteral("MachineLocations"), {{"Location", "Attic"}});
+
+    const Transfer::Outcome outcome =
+        Transfer::import(file.db(), {source(table, csv)}, Existing(mode), m_backups.path());
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(outcome.plan.tables.constFirst().counts(), counts);
+    QCOMPARE(file.column(select), rows);
+}
+
+void TestTransfer::updateKeepsStoredPasswordsForEmptyCells()
+{
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "ws"},
+                      {"SerialNumber", "SN1"},
+                      {"AdminPassword", "fake-kept"},
+                      {"BUAdminPassword", "fake-replaced"}});
+    const QByteArray csv = "SerialNumber,AdminPassword,BUAdminPassword,Model\nSN1,,fake-new,M\n";
+    const Transfer::Outcome outcome =
+        Transfer::import(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Update, m_backups.path());
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(file.value(QStringLiteral("SELECT AdminPassword || '|' || BUAdminPassword || '|' || Model FROM Machines")),
+             QStringLiteral("fake-kept|fake-new|M"));
+}
+
+void TestTransfer::rejectedRowsNameTheirLinesAndNothingIsWritten()
+{
+    TempDatabase file;
+    const QByteArray csv = "FirstName,UserName,AdminPrivs,Notes\r\n"
+                           "Ada,ada,yes,\"two\r\nlines\"\r\n" // lines 2-3
+                           "Bob,bob,maybe,\r\n"               // line 4
+                           "Cy,cy,false,x,surplus\r\n"        // line 5
+                           "\r\n"
+                           "Di,di,TRUE\r\n"; // line 7, one field short: fine
+    const QList<Transfer::Source> sources{source(QStringLiteral("people"), csv, QStringLiteral("staff.csv"))};
+    const Transfer::Outcome outcome = Transfer::import(file.db(), sources, Existing::Skip, m_backups.path());
+    QVERIFY(!outcome.ok);
+    QVERIFY(outcome.plan.readable);
+    QCOMPARE(outcome.error, QStringLiteral("2 rows were rejected, so nothing was imported."));
+    QCOMPARE(outcome.plan.summary(), (QStringList{
+                                         "staff.csv into people: 2 new, 0 updated, 0 skipped, 2 rejected",
+                                         "  \"FirstName\" -> FirstName",
+                                         "  \"UserName\" -> UserName",
+                                         "  \"AdminPrivs\" -> AdminPrivs",
+                                         "  \"Notes\" -> Notes",
+                                         "  Rejected line 4: AdminPrivs must be True or False, not \"maybe\"",
+                                         "  Rejected line 5: 5 fields where the heading line has 4",
+                                     }));
+    QCOMPARE(file.count(QStringLiteral("People")), 0);
+    QVERIFY(outcome.backup.isEmpty());
+    QVERIFY(Backups::list(file.path(), m_backups.path()).isEmpty());
+
+    // Without the bad rows it all lands, with the flag as the inventory keeps it.
+    QByteArray good = csv;
+    good.replace("Bob,bob,maybe,\r\n", "").replace(",x,surplus", ",x");
+    const Transfer::Outcome again =
+        Transfer::import(file.db(), {source(QStringLiteral("people"), good)}, Existing::Skip, m_backups.path());
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(file.column(QStringLiteral("SELECT UserName || '|' || AdminPrivs || '|' || Notes FROM People")),
+             (QStringList{"ada|True|two\r\nlines", "cy|False|x", "di|True|"}));
+}
+
+void TestTransfer::dryRunWritesNothing()
+{
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "ws-01"}});
+    const QList<Transfer::Source> sources{
+        source(QStringLiteral("machines"), "MachineName\nws-01\nws-02\n"),
+        source(QStringLiteral("installations"), "MachineName,Product,Version\nws-02,Editor,1\nws-09,Editor,1\n"),
+        source(QStringLiteral("software"), "Product,Version,Seats\nEditor,1,3\n"),
+    };
+    const Transfer::Plan plan = Transfer::preview(file.db(), sources, Existing::Skip);
+    QVERIFY2(plan.readable, qPrintable(plan.error));
+    // Files are planned in the order that lets later ones name what earlier ones add.
+    QCOMPARE(plan.tables.size(), 3);
+    QCOMPARE(plan.tables.at(0).counts(), QStringLiteral("1 new, 0 updated, 1 skipped, 0 rejected"));
+    QCOMPARE(plan.tables.at(1).table, QStringLiteral("software"));
+    QCOMPARE(plan.tables.at(2).counts(), QStringLiteral("1 new, 0 updated, 0 skipped, 1 rejected"));
+    QCOMPARE(plan.tables.at(2).rejected.constFirst().line, 3);
+    QCOMPARE(plan.tables.at(2).rejected.constFirst().reason, QStringLiteral("no machine is named \"ws-09\""));
+    QCOMPARE(file.count(QStringLiteral("Machines")), 1);
+    QCOMPARE(file.count(QStringLiteral("Software")), 0);
+    QVERIFY(!file.db().inTransaction());
+}
+
+void TestTransfer::aFailedWriteLeavesEverythingAsItWas()
+{
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "before"}});
+    // A constraint only the write meets: the plan passes, the third row fails inside the transaction.
+    file.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Machines WHEN NEW.MachineName = 'bad' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    const QByteArray csv = "MachineName\nfirst\nsecond\nbad\nlast\n";
+    const Transfer::Outcome outcome = Transfer::import(
+        file.db(), {source(QStringLiteral("machines"), csv, QStringLiteral("m.csv"))}, Existing::Add, m_backups.path());
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error, QStringLiteral("m.csv, line 4: refused by the test"));
+    QCOMPARE(file.column(QStringLiteral("SELECT MachineName FROM Machines")), QStringList{"before"});
+    QVERIFY(!file.db().inTransaction());
+    // The backup was made before anything was written.
+    QVERIFY(outcome.backup.endsWith(QLatin1String("-auto.sqlite")));
+    Database backup;
+    backup.setFile(outcome.backup);
+    QVERIFY(backup.createOrOpen());
+    auto rows = backup.select(QStringLiteral("SELECT count(*) FROM Machines"));
+    QCOMPARE(rows->fieldAt(1), QStringLiteral("1"));
+}
+
+void TestTransfer::installationsTakeASeatAndNameWhatExists()
+{
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "ws-01"}});
+    addMachine(file, {{"MachineName", "twin"}});
+    addMachine(file, {{"MachineName", "twin"}});
+    addSoftware(file, {{"Product", "Editor"}, {"Version", "2"}, {"Seats", "3"}, {"SeatsAvailable", "3"}});
+    const QByteArray csv = "Machine Name,Software Name,Version\n"
+                           "ws-01,Editor,2\n"
+                           "ws-new,Editor,2\n" // a machine of the same run
+                           "ws-01,Editor,2\n"  // there already: skipped
+                           "twin,Editor,2\n"
+                           "ws-01,Editor,3\n"
+                           "ws-new,Fresh,1\n"; // a product of the same run, with only Seats
+    const QList<Transfer::Source> sources{
+        source(QStringLiteral("installations"), csv, QStringLiteral("i.csv")),
+        source(QStringLiteral("machines"), "MachineName\nws-new\n"),
+        source(QStringLiteral("software"), "Product,Version,Seats\nFresh,1,10\n"),
+    };
+    const Transfer::Plan plan = Transfer::preview(file.db(), sources, Existing::Skip);
+    QVERIFY2(plan.readable, qPrintable(plan.error));
+    const Transfer::TablePlan& installations = plan.tables.last();
+    QCOMPARE(installations.counts(), QStringLiteral("3 new, 0 updated, 1 skipped, 2 rejected"));
+    QCOMPARE(installations.rejected.at(0).line, 5);
+    QCOMPARE(installations.rejected.at(0).reason, QStringLiteral("2 machines are named \"twin\""));
+    QCOMPARE(installations.rejected.at(1).line, 6);
+    QCOMPARE(installations.rejected.at(1).reason, QStringLiteral("no product \"Editor\" of version \"3\""));
+
+    QByteArray good = csv;
+    good.replace("twin,Editor,2\n", "").replace("ws-01,Editor,3\n", "");
+    QList<Transfer::Source> goodSources = sources;
+    goodSources[0].bytes = good;
+    const Transfer::Outcome outcome = Transfer::import(file.db(), goodSources, Existing::Skip, m_backups.path());
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(file.column(QStringLiteral("SELECT m.MachineName || '|' || ms.SoftwareProduct FROM MachineSoftware ms "
+                                        "JOIN Machines m USING (ID_Machine) ORDER BY ms.ID_MachineSoftware")),
+             (QStringList{"ws-01|Editor", "ws-new|Editor", "ws-new|Fresh"}));
+    // One seat each, as a drop takes it; a new product starts with all its seats free.
+    QCOMPARE(file.column(QStringLiteral("SELECT Product || '|' || SeatsAvailable FROM Software ORDER BY ID_Software")),
+             (QStringList{"Editor|1", "Fresh|9"}));
+}
+
+void TestTransfer::machineUsersFindPeopleByUserNameOrName()
+{
+    TempDatabase file;
+    const QString machine = addMachine(file, {{"MachineName", "ws-01"}});
+    addPerson(file, {{"UserName", "ada"}, {"FirstName", "Ada"}, {"LastName", "Lovelace"}});
+    addPerson(file, {{"UserName", ""}, {"FirstName", "No"}, {"LastName", "Login"}});
+    const QByteArray csv = "MachineName,UserName,FirstName,LastName\n"
+                           "ws-01,ada,,\n"
+                           "ws-01,,No,Login\n"
+                           "ws-01,ghost,,\n"
+                           "ws-01,,Nobody,Here\n";
+    const Transfer::Plan plan =
+        Transfer::preview(file.db(), {source(QStringLiteral("machine-users"), csv)}, Existing::Skip);
+    QCOMPARE(plan.tables.constFirst().counts(), QStringLiteral("2 new, 0 updated, 0 skipped, 2 rejected"));
+    QCOMPARE(plan.tables.constFirst().rejected.at(0).reason, QStringLiteral("no person has the UserName \"ghost\""));
+    QCOMPARE(plan.tables.constFirst().rejected.at(1).reason, QStringLiteral("no person is named \"Nobody Here\""));
+
+    const Transfer::Outcome outcome = Transfer::import(
+        file.db(), {source(QStringLiteral("machine-users"), "MachineName,UserName\nws-01,ada\nws-01,ada\n")},
+        Existing::Skip, m_backups.path());
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(outcome.plan.tables.constFirst().counts(), QStringLiteral("1 new, 0 updated, 1 skipped, 0 rejected"));
+    QCOMPARE(file.column(QStringLiteral("SELECT ID_Machine || '|' || ID_People FROM MachinePeople")),
+             QStringList{machine + QStringLiteral("|1")});
+}
+
+void TestTransfer::cancelledImportWritesNothing()
+{
+    TempDatabase file;
+    QByteArray csv = "MachineName\n";
+    for (int i = 0; i < 3000; ++i)
+        csv += "ws-" + QByteArray::number(i) + "\n";
+    qint64 seenTotal = 0;
+    const Transfer::Outcome outcome =
+        Transfer::import(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Skip, m_backups.path(),
+                         [&seenTotal](qint64 done, qint64 total) {
+                             seenTotal = total;
+                             return done < 2000;
+                         });
+    QVERIFY(!outcome.ok);
+    QVERIFY(outcome.cancelled);
+    QCOMPARE(seenTotal, 3000);
+    QCOMPARE(file.count(QStringLiteral("Machines")), 0);
+    QVERIFY(outcome.backup.isEmpty());
+}
+
+void TestTransfer::roundTripOfEveryTable_data()
+{
+    QTest::addColumn<bool>("bom");
+    QTest::newRow("as the command line writes") << false;
+    QTest::newRow("as the application writes") << true;
+}
+
+void TestTransfer::roundTripOfEveryTable()
+{
+    QFETCH(bool, bom);
+    const QString notes = QStringLiteral("He said \"fine\", then left.\r\nSecond line\nThird; ça va? 東京\t");
+    TempDatabase from;
+    const QString m1 = addMachine(from, {{"MachineName", "ws, \"one\""},
+                                         {"SerialNumber", "SN-1"},
+                                         {"Notes", notes},
+                                         {"AdminPassword", "fake-pw\"1"},
+                                         {"AdminNotes", "\n"},
+                                         {"RAM", " 8 GB "}});
+    const QString m2 = addMachine(from, {{"MachineName", QStringLiteral("Zoë's Mac")}, {"Location", "Attic"}});
+    const QString p1 = addPerson(from, {{"FirstName", QStringLiteral("Zoë")},
+                                        {"LastName", "O'Brien, Jr."},
+                                        {"UserName", "zoe"},
+                                        {"Password", "fake,pw"},
+                                        {"AdminPrivs", "True"},
+                                        {"Notes", notes}});
+    const QString p2 = addPerson(from, {{"FirstName", "No"}, {"LastName", "Login"}, {"AdminPrivs", "False"}});
+    const QString s1 = addSoftware(
+        from,
+        {{"Product", "Editor \"Pro\""}, {"Version", "2,1"}, {"Seats", "5"}, {"SeatsAvailable", "3"}, {"Notes", notes}});
+    const QString s2 = addSoftware(from, {{"Product", QStringLiteral("Übersetzer")}, {"Version", ""}, {"Seats", ""}});
+    for (const auto& [machine, person] : {std::pair{m1, p1}, {m2, p1}, {m2, p2}})
+        from.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", person}});
+    for (const auto& [machine, product] : {std::pair{m1, s1}, {m2, s1}, {m2, s2}})
+        from.addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", product}});
+    from.addRow(QStringLiteral("MachineLocations"), {{"Location", "Attic"}});
+    from.addRow(QStringLiteral("MachineLocations"), {{"Location", QStringLiteral("Büro \"2\", Etage 3")}});
+    from.addRow(QStringLiteral("MachineFunctions"), {{"Function", "Server\nand more"}});
+
+    QList<Transfer::Source> sources;
+    QHash<QString, QByteArray> before;
+    for (const QString& table : Transfer::tableNames(true)) {
+        before.insert(table, exported(from.db(), table));
+        sources.append(source(table, bom ? Csv::utf8Bom() + before.value(table) : before.value(table)));
+    }
+    TempDatabase to;
+    const Transfer::Outcome outcome = Transfer::import(to.db(), sources, Existing::Skip, m_backups.path());
+    QVERIFY2(outcome.ok, qPrintable(outcome.error + outcome.plan.summary().join(QLatin1Char('\n'))));
+    for (const QString& table : Transfer::tableNames(true))
+        QCOMPARE(QString::fromUtf8(exported(to.db(), table)), QString::fromUtf8(before.value(table)));
+}
+
+QUORVANE_TEST_MAIN(TestTransfer)
+#include "tst_transfer.moc"
