@@ -275,7 +275,8 @@ void TestKeyboardLinks::theContextMenuOffersTheCommandWithItsShortcut()
         source, [&source] { QTest::keyClick(&source, Qt::Key_F10, Qt::ShiftModifier); }, QString());
     const QString caption =
         software ? QStringLiteral("Install on Machine Being Edited") : QStringLiteral("Attach to Machine Being Edited");
-    QCOMPARE(offered, QStringList{caption + "\tCtrl+Return"});
+    // The command comes first, before what every list offers.
+    QCOMPARE(offered, (QStringList{caption + "\tCtrl+Return", QStringLiteral("Export Shown Rows...\t")}));
     QVERIFY(dialogs().shown().isEmpty());
 }
 
