@@ -7,6 +7,8 @@
 #include "app/Windows.h"
 #include "toolkit/ListBox.h"
 #include "ui/winCheck/winCheck.h"
+#include "ui/winExport/winExport.h"
+#include "ui/winImport/winImport.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
@@ -186,6 +188,8 @@ void TestAccessibility::everyWindow()
     QTest::newRow("Reports") << Open([]() -> QWidget& { return winReports(); });
     QTest::newRow("Check") << Open([]() -> QWidget& { return winCheck(); });
     QTest::newRow("Restore") << Open([]() -> QWidget& { return winRestore(); });
+    QTest::newRow("Export") << Open([]() -> QWidget& { return winExport(); });
+    QTest::newRow("Import") << Open([]() -> QWidget& { return winImport(); });
 }
 
 void TestAccessibility::windowsAreDescribedAsWindows()

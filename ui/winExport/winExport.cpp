@@ -44,9 +44,9 @@ winExport::winExport()
         m_cboTable->addItem(QLatin1String(caption), QLatin1String(name));
     auto* tableLabel = makeControl<QLabel>("lblTable", QStringLiteral("Table:"));
     labelFor(tableLabel, m_cboTable);
-    m_chkWithPasswords = makeControl<QCheckBox>("chkWithPasswords", QStringLiteral("Include passwords"));
-    m_pshExport = makeControl<QPushButton>("pshExport", QStringLiteral("Export..."));
-    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
+    m_chkWithPasswords = makeControl<QCheckBox>("chkWithPasswords", QStringLiteral("Include &passwords"));
+    m_pshExport = makeControl<QPushButton>("pshExport", QStringLiteral("&Export..."));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("&Close"));
 
     auto* form = new QFormLayout;
     form->addRow(tableLabel, m_cboTable);

@@ -42,8 +42,8 @@ winImport::winImport()
         m_cboTable->addItem(QLatin1String(caption), QLatin1String(name));
     auto* tableLabel = makeControl<QLabel>("lblTable", QStringLiteral("Table:"));
     labelFor(tableLabel, m_cboTable);
-    m_pshAddFile = makeControl<QPushButton>("pshAddFile", QStringLiteral("Add File..."));
-    m_pshRemoveFile = makeControl<QPushButton>("pshRemoveFile", QStringLiteral("Remove File"));
+    m_pshAddFile = makeControl<QPushButton>("pshAddFile", QStringLiteral("&Add File..."));
+    m_pshRemoveFile = makeControl<QPushButton>("pshRemoveFile", QStringLiteral("&Remove File"));
     m_lbFiles = makeControl<ListBox>("lbFiles");
     m_lbFiles->setAccessibleName(QStringLiteral("Files"));
     m_lbFiles->setHeadings(QStringLiteral("Table\tFile"));
@@ -57,8 +57,8 @@ winImport::winImport()
     m_txtPreview->setReadOnly(true);
     m_txtPreview->setAccessibleName(QStringLiteral("Preview"));
     m_txtPreview->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pshImport = makeControl<QPushButton>("pshImport", QStringLiteral("Import"));
-    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Close"));
+    m_pshImport = makeControl<QPushButton>("pshImport", QStringLiteral("&Import"));
+    m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("&Close"));
 
     auto* files = new QGridLayout;
     files->addWidget(tableLabel, 0, 0);
