@@ -1,7 +1,7 @@
 #include "inventory/Backups.h"
 
 #include "inventory/InventoryFile.h"
-#include "inventory/MergedWrites.h"
+#include "inventory/StreamingFiles.h"
 #include "store/Database.h"
 
 #include <QCryptographicHash>
@@ -218,11 +218,13 @@ Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, con
     QString error;
     bool ok = false;
     {
-        Connection source = openFile(inventoryPath, SQLITE_OPEN_READONLY, &error);
-        // The copy is written from start to end into a file nobody else has open: its pages are handed
-        // to the disk in large pieces, and a journal would only double the writing.
-        Connection destination =
-            source ? openFile(part, SQLITE_OPEN_READWRITE, &error, MergedWrites::vfsName()) : nullptr;
+        // The inventory is read from start to end and the copy written so into a file nobody else has
+        // open, in large pieces; a journal would only double the writing. A file in WAL mode, which
+        // Quorvane never makes, is copied page by page through SQLite's own layer.
+        const char* streaming =
+            StreamingFiles::isWal(QFile::encodeName(inventoryPath).constData()) ? nullptr : StreamingFiles::vfsName();
+        Connection source = openFile(inventoryPath, SQLITE_OPEN_READONLY, &error, streaming);
+        Connection destination = source ? openFile(part, SQLITE_OPEN_READWRITE, &error, streaming) : nullptr;
         if (destination) {
             sqlite3_exec(destination.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
                          nullptr);

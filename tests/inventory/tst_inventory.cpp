@@ -4,6 +4,7 @@
 
 #include "inventory/Backups.h"
 #include "inventory/Check.h"
+#include "inventory/StreamingFiles.h"
 #include "inventory/WholeNumber.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
@@ -14,6 +15,7 @@
 
 #include <sqlite3.h>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -79,6 +81,8 @@ private slots:
 
     void backupWhileAnotherConnectionHoldsAWriteTransaction();
     void backupStaysConsistentWhenTheFileChangesMidway();
+    void backupOfAnInventoryInWalMode();
+    void readingAheadSeesWhatOthersChangedBetweenReads();
     void backupsAreForTheOwnerOnly();
     void backupNamesKeepInventoriesApart();
     void retentionRemovesOnlyAutomaticBackupsBeyondFourteen();
@@ -190,6 +194,49 @@ void TestInventory::backupStaysConsistentWhenTheFileChangesMidway()
     QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("3001"));
     QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines WHERE MachineName = 'late'")),
              QStringLiteral("1"));
+}
+
+void TestInventory::backupOfAnInventoryInWalMode()
+{
+    init();
+    TempDatabase file;
+    file.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                             "INSERT INTO Machines (MachineName, Notes) SELECT 'm' || i, hex(randomblob(400)) FROM n"));
+    // Another program keeps changes in the WAL file, not yet in the inventory's own.
+    Other writer(file.path());
+    writer.db.execute(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    writer.db.execute(QStringLiteral("DELETE FROM Machines WHERE rowid > 1000"));
+    QVERIFY(!writer.db.error());
+
+    const Backups::Outcome outcome = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(quickCheck(outcome.path), QStringLiteral("ok"));
+    QCOMPARE(Other(outcome.path).value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("1000"));
+}
+
+void TestInventory::readingAheadSeesWhatOthersChangedBetweenReads()
+{
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "before"}});
+    sqlite3* reader = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(file.path()).constData(), &reader, SQLITE_OPEN_READONLY,
+                             StreamingFiles::vfsName()),
+             SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(reader, &sqlite3_close);
+    auto name = [reader] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(reader, "SELECT MachineName FROM Machines", -1, &statement, nullptr);
+        QString text;
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return text;
+    };
+    // The whole small file is one piece read ahead; between two reads another program changes it.
+    QCOMPARE(name(), QStringLiteral("before"));
+    Other(file.path()).db.execute(QStringLiteral("UPDATE Machines SET MachineName = 'after'"));
+    QCOMPARE(name(), QStringLiteral("after"));
 }
 
 void TestInventory::backupsAreForTheOwnerOnly()
