@@ -12,11 +12,32 @@ QByteArray utf8Bom()
     return QByteArrayLiteral("\xEF\xBB\xBF");
 }
 
+namespace {
+
+// Whether a field holding this byte must be quoted: one table look-up a byte, since every cell of an
+// export is scanned.
+constexpr std::array<bool, 256> needsQuotes = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char byte : {',', '"', '\r', '\n'})
+        table[byte] = true;
+    return table;
+}();
+
+bool mustQuote(std::string_view utf8)
+{
+    for (const char byte : utf8)
+        if (needsQuotes[static_cast<unsigned char>(byte)])
+            return true;
+    return false;
+}
+
+} // namespace
+
 void appendField(QByteArray& out, std::string_view utf8)
 {
     if (utf8.empty())
         return;
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!mustQuote(utf8)) {
         out.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
         return;
     }
