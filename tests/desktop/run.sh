@@ -272,6 +272,7 @@ made=("$backups"/Demo-*-user.sqlite)
 sql "UPDATE Software SET Product = 'Changed'; DELETE FROM MachinePeople"
 file_menu 2
 restore=$(wait_window "Restore From Backup" 10) || fail "the Restore From Backup window did not open"
+/usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "Restore From Backup" || fail "the accessibility walk found faults in Restore From Backup"
 click "$restore" winRestore pshRestore
 confirm=$(wait_window "Quorvane" 5) || fail "restoring asked nothing"
 shot "$confirm" restore-confirm
@@ -292,6 +293,7 @@ echo "== the inventory check"
 sql "INSERT INTO MachinePeople (ID_Machine, ID_People) VALUES (1, 42); UPDATE Software SET SeatsAvailable = '7'"
 file_menu 3
 check=$(wait_window "Check Inventory" 10) || fail "the Check Inventory window did not open"
+/usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "Check Inventory" || fail "the accessibility walk found faults in Check Inventory"
 shot "$check" check
 click "$check" winCheck pshRepair
 wait_window "Quorvane" 5 >/dev/null || fail "repairing asked nothing"
@@ -318,6 +320,7 @@ reports=$(wait_window "Reports" 10) || fail "the Reports window did not open"
 xdotool windowmove --sync "$reports" 40 40
 click "$reports" winReports cboReport
 keys Home Return # Licences, the first report
+/usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane Reports || fail "the accessibility walk found faults in Reports"
 shot "$reports" report-preview
 click "$reports" winReports pshSavePdf
 wait_window "Save as PDF" 10 >/dev/null || fail "Save as PDF showed no file dialog"
@@ -343,6 +346,15 @@ lookups=$(wait_window "Locations and Functions" 10) || fail "Alt+L did not open 
     "Locations and Functions" || fail "the accessibility walk found faults"
 keys alt+o # Close
 wait_gone "Locations and Functions" 5 || fail "Alt+O did not close the Locations and Functions window"
+for item in 5:Export 6:Import; do
+    file_menu "${item%:*}"
+    title=${item#*:}
+    opened=$(wait_window "$title" 10) || fail "the $title window did not open"
+    /usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "$title" || fail "the accessibility walk found faults in $title"
+    xdotool windowactivate --sync "$opened"
+    keys alt+c # Close
+    wait_gone "$title" 5 || fail "Alt+C did not close the $title window"
+done
 
 echo "== a person attached and a product installed with the keyboard alone"
 xdotool windowactivate --sync "$machines"
