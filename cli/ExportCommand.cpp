@@ -6,8 +6,6 @@
 #include "inventory/Transfer.h"
 #include "store/Database.h"
 
-#include <QSaveFile>
-
 namespace cli {
 
 int exportCommand(const Context& context)
@@ -38,21 +36,18 @@ int exportCommand(const Context& context)
         printError(QStringLiteral("%1 could not be exported from %2: %3").arg(arguments.at(0), file, exported.error));
         return exitProblems;
     }
-    const QByteArray bytes = bom ? Csv::utf8Bom() + exported.csv : exported.csv;
     if (withPasswords)
         printError(QStringLiteral("warning: the export holds the passwords in the clear; keep it as safe as the "
                                   "inventory itself"));
     if (output.isEmpty()) {
+        const QByteArray bytes = bom ? Csv::utf8Bom() + exported.csv : exported.csv;
         const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) ==
                              static_cast<size_t>(bytes.size());
         return std::fflush(stdout) == 0 && written ? exitOk : exitProblems;
     }
-    QSaveFile out(output);
-    // A file with passwords is readable by its owner only, like the inventory.
-    const bool opened = out.open(QIODevice::WriteOnly) &&
-                        (!withPasswords || out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    if (!opened || out.write(bytes) < 0 || !out.commit()) {
-        printError(QStringLiteral("%1 could not be written: %2").arg(output, out.errorString()));
+    const QString failed = Transfer::writeCsvFile(output, exported.csv, bom, withPasswords);
+    if (!failed.isEmpty()) {
+        printError(QStringLiteral("%1 could not be written: %2").arg(output, failed));
         return exitProblems;
     }
     print(QStringLiteral("Wrote %1 rows to %2").arg(exported.rows).arg(output));

@@ -6,6 +6,7 @@
 #include "store/EachRow.h"
 
 #include <QHash>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -170,6 +171,16 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords)
     }
     exported.ok = true;
     return exported;
+}
+
+QString writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool holdsPasswords)
+{
+    QSaveFile out(path);
+    const bool opened = out.open(QIODevice::WriteOnly) &&
+                        (!holdsPasswords || out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (!opened || (bom && out.write(Csv::utf8Bom()) < 0) || out.write(csv) < 0 || !out.commit())
+        return out.errorString();
+    return {};
 }
 
 bool existingFromText(const QString& text, Existing& existing)

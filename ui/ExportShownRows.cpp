@@ -2,22 +2,18 @@
 
 #include "app/App.h"
 #include "inventory/Csv.h"
+#include "inventory/Transfer.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
 
 #include <QAction>
-#include <QSaveFile>
 
 namespace ui {
 
 QString exportShownRows(const ListBox& list, const QString& path)
 {
-    QSaveFile out(path);
     // The byte-order mark tells spreadsheet programs the text is UTF-8.
-    if (!out.open(QIODevice::WriteOnly) || out.write(Csv::utf8Bom()) < 0 ||
-        out.write(Csv::table(list.shownHeadings(), list.shownRows())) < 0 || !out.commit())
-        return out.errorString();
-    return {};
+    return Transfer::writeCsvFile(path, Csv::table(list.shownHeadings(), list.shownRows()), true, false);
 }
 
 void addExportShownRows(ListBox& list, const QString& suggestedName)

@@ -1,7 +1,6 @@
 #include "ui/winExport/winExport.h"
 
 #include "app/App.h"
-#include "inventory/Csv.h"
 #include "inventory/Transfer.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
@@ -11,7 +10,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 ui::winExport& winExport()
@@ -90,12 +88,9 @@ void winExport::pshExport_Action()
         dialogs.showMessage(QStringLiteral("The table could not be exported.\n\n%1").arg(exported.error));
         return;
     }
-    QSaveFile out(path);
-    // A file with passwords is readable by its owner only, like the inventory.
-    const bool opened = out.open(QIODevice::WriteOnly) &&
-                        (!withPasswords || out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    if (!opened || out.write(Csv::utf8Bom()) < 0 || out.write(exported.csv) < 0 || !out.commit()) {
-        dialogs.showMessage(QStringLiteral("The file could not be written.\n\n%1").arg(out.errorString()));
+    const QString failed = Transfer::writeCsvFile(path, exported.csv, true, withPasswords);
+    if (!failed.isEmpty()) {
+        dialogs.showMessage(QStringLiteral("The file could not be written.\n\n%1").arg(failed));
         return;
     }
     dialogs.showMessage(QStringLiteral("%1 rows were exported to:\n\n%2").arg(exported.rows).arg(path));
