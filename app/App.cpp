@@ -205,7 +205,8 @@ void removeWithJournals(const QString& path)
 bool App::openDatabaseFile(const QString& path, QString* why)
 {
     // Opening must never make a file: a name from the command line or the recent list may be gone.
-    if (!QFileInfo::exists(path)) {
+    // A server inventory is named by its URL instead.
+    if (!Database::isServerLocation(path) && !QFileInfo::exists(path)) {
         if (why)
             *why = QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(path));
         return false;

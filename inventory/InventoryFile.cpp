@@ -1,7 +1,6 @@
 #include "inventory/InventoryFile.h"
 
 #include "store/Database.h"
-#include "store/ResultSet.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -27,12 +26,12 @@ QString whyNotAnInventory(Database& db)
 {
     if (!db.isOpen())
         return QStringLiteral("No inventory is open.");
-    auto rows = db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-    if (!rows)
+    const QStringList names = db.tableNames();
+    if (db.error())
         return db.errorMessage();
     QSet<QString> present;
-    for (; !rows->eof(); rows->moveNext())
-        present.insert(rows->fieldAt(1).toLower());
+    for (const QString& name : names)
+        present.insert(name.toLower());
     for (const QString& table : tableNames()) {
         if (!present.contains(table.toLower()))
             return QStringLiteral("It is not a Quorvane inventory: it has no table %1.").arg(table);
@@ -42,6 +41,13 @@ QString whyNotAnInventory(Database& db)
 
 QString open(Database& db, const QString& path)
 {
+    // A server inventory is named by its URL; libpq finds its password in the usual places.
+    if (Database::isServerLocation(path)) {
+        db.setFile(path);
+        if (!db.createOrOpen())
+            return db.errorMessage();
+        return whyNotAnInventory(db);
+    }
     const QFileInfo file(path);
     if (!file.exists())
         return QStringLiteral("There is no file %1.").arg(path);

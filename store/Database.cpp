@@ -1,58 +1,37 @@
 #include "store/Database.h"
 
+#include "store/Backend.h"
 #include "store/DatabaseRecord.h"
+#include "store/PostgresBackend.h"
 #include "store/PreparedStatement.h"
 #include "store/ResultSet.h"
-
-#include <QFile>
-#include <QStringEncoder>
-
-#include <sqlite3.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace store_detail {
-void ConnectionCloser::operator()(sqlite3* db) const
-{
-    sqlite3_close_v2(db);
-}
-void StatementFinalizer::operator()(sqlite3_stmt* statement) const
-{
-    sqlite3_finalize(statement);
-}
-} // namespace store_detail
+#include "store/SqliteBackend.h"
 
 namespace {
 
-// The table every column of a select comes from, and the position of that table's integer key
-// among the columns; an empty table name when the rows cannot be changed in place.
-std::pair<QString, int> editableOrigin(sqlite3* db, sqlite3_stmt* statement, int columns)
+// Collects a select's rows as packed text.
+class CollectRows : public store_detail::RowSink
 {
-    QString table;
-    int keyColumn = -1;
-    for (int i = 0; i < columns; ++i) {
-        const char* columnTable = sqlite3_column_table_name(statement, i);
-        const char* origin = sqlite3_column_origin_name(statement, i);
-        const char* schema = sqlite3_column_database_name(statement, i);
-        if (!columnTable || !origin || !schema)
-            return {};
-        const QString name = QString::fromUtf8(columnTable);
-        if (table.isEmpty())
-            table = name;
-        else if (table != name)
-            return {};
-        const char* declaredType = nullptr;
-        int primaryKey = 0;
-        if (sqlite3_table_column_metadata(db, schema, columnTable, origin, &declaredType, nullptr, nullptr, &primaryKey,
-                                          nullptr) == SQLITE_OK &&
-            primaryKey && declaredType && sqlite3_stricmp(declaredType, "INTEGER") == 0 && keyColumn < 0)
-            keyColumn = i;
+public:
+    void columns(const QStringList& names, const QString& table, int keyColumn) override
+    {
+        m_names = names;
+        m_table = table;
+        m_keyColumn = keyColumn;
+        m_rows = TextRows(static_cast<int>(names.size()));
     }
-    if (keyColumn < 0)
-        return {};
-    return {table, keyColumn};
-}
+    void row(const std::vector<std::string_view>& cells) override
+    {
+        m_rows.beginRow();
+        for (const auto& cell : cells)
+            m_rows.appendCell(cell);
+    }
+
+    QStringList m_names;
+    QString m_table;
+    int m_keyColumn = -1;
+    TextRows m_rows{0};
+};
 
 } // namespace
 
@@ -66,148 +45,79 @@ QString quoteIdentifier(const QString& name)
 Database::Database() = default;
 Database::~Database() = default;
 
-void Database::setFile(const QString& path)
+bool Database::isServerLocation(const QString& location)
 {
-    m_db.reset();
-    m_path = path;
+    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+void Database::setFile(const QString& location)
+{
+    m_backend.reset();
+    m_path = location;
+    m_password.clear();
+    m_needsPassword = false;
+}
+
+void Database::setPassword(const QString& password)
+{
+    m_password = password;
+}
+
+bool Database::isOpen() const
+{
+    return m_backend && m_backend->isOpen();
 }
 
 bool Database::createOrOpen()
 {
-    if (m_db) {
+    if (isOpen()) {
         clearError();
         return true;
     }
-    if (m_path.isEmpty()) {
-        setError(SQLITE_CANTOPEN, QStringLiteral("No database file is chosen."));
-        return false;
+    m_needsPassword = false;
+    if (!m_backend) {
+        if (isServerLocation(m_path))
+            m_backend = std::make_unique<store_detail::PostgresBackend>(*this, m_path);
+        else
+            m_backend = std::make_unique<store_detail::SqliteBackend>(*this, m_path);
     }
-    const QByteArray encoded = QFile::encodeName(m_path);
-    if (!QFile::exists(m_path)) {
-        // Made here rather than by SQLite so that the file is private from its first byte.
-        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            setError(SQLITE_CANTOPEN, QStringLiteral("unable to create database file"));
-            return false;
-        }
-        ::close(fd);
-    }
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(encoded.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    std::unique_ptr<sqlite3, store_detail::ConnectionCloser> db(raw);
-    if (rc != SQLITE_OK) {
-        setError(rc, raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc)));
-        return false;
-    }
-    sqlite3_extended_result_codes(raw, 0);
-    sqlite3_busy_timeout(raw, 2000);
-    m_db = std::move(db);
-    clearError();
-    return true;
+    return m_backend->open();
 }
 
-store_detail::StatementPtr Database::prepareStatement(const QString& sql)
+bool Database::run(const QString& sql, const QStringList& values, store_detail::RowSink* sink)
 {
-    if (!m_db) {
-        setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
-        return nullptr;
-    }
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db.get(), utf8.constData(), static_cast<int>(utf8.size()), &raw, nullptr);
-    store_detail::StatementPtr statement(raw);
-    if (rc != SQLITE_OK) {
-        setErrorFromConnection(rc);
-        return nullptr;
-    }
-    if (!statement) {
-        setError(SQLITE_MISUSE, QStringLiteral("The statement is empty."));
-        return nullptr;
-    }
-    return statement;
-}
-
-bool Database::bindAll(sqlite3_stmt* statement, const QStringList& values)
-{
-    if (values.size() != sqlite3_bind_parameter_count(statement)) {
-        setError(SQLITE_RANGE, QStringLiteral("The statement takes %1 values, %2 given.")
-                                   .arg(sqlite3_bind_parameter_count(statement))
-                                   .arg(values.size()));
-        return false;
-    }
-    for (int i = 0; i < values.size(); ++i) {
-        const QString& value = values.at(i);
-        int rc;
-        if (value.isEmpty()) {
-            rc = sqlite3_bind_text(statement, i + 1, "", 0, SQLITE_STATIC);
-        } else {
-            QStringEncoder utf8(QStringEncoder::Utf8);
-            m_bindBuffer.resize(utf8.requiredSpace(value.size()));
-            const char* end = utf8.appendToBuffer(m_bindBuffer.data(), value);
-            rc = sqlite3_bind_text(statement, i + 1, m_bindBuffer.constData(),
-                                   static_cast<int>(end - m_bindBuffer.constData()), SQLITE_TRANSIENT);
-        }
-        if (rc != SQLITE_OK) {
-            setErrorFromConnection(rc);
+    if (!m_backend || !m_backend->isOpen()) {
+        // A server connection that was lost reconnects on the next action; a closed file does not.
+        if (!m_backend || !isServerLocation(m_path)) {
+            setError(StoreError::Misuse, QStringLiteral("The database is not open."));
             return false;
         }
     }
-    return true;
-}
-
-void Database::stepToEnd(sqlite3_stmt* statement)
-{
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    }
-    if (rc == SQLITE_DONE)
-        clearError();
-    else
-        setErrorFromConnection(rc);
+    return m_backend->run(sql, values, sink);
 }
 
 void Database::execute(const QString& sql, const QStringList& values)
 {
-    auto statement = prepareStatement(sql);
-    if (!statement || !bindAll(statement.get(), values))
-        return;
-    stepToEnd(statement.get());
+    run(sql, values, nullptr);
 }
 
 std::unique_ptr<ResultSet> Database::select(const QString& sql, const QStringList& values)
 {
-    auto statement = prepareStatement(sql);
-    if (!statement || !bindAll(statement.get(), values))
+    CollectRows rows;
+    if (!run(sql, values, &rows))
         return nullptr;
-    const int columns = sqlite3_column_count(statement.get());
-    QStringList names;
-    names.reserve(columns);
-    for (int i = 0; i < columns; ++i)
-        names.append(QString::fromUtf8(sqlite3_column_name(statement.get(), i)));
-    auto [table, keyColumn] = editableOrigin(m_db.get(), statement.get(), columns);
-
-    TextRows rows(columns);
-    int rc;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        rows.beginRow();
-        for (int i = 0; i < columns; ++i) {
-            // Text as SQLite stores it; NULL gives an empty cell.
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), i));
-            rows.appendCell(text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement.get(), i)))
-                                 : std::string_view());
-        }
-    }
-    if (rc != SQLITE_DONE) {
-        setErrorFromConnection(rc);
-        return nullptr;
-    }
-    clearError();
-    return std::make_unique<ResultSet>(*this, std::move(names), std::move(rows), std::move(table), keyColumn);
+    return std::make_unique<ResultSet>(*this, std::move(rows.m_names), std::move(rows.m_rows),
+                                       std::move(rows.m_table), rows.m_keyColumn);
 }
 
 PreparedStatement Database::prepare(const QString& sql)
 {
-    auto statement = prepareStatement(sql);
+    if (!m_backend || (!m_backend->isOpen() && !isServerLocation(m_path))) {
+        setError(StoreError::Misuse, QStringLiteral("The database is not open."));
+        return PreparedStatement(*this, nullptr, m_errorCode, m_errorMessage);
+    }
+    auto statement = m_backend->prepare(sql);
     if (!statement)
         return PreparedStatement(*this, nullptr, m_errorCode, m_errorMessage);
     clearError();
@@ -216,23 +126,34 @@ PreparedStatement Database::prepare(const QString& sql)
 
 bool Database::verify()
 {
-    // Reading the schema fails at once on a file that is not a database at all; the quick check
-    // then reads every page, so a truncated or damaged file is found now, not at the first save.
-    auto schema = select(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
-    if (!schema)
+    if (!isOpen()) {
+        setError(StoreError::Misuse, QStringLiteral("The database is not open."));
         return false;
-    auto check = select(QStringLiteral("PRAGMA quick_check"));
-    if (!check)
-        return false;
-    QStringList problems;
-    for (; !check->eof(); check->moveNext())
-        problems.append(check->fieldAt(1));
-    if (problems == QStringList{QStringLiteral("ok")}) {
-        clearError();
-        return true;
     }
-    setError(SQLITE_CORRUPT, problems.join(QLatin1Char('\n')));
-    return false;
+    return m_backend->verify();
+}
+
+QStringList Database::tableNames()
+{
+    if (!isOpen()) {
+        setError(StoreError::Misuse, QStringLiteral("The database is not open."));
+        return {};
+    }
+    return m_backend->tableNames();
+}
+
+QStringList Database::inventoryStatements() const
+{
+    if (m_backend)
+        return m_backend->inventoryStatements();
+    return store_detail::SqliteBackend(const_cast<Database&>(*this), QString()).inventoryStatements();
+}
+
+QString Database::title() const
+{
+    if (m_backend)
+        return m_backend->title();
+    return m_path;
 }
 
 void Database::insertRecord(const QString& table, const DatabaseRecord& record)
@@ -255,14 +176,14 @@ void Database::insertRecord(const QString& table, const DatabaseRecord& record)
     execute(sql, values);
 }
 
-qint64 Database::lastInsertKey() const
+qint64 Database::lastInsertKey()
 {
-    return m_db ? sqlite3_last_insert_rowid(m_db.get()) : 0;
+    return isOpen() ? m_backend->lastInsertKey() : 0;
 }
 
 bool Database::inTransaction() const
 {
-    return m_db && !sqlite3_get_autocommit(m_db.get());
+    return isOpen() && m_backend->inTransaction();
 }
 
 void Database::commit()
@@ -283,16 +204,26 @@ void Database::rollback()
     execute(QStringLiteral("ROLLBACK"));
 }
 
+int Database::changeSocket() const
+{
+    return isOpen() ? m_backend->changeSocket() : -1;
+}
+
+bool Database::takeOthersChanges()
+{
+    return isOpen() && m_backend->takeOthersChanges();
+}
+
+sqlite3* Database::handle() const
+{
+    return m_backend ? m_backend->sqliteHandle() : nullptr;
+}
+
 void Database::clearError()
 {
     m_error = false;
     m_errorCode = 0;
     m_errorMessage.clear();
-}
-
-void Database::setErrorFromConnection(int code)
-{
-    setError(code, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db.get())) : QString::fromUtf8(sqlite3_errstr(code)));
 }
 
 void Database::setError(int code, const QString& message)

@@ -6,27 +6,21 @@
 #include <memory>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 class DatabaseRecord;
 class PreparedStatement;
 class ResultSet;
 
 namespace store_detail {
-struct ConnectionCloser
-{
-    void operator()(sqlite3* db) const;
-};
-struct StatementFinalizer
-{
-    void operator()(sqlite3_stmt* statement) const;
-};
-using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+class Backend;
+class RowSink;
 } // namespace store_detail
 
-// The connection to one database file. It keeps the error state of its last operation: every
-// operation replaces it, and a successful one clears it. SQL text given to it is fixed text; every
-// value, key and name travels as a bound parameter or a quoted identifier.
+// The connection to one inventory: a database file, or a database on a PostgreSQL server named by a
+// postgresql:// URL. Callers speak one SQL (SQLite's, with "?" placeholders) and never ask which kind
+// they have. It keeps the error state of its last operation: every operation replaces it, and a
+// successful one clears it. SQL text given to it is fixed text; every value, key and name travels as
+// a bound parameter or a quoted identifier.
 class Database
 {
 public:
@@ -35,12 +29,21 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    void setFile(const QString& path);
+    // A file path, or a postgresql:// (or postgres://) URL.
+    void setFile(const QString& location);
     QString file() const { return m_path; }
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const;
+    // Whether `location` names a server inventory rather than a file.
+    static bool isServerLocation(const QString& location);
+
+    // For a server whose login needs one: kept in memory for this connection's reconnects only.
+    void setPassword(const QString& password);
+    // Whether the last failed open failed for want of a password.
+    bool needsPassword() const { return m_needsPassword; }
 
     // Opens the bound file, first making an empty one (readable and writable by its owner only,
-    // since the file holds passwords) when none exists. An existing file is opened unchanged.
+    // since the file holds passwords) when none exists; an existing file is opened unchanged. A server
+    // database is connected to.
     bool createOrOpen();
 
     // Runs one statement that returns no rows, with `values` bound to its "?" placeholders in order.
@@ -51,14 +54,21 @@ public:
 
     PreparedStatement prepare(const QString& sql);
 
-    // Whether the open file reads as a sound SQLite database: its schema can be read and SQLite's
+    // Whether the open database reads as sound: for a file, its schema can be read and SQLite's
     // quick check passes. When not, the error state says why. A database without any tables, and
     // an empty file, are sound.
     bool verify();
 
-    // Inserts one row; the key column is left to SQLite.
+    // The tables the database holds, named as the inventory names them ("Machines").
+    QStringList tableNames();
+    // The statements that make an empty database an inventory, in order.
+    QStringList inventoryStatements() const;
+    // A short name for people: the file's name, or "inventory on db.example.org".
+    QString title() const;
+
+    // Inserts one row; the key column is left to the database.
     void insertRecord(const QString& table, const DatabaseRecord& record);
-    qint64 lastInsertKey() const;
+    qint64 lastInsertKey();
 
     // Both change nothing when no transaction is open.
     void commit();
@@ -69,25 +79,41 @@ public:
     int errorCode() const { return m_errorCode; }
     QString errorMessage() const { return m_errorMessage; }
 
-    // For ResultSet and PreparedStatement, which report through this connection's error state.
-    sqlite3* handle() const { return m_db.get(); }
-    store_detail::StatementPtr prepareStatement(const QString& sql);
-    bool bindAll(sqlite3_stmt* statement, const QStringList& values);
-    void stepToEnd(sqlite3_stmt* statement);
+    // Where other users' changes to a server inventory are announced: a socket to watch for reading,
+    // -1 for a file. takeOthersChanges() says whether someone else changed the inventory since the
+    // last call.
+    int changeSocket() const;
+    bool takeOthersChanges();
+
+    // The SQLite connection of a file inventory, for SQLite's own backup; null for a server.
+    sqlite3* handle() const;
+
+    // For the store's own parts, which report through this connection's error state.
+    bool run(const QString& sql, const QStringList& values, store_detail::RowSink* sink);
     void clearError();
-    void setErrorFromConnection(int code);
     void setError(int code, const QString& message);
+    void setNeedsPassword(bool needed) { m_needsPassword = needed; }
+    QString password() const { return m_password; }
 
 private:
-    std::unique_ptr<sqlite3, store_detail::ConnectionCloser> m_db;
+    std::unique_ptr<store_detail::Backend> m_backend;
     QString m_path;
+    QString m_password;
+    bool m_needsPassword = false;
     bool m_error = false;
     int m_errorCode = 0;
     QString m_errorMessage;
-    // Where each bound value becomes UTF-8 on its way to SQLite, which copies it: one buffer for all.
-    QByteArray m_bindBuffer;
 };
 
-// SQL identifier quoting for names that are not fixed text (table names read from SQLite itself,
-// column names of a record): the name stays a name whatever it holds.
+// SQL identifier quoting for names that are not fixed text (table names read from the database
+// itself, column names of a record): the name stays a name whatever it holds.
 QString quoteIdentifier(const QString& name);
+
+// Error codes the store reports itself; a file's errors carry SQLite's own codes, which these match.
+namespace StoreError {
+constexpr int Error = 1;
+constexpr int Corrupt = 11;
+constexpr int CantOpen = 14;
+constexpr int Misuse = 21;
+constexpr int Range = 25;
+} // namespace StoreError

@@ -2,7 +2,7 @@
 
 #include "store/Database.h"
 
-#include <sqlite3.h>
+
 
 ResultSet::ResultSet(Database& db, QStringList names, TextRows rows, QString table, int keyColumn)
     : m_db(&db), m_names(std::move(names)), m_rows(std::move(rows)), m_columns(static_cast<int>(m_names.size())),
@@ -56,11 +56,11 @@ QString ResultSet::field(const QString& name) const
 bool ResultSet::checkEditable()
 {
     if (eof()) {
-        m_db->setError(SQLITE_MISUSE, QStringLiteral("There is no current row to change."));
+        m_db->setError(StoreError::Misuse, QStringLiteral("There is no current row to change."));
         return false;
     }
     if (m_keyColumn < 0) {
-        m_db->setError(SQLITE_MISUSE, QStringLiteral("These rows cannot be changed: they do not come with the key "
+        m_db->setError(StoreError::Misuse, QStringLiteral("These rows cannot be changed: they do not come with the key "
                                                      "of a single table."));
         return false;
     }
@@ -78,7 +78,7 @@ void ResultSet::setField(const QString& name, const QString& value)
 {
     const int position = columnPosition(name);
     if (position == 0) {
-        m_db->setError(SQLITE_ERROR, QStringLiteral("no such column: %1").arg(name));
+        m_db->setError(StoreError::Error, QStringLiteral("no such column: %1").arg(name));
         return;
     }
     for (auto& change : m_pending) {

@@ -25,7 +25,9 @@ const QStringList& tableStatements()
 
 void createTables(Database& db)
 {
-    for (const QString& statement : tableStatements())
+    // A server's tables come with their indexes: its statements are made as one list.
+    const QStringList statements = db.inventoryStatements();
+    for (const QString& statement : statements.mid(0, tableStatements().size()))
         db.execute(statement);
 }
 
@@ -43,7 +45,8 @@ const QStringList& indexStatements()
 
 void createIndexes(Database& db)
 {
-    for (const QString& statement : indexStatements())
+    const QStringList statements = db.inventoryStatements();
+    for (const QString& statement : statements.mid(tableStatements().size()))
         db.execute(statement);
 }
 
@@ -52,17 +55,15 @@ bool createInventory(Database& db)
     db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     if (db.error())
         return false;
-    for (const QStringList* statements : {&tableStatements(), &indexStatements()}) {
-        for (const QString& statement : *statements) {
-            db.execute(statement);
-            if (db.error()) {
-                // The rollback must not replace the reason with its own success.
-                const int code = db.errorCode();
-                const QString message = db.errorMessage();
-                db.rollback();
-                db.setError(code, message);
-                return false;
-            }
+    for (const QString& statement : db.inventoryStatements()) {
+        db.execute(statement);
+        if (db.error()) {
+            // The rollback must not replace the reason with its own success.
+            const int code = db.errorCode();
+            const QString message = db.errorMessage();
+            db.rollback();
+            db.setError(code, message);
+            return false;
         }
     }
     db.commit();

@@ -139,6 +139,8 @@ void TestIntegrity::savingUntouchedRecordsKeepsEveryStoredByte_data()
 
 void TestIntegrity::savingUntouchedRecordsKeepsEveryStoredByte()
 {
+    if (onServer())
+        QSKIP("bytes that are no text: a matter of SQLite files");
     QFETCH(QString, kind);
     QString table;
     QString keyColumn;

@@ -85,7 +85,8 @@ QStringList TestMachineLinks::links(const QString& table)
     const QString column = table == QLatin1String("MachinePeople") ? QStringLiteral("ID_People")
                                                                      : QStringLiteral("ID_Software");
     return m_file->column(
-        QStringLiteral("SELECT ID_Machine || '-' || %1 FROM %2 ORDER BY rowid").arg(column, table));
+        QStringLiteral("SELECT ID_Machine || '-' || %1 FROM %2 ORDER BY %3").arg(column, table,
+                                                                                    QStringLiteral("ID_") + table));
 }
 
 void TestMachineLinks::droppingAPersonAttachesThem()
@@ -96,8 +97,9 @@ void TestMachineLinks::droppingAPersonAttachesThem()
     edit(QStringLiteral("3"), 2);
     dropText(list("lbMachineUsers"), QStringLiteral("7"));
     QCOMPARE(links(QStringLiteral("MachinePeople")), QStringList{"3-7"});
-    QCOMPARE(m_file->value(QStringLiteral("SELECT typeof(ID_Machine) || typeof(ID_People) FROM MachinePeople")),
-             QStringLiteral("integerinteger"));
+    if (!onServer()) // a server's columns hold their declared kind anyway
+        QCOMPARE(m_file->value(QStringLiteral("SELECT typeof(ID_Machine) || typeof(ID_People) FROM MachinePeople")),
+                 QStringLiteral("integerinteger"));
     ListBox& users = list("lbMachineUsers");
     QCOMPARE(users.rowCount(), 1);
     QStringList cells;

@@ -627,6 +627,8 @@ void TestMachines::controlPanelOpensTheWindow_data()
 
 void TestMachines::controlPanelOpensTheWindow()
 {
+    if (onServer())
+        QSKIP("the file chooser picks files");
     QFETCH(QString, button);
     addMachine(*m_file, {{"MachineName", "m1"}});
     m_dialogs.reset();

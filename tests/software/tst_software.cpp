@@ -283,6 +283,8 @@ void TestSoftware::opensAsTheWindowItIs()
 
 void TestSoftware::controlPanelOpensIt()
 {
+    if (onServer())
+        QSKIP("the file chooser picks files");
     addSoftware(*m_file, {{"Product", "Office"}});
     dialogs().chooseNextOpenFile(m_file->path());
     click(winControlPanel(), "bvlDBchooser");

@@ -47,6 +47,8 @@ private slots:
 
 void TestStore::newFileHoldsExactlyTheSchema()
 {
+    if (onServer())
+        QSKIP("a matter of SQLite files");
     TempDatabase file;
     auto rows = file.db().select(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY rowid"));
     QVERIFY(rows);
@@ -76,6 +78,8 @@ void TestStore::newFileHoldsExactlyTheSchema()
 
 void TestStore::newFileIsPrivateToItsOwner()
 {
+    if (onServer())
+        QSKIP("a matter of SQLite files");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("new.sqlite"));
     Database db;
@@ -142,11 +146,20 @@ void TestStore::operationsReportTheirErrorState()
     QFETCH(int, code);
     QFETCH(QString, message);
 
+    // SQLite's trigger syntax; a server only warns of a second BEGIN.
+    if (onServer() && (QByteArray(QTest::currentDataTag()) == "a constraint refusing the insert" ||
+                       QByteArray(QTest::currentDataTag()) == "a second begin"))
+        QSKIP("SQLite's own behaviour");
     TempDatabase file;
     operation(file.db());
     QCOMPARE(file.db().error(), error);
-    QCOMPARE(file.db().errorCode(), code);
-    QCOMPARE(file.db().errorMessage(), message);
+    // The server words its own failures; what the store says itself reads the same on both.
+    if (!onServer() || code == SQLITE_MISUSE || code == SQLITE_RANGE || !error) {
+        QCOMPARE(file.db().errorCode(), code);
+        QCOMPARE(file.db().errorMessage(), message);
+    } else {
+        QVERIFY(!file.db().errorMessage().isEmpty());
+    }
 }
 
 void TestStore::successClearsTheErrorState()
@@ -184,6 +197,8 @@ void TestStore::valuesAreBoundNeverPasted()
 
 void TestStore::keysTravelAsTextAndCompareAsIntegers()
 {
+    if (onServer())
+        QSKIP("a matter of SQLite files");
     TempDatabase file;
     const QString machine = addMachine(file, {{"MachineName", "m"}});
     file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", "7"}});
@@ -197,6 +212,8 @@ void TestStore::keysTravelAsTextAndCompareAsIntegers()
 
 void TestStore::earlierFileWithNullsReadsEmptyText()
 {
+    if (onServer())
+        QSKIP("a matter of SQLite files");
     TempDatabase file;
     file.exec(QStringLiteral("INSERT INTO Machines (ID_Machine, MachineName, Model) VALUES (4, NULL, 'iMac')"));
     auto rows = file.db().select(QStringLiteral("SELECT * FROM Machines"));
@@ -353,6 +370,8 @@ void TestStore::preparedStatementBindsFromPositionZero()
 
 void TestStore::aStatementThatCannotBePreparedReportsSQLitesReason()
 {
+    if (onServer())
+        QSKIP("a matter of SQLite files");
     // A file without the inventory's tables.
     TempDatabase file(TempDatabase::Contents::Empty);
     PreparedStatement insert = file.db().prepare(QStringLiteral("INSERT INTO MachineLocations (Location) VALUES (?);"));
@@ -379,6 +398,8 @@ void TestStore::filesThatAreNoDatabaseOpenButFailToSelect_data()
 
 void TestStore::filesThatAreNoDatabaseOpenButFailToSelect()
 {
+    if (onServer())
+        QSKIP("a matter of SQLite files");
     QFETCH(QByteArray, content);
     QFETCH(int, code);
     QTemporaryDir dir;
@@ -397,6 +418,8 @@ void TestStore::filesThatAreNoDatabaseOpenButFailToSelect()
 
 void TestStore::unwritablePathFailsToOpen()
 {
+    if (onServer())
+        QSKIP("a matter of SQLite files");
     Database db;
     db.setFile(QStringLiteral("/nonexistent-folder/sub/new.sqlite"));
     QVERIFY(!db.createOrOpen());

@@ -11,6 +11,10 @@
 
 using Columns = std::initializer_list<std::pair<QString, QString>>;
 
+// Whether this run of a test program works on the tests' PostgreSQL server rather than on files
+// (ctest runs the programs that write data once more with QUORVANE_TEST_ON_SERVER=1).
+bool onServer();
+
 // A database file in a temporary folder, with the real schema unless asked otherwise, and a
 // connection of its own for setting up rows and reading back what the application wrote.
 class TempDatabase
@@ -18,7 +22,11 @@ class TempDatabase
 public:
     enum class Contents { Schema, Empty };
     explicit TempDatabase(Contents contents = Contents::Schema);
+    ~TempDatabase();
+    TempDatabase(const TempDatabase&) = delete;
+    TempDatabase& operator=(const TempDatabase&) = delete;
 
+    // The file's path, or on the server the database's URL.
     QString path() const { return m_path; }
     QString folder() const { return m_dir.path(); }
     Database& db() { return m_db; }
@@ -38,6 +46,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    QString m_serverName;
     Database m_db;
 };
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class Database;
+struct sqlite3;
+
+namespace store_detail {
+
+// Where a statement's rows go: first what the columns are, then each row's cells as UTF-8 (NULL as
+// empty text), valid only during the call.
+class RowSink
+{
+public:
+    virtual ~RowSink() = default;
+    // `table` and `keyColumn` name the one table all columns come from and the position of its integer
+    // key among them, when the rows can be changed in place; otherwise an empty table and -1.
+    virtual void columns(const QStringList& names, const QString& table, int keyColumn) = 0;
+    virtual void row(const std::vector<std::string_view>& cells) = 0;
+};
+
+// One statement prepared once and run many times with different values.
+class BackendStatement
+{
+public:
+    virtual ~BackendStatement() = default;
+    virtual int parameterCount() const = 0;
+    // The outcome is in the connection's error state.
+    virtual void execute(const QStringList& values) = 0;
+};
+
+// What one kind of database does for the connection. The SQL handed in is the application's fixed
+// text, written for SQLite with "?" placeholders; a backend that speaks another dialect translates it.
+// Every failure is reported through the connection's error state, every success clears it.
+class Backend
+{
+public:
+    explicit Backend(Database& db) : m_db(db) {}
+    virtual ~Backend() = default;
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    virtual bool isOpen() const = 0;
+    virtual bool open() = 0;
+    virtual void close() = 0;
+
+    // Runs one statement; its rows, if any, go to `sink` (which may be null for statements whose rows
+    // nobody wants).
+    virtual bool run(const QString& sql, const QStringList& values, RowSink* sink) = 0;
+    virtual std::unique_ptr<BackendStatement> prepare(const QString& sql) = 0;
+
+    virtual qint64 lastInsertKey() = 0;
+    virtual bool inTransaction() const = 0;
+    // Whether the database answers and is sound; for a file, its schema reads and SQLite's quick check
+    // passes.
+    virtual bool verify() = 0;
+    // The tables the database holds, named as the inventory names them.
+    virtual QStringList tableNames() = 0;
+    // The statements that make an empty database an inventory.
+    virtual QStringList inventoryStatements() const = 0;
+    // A short name for people: the file's name, or "inventory on db.example.org".
+    virtual QString title() const = 0;
+
+    virtual sqlite3* sqliteHandle() const { return nullptr; }
+
+    // Where other users' changes are announced: a socket to watch, -1 when the database cannot say.
+    virtual int changeSocket() const { return -1; }
+    // Whether someone else changed the inventory since the last call.
+    virtual bool takeOthersChanges() { return false; }
+
+protected:
+    Database& m_db;
+};
+
+} // namespace store_detail

@@ -1,0 +1,475 @@
+#include "store/PostgresBackend.h"
+
+#include "store/Database.h"
+#include "store/PostgresDialect.h"
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace store_detail {
+
+void PgConnectionCloser::operator()(pg_conn* connection) const
+{
+    PQfinish(connection);
+}
+void PgResultClearer::operator()(pg_result* result) const
+{
+    PQclear(result);
+}
+
+namespace {
+
+constexpr unsigned int booleanType = 16; // the server's bool
+
+// Whether a statement changes rows, so that other users' lists should hear of it.
+bool isWrite(const QString& statement)
+{
+    const QString start = statement.trimmed().left(7).toUpper();
+    return start.startsWith(QLatin1String("INSERT")) || start.startsWith(QLatin1String("UPDATE")) ||
+           start.startsWith(QLatin1String("DELETE"));
+}
+
+class PostgresStatement : public BackendStatement
+{
+public:
+    PostgresStatement(PostgresBackend& backend, PostgresDialect::Translation translation, QByteArray name)
+        : m_backend(backend), m_translation(std::move(translation)), m_name(std::move(name)),
+          m_generation(backend.generation())
+    {
+    }
+    ~PostgresStatement() override { m_backend.forget(m_name, m_generation); }
+    int parameterCount() const override { return m_translation.parameters; }
+    void execute(const QStringList& values) override
+    {
+        if (m_name.isEmpty()) {
+            m_backend.runTranslated(m_translation.statements, values, nullptr);
+            return;
+        }
+        m_backend.runPrepared(m_name, m_generation, m_translation.statements.constFirst(), values);
+    }
+
+private:
+    PostgresBackend& m_backend;
+    PostgresDialect::Translation m_translation;
+    QByteArray m_name;
+    int m_generation;
+};
+
+class FirstColumn : public RowSink
+{
+public:
+    void columns(const QStringList&, const QString&, int) override {}
+    void row(const std::vector<std::string_view>& cells) override
+    {
+        values.append(cells.empty() ? QString()
+                                    : QString::fromUtf8(cells.front().data(), static_cast<qsizetype>(cells.front().size())));
+    }
+    QStringList values;
+};
+
+} // namespace
+
+PostgresBackend::PostgresBackend(Database& db, QString url) : Backend(db), m_url(std::move(url)) {}
+
+bool PostgresBackend::isOpen() const
+{
+    return m_connection && PQstatus(m_connection.get()) == CONNECTION_OK;
+}
+
+bool PostgresBackend::open()
+{
+    return connectNow();
+}
+
+void PostgresBackend::close()
+{
+    m_connection.reset();
+}
+
+bool PostgresBackend::connectNow()
+{
+    m_connection.reset();
+    ++m_generation;
+    m_tableKeysRead = false;
+    m_tableKeys.clear();
+    const QByteArray url = m_url.toUtf8();
+    const QByteArray password = m_db.password().toUtf8();
+    std::vector<const char*> keys{"dbname", "client_encoding", "fallback_application_name"};
+    std::vector<const char*> values{url.constData(), "UTF8", "Quorvane"};
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(password.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    m_connection.reset(PQconnectdbParams(keys.data(), values.data(), 1));
+    if (!m_connection) {
+        m_db.setError(StoreError::CantOpen, QStringLiteral("Out of memory while connecting to the server."));
+        return false;
+    }
+    if (PQstatus(m_connection.get()) != CONNECTION_OK) {
+        const bool wantsPassword = PQconnectionNeedsPassword(m_connection.get()) && password.isEmpty();
+        m_db.setNeedsPassword(wantsPassword);
+        m_db.setError(StoreError::CantOpen, QString::fromUtf8(PQerrorMessage(m_connection.get())).trimmed());
+        m_connection.reset();
+        return false;
+    }
+    // Quorvane's own writes announce themselves; this connection hears the others'.
+    PgResultPtr listen(PQexec(m_connection.get(), "LISTEN quorvane"));
+    if (PQresultStatus(listen.get()) != PGRES_COMMAND_OK) {
+        reportFailure(listen.get());
+        m_connection.reset();
+        return false;
+    }
+    m_db.clearError();
+    return true;
+}
+
+bool PostgresBackend::ensureConnected()
+{
+    if (isOpen())
+        return true;
+    // A connection lost (server restarted, network gone) is made again by the next action.
+    return connectNow();
+}
+
+void PostgresBackend::reportFailure(pg_result* result)
+{
+    if (!m_connection || PQstatus(m_connection.get()) != CONNECTION_OK) {
+        const QString reason =
+            m_connection ? QString::fromUtf8(PQerrorMessage(m_connection.get())).trimmed() : QString();
+        m_db.setError(StoreError::CantOpen,
+                      QStringLiteral("The connection to the server was lost%1. The next action connects again.")
+                          .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
+        return;
+    }
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    QString message = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(m_connection.get()));
+    // Constraint failures keep the code a file gives them.
+    const int code = state && qstrncmp(state, "23", 2) == 0 ? 19 : StoreError::Error;
+    m_db.setError(code, message.trimmed());
+}
+
+void PostgresBackend::readTableKeys()
+{
+    m_tableKeysRead = true;
+    m_tableKeys.clear();
+    PgResultPtr result(PQexec(m_connection.get(),
+                              "SELECT c.oid, c.relname, a.attnum FROM pg_class c "
+                              "JOIN pg_index i ON i.indrelid = c.oid AND i.indisprimary AND i.indnatts = 1 "
+                              "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = i.indkey[0] "
+                              "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r' "
+                              "AND a.atttypid IN (20, 21, 23)"));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+        return;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        const unsigned int oid = QByteArray(PQgetvalue(result.get(), row, 0)).toUInt();
+        m_tableKeys.insert(oid, {PostgresDialect::canonicalName(QString::fromUtf8(PQgetvalue(result.get(), row, 1))),
+                                 QByteArray(PQgetvalue(result.get(), row, 2)).toInt()});
+    }
+}
+
+namespace {
+// The values as libpq takes them: UTF-8 texts that live as long as the call.
+struct Encoded
+{
+    explicit Encoded(const QStringList& values)
+    {
+        texts.reserve(static_cast<size_t>(values.size()));
+        pointers.reserve(static_cast<size_t>(values.size()));
+        for (const QString& value : values) {
+            texts.push_back(value.toUtf8());
+            pointers.push_back(texts.back().constData());
+        }
+    }
+    int count() const { return static_cast<int>(pointers.size()); }
+    std::vector<QByteArray> texts;
+    std::vector<const char*> pointers;
+};
+} // namespace
+
+bool PostgresBackend::runOne(const QString& statement, const QStringList& values, RowSink* sink)
+{
+    const QByteArray text = statement.toUtf8();
+    const Encoded encoded(values);
+    // Inside a transaction a refused key would end the transaction: a value that is no number, read
+    // or deleted by, runs behind a savepoint.
+    const QString start = statement.trimmed().left(6).toUpper();
+    m_guarded = false;
+    if (inTransaction() && (start == QLatin1String("SELECT") || start == QLatin1String("DELETE"))) {
+        for (const QString& value : values) {
+            bool number = false;
+            value.toLongLong(&number);
+            if (!number) {
+                m_guarded = true;
+                break;
+            }
+        }
+    }
+    if (m_guarded) {
+        PgResultPtr savepoint(PQexec(m_connection.get(), "SAVEPOINT quorvane_key"));
+        if (PQresultStatus(savepoint.get()) != PGRES_COMMAND_OK) {
+            reportFailure(savepoint.get());
+            return false;
+        }
+    }
+    PgResultPtr result(PQexecParams(m_connection.get(), text.constData(), encoded.count(), nullptr,
+                                    encoded.pointers.data(), nullptr, nullptr, 0));
+    const bool done = takeResult(result.get(), statement, sink);
+    if (m_guarded && done && PQtransactionStatus(m_connection.get()) == PQTRANS_INTRANS) {
+        PgResultPtr release(PQexec(m_connection.get(), "RELEASE SAVEPOINT quorvane_key"));
+    }
+    m_guarded = false;
+    return done;
+}
+
+bool PostgresBackend::runPrepared(const QByteArray& name, int generation, const QString& statement,
+                                  const QStringList& values)
+{
+    if (!ensureConnected())
+        return false;
+    // A connection made again has lost the statements prepared on the old one.
+    if (generation != m_generation && !runTranslated({statement}, values, nullptr))
+        return false;
+    if (generation != m_generation)
+        return true;
+    const Encoded encoded(values);
+    PgResultPtr result(
+        PQexecPrepared(m_connection.get(), name.constData(), encoded.count(), encoded.pointers.data(), nullptr, nullptr, 0));
+    if (!takeResult(result.get(), statement, nullptr))
+        return false;
+    m_db.clearError();
+    return true;
+}
+
+void PostgresBackend::forget(const QByteArray& name, int generation)
+{
+    if (name.isEmpty() || generation != m_generation || !isOpen() || PQtransactionStatus(m_connection.get()) == PQTRANS_INERROR)
+        return;
+    PgResultPtr result(PQexec(m_connection.get(), QByteArray("DEALLOCATE " + name).constData()));
+}
+
+bool PostgresBackend::takeResult(pg_result* result, const QString& statement, RowSink* sink)
+{
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        // A key compared with text that is no number finds nothing in a file; the server refuses the
+        // text instead. Reading or deleting by such a key finds nothing here too.
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        const QString start = statement.trimmed().left(6).toUpper();
+        if (state && qstrcmp(state, "22P02") == 0 && (!inTransaction() || m_guarded) &&
+            (start == QLatin1String("SELECT") || start == QLatin1String("DELETE"))) {
+            if (m_guarded) {
+                PgResultPtr back(PQexec(m_connection.get(), "ROLLBACK TO SAVEPOINT quorvane_key"));
+                if (PQresultStatus(back.get()) != PGRES_COMMAND_OK) {
+                    reportFailure(back.get());
+                    return false;
+                }
+            }
+            if (sink)
+                sink->columns({}, {}, -1);
+            return true;
+        }
+        reportFailure(result);
+        return false;
+    }
+    if (sink && status == PGRES_TUPLES_OK) {
+        pg_result* rows = result;
+        const int columns = PQnfields(rows);
+        QStringList names;
+        names.reserve(columns);
+        bool oneTable = columns > 0;
+        const unsigned int table = columns > 0 ? PQftable(rows, 0) : 0;
+        int keyColumn = -1;
+        for (int i = 0; i < columns; ++i) {
+            names.append(PostgresDialect::canonicalName(QString::fromUtf8(PQfname(rows, i))));
+            if (PQftable(rows, i) != table || table == 0)
+                oneTable = false;
+        }
+        QString tableName;
+        if (oneTable) {
+            if (!m_tableKeysRead || !m_tableKeys.contains(table))
+                readTableKeys();
+            const auto key = m_tableKeys.constFind(table);
+            if (key != m_tableKeys.constEnd()) {
+                for (int i = 0; i < columns && keyColumn < 0; ++i) {
+                    if (PQftablecol(rows, i) == key->keyColumnNumber)
+                        keyColumn = i;
+                }
+                if (keyColumn >= 0)
+                    tableName = key->table;
+            }
+        }
+        sink->columns(names, tableName, tableName.isEmpty() ? -1 : keyColumn);
+        std::vector<bool> boolean(static_cast<size_t>(columns));
+        for (int i = 0; i < columns; ++i)
+            boolean[static_cast<size_t>(i)] = PQftype(rows, i) == booleanType;
+        std::vector<std::string_view> cells(static_cast<size_t>(columns));
+        const int count = PQntuples(rows);
+        for (int row = 0; row < count; ++row) {
+            for (int i = 0; i < columns; ++i) {
+                const size_t cell = static_cast<size_t>(i);
+                if (PQgetisnull(rows, row, i)) {
+                    cells[cell] = std::string_view();
+                } else if (boolean[cell]) {
+                    // A truth value reads as SQLite gives it.
+                    cells[cell] = *PQgetvalue(rows, row, i) == 't' ? std::string_view("1") : std::string_view("0");
+                } else {
+                    cells[cell] = std::string_view(PQgetvalue(rows, row, i), static_cast<size_t>(PQgetlength(rows, row, i)));
+                }
+            }
+            sink->row(cells);
+        }
+    }
+    noteWrite(statement);
+    return true;
+}
+
+void PostgresBackend::noteWrite(const QString& statement)
+{
+    const bool inside = inTransaction();
+    if (!inside)
+        m_notifiedInTransaction = false;
+    if (!isWrite(statement) || (inside && m_notifiedInTransaction))
+        return;
+    // Inside a transaction the server holds the notice back until the commit, and drops it on a rollback.
+    PgResultPtr notify(PQexec(m_connection.get(), "NOTIFY quorvane"));
+    m_notifiedInTransaction = inside;
+}
+
+bool PostgresBackend::runTranslated(const QStringList& statements, const QStringList& values, RowSink* sink)
+{
+    if (!ensureConnected())
+        return false;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const bool last = i + 1 == statements.size();
+        if (!runOne(statements.at(i), last ? values : QStringList(), last ? sink : nullptr))
+            return false;
+    }
+    m_db.clearError();
+    return true;
+}
+
+bool PostgresBackend::run(const QString& sql, const QStringList& values, RowSink* sink)
+{
+    const PostgresDialect::Translation translation = PostgresDialect::translate(sql);
+    if (values.size() != translation.parameters) {
+        m_db.setError(StoreError::Range, QStringLiteral("The statement takes %1 values, %2 given.")
+                                             .arg(translation.parameters)
+                                             .arg(values.size()));
+        return false;
+    }
+    return runTranslated(translation.statements, values, sink);
+}
+
+std::unique_ptr<BackendStatement> PostgresBackend::prepare(const QString& sql)
+{
+    if (!ensureConnected())
+        return nullptr;
+    PostgresDialect::Translation translation = PostgresDialect::translate(sql);
+    QByteArray name;
+    // One statement is prepared on the server, which checks it now and plans it once.
+    if (translation.statements.size() == 1) {
+        name = "quorvane_" + QByteArray::number(++m_statements);
+        PgResultPtr result(PQprepare(m_connection.get(), name.constData(),
+                                     translation.statements.constFirst().toUtf8().constData(), 0, nullptr));
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+            reportFailure(result.get());
+            return nullptr;
+        }
+    }
+    m_db.clearError();
+    return std::make_unique<PostgresStatement>(*this, std::move(translation), std::move(name));
+}
+
+qint64 PostgresBackend::lastInsertKey()
+{
+    if (!isOpen())
+        return 0;
+    // The key the server's sequence gave the last row this session inserted.
+    PgResultPtr result(PQexec(m_connection.get(), "SELECT lastval()"));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+        return 0;
+    return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+}
+
+bool PostgresBackend::inTransaction() const
+{
+    if (!m_connection)
+        return false;
+    const PGTransactionStatusType status = PQtransactionStatus(m_connection.get());
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+bool PostgresBackend::verify()
+{
+    FirstColumn answer;
+    return runTranslated({QStringLiteral("SELECT 1")}, {}, &answer);
+}
+
+QStringList PostgresBackend::tableNames()
+{
+    FirstColumn names;
+    runTranslated({QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                  "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'")},
+                  {}, &names);
+    QStringList canonical;
+    for (const QString& name : names.values)
+        canonical.append(PostgresDialect::canonicalName(name));
+    return canonical;
+}
+
+QStringList PostgresBackend::inventoryStatements() const
+{
+    return PostgresDialect::inventoryStatements();
+}
+
+QString PostgresBackend::title() const
+{
+    QString database;
+    QString host;
+    char* error = nullptr;
+    const QByteArray url = m_url.toUtf8();
+    if (PQconninfoOption* options = PQconninfoParse(url.constData(), &error)) {
+        for (PQconninfoOption* option = options; option->keyword; ++option) {
+            if (!option->val)
+                continue;
+            if (qstrcmp(option->keyword, "dbname") == 0)
+                database = QString::fromUtf8(option->val);
+            else if (qstrcmp(option->keyword, "host") == 0)
+                host = QString::fromUtf8(option->val);
+        }
+        PQconninfoFree(options);
+    }
+    PQfreemem(error);
+    if (m_connection) {
+        database = QString::fromUtf8(PQdb(m_connection.get()));
+        host = QString::fromUtf8(PQhost(m_connection.get()));
+    }
+    if (host.isEmpty() || host.startsWith(QLatin1Char('/')))
+        host = QStringLiteral("this computer");
+    return QStringLiteral("%1 on %2").arg(database.isEmpty() ? QStringLiteral("inventory") : database, host);
+}
+
+int PostgresBackend::changeSocket() const
+{
+    return m_connection ? PQsocket(m_connection.get()) : -1;
+}
+
+bool PostgresBackend::takeOthersChanges()
+{
+    if (!isOpen() || !PQconsumeInput(m_connection.get()))
+        return false;
+    bool changed = false;
+    const int self = PQbackendPID(m_connection.get());
+    while (PGnotify* notice = PQnotifies(m_connection.get())) {
+        if (notice->be_pid != self)
+            changed = true;
+        PQfreemem(notice);
+    }
+    return changed;
+}
+
+} // namespace store_detail
