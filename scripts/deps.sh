@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quorvane needs that are not installed yet.
-#   scripts/deps.sh          to build and run the application
+#   scripts/deps.sh          to build and run the application (Qt, SQLite, and libpq found through
+#                            pkg-config, for inventories kept on a PostgreSQL server)
 #   scripts/deps.sh --package  also what making the Debian package needs
 #   scripts/deps.sh --tests  also what the tests need (the virtual X server, a real mouse, sqlite3,
-#                            the accessibility bus and its Python reader, and the checkers of the
-#                            package and of what it installs)
+#                            the accessibility bus and its Python reader, the checkers of the
+#                            package and of what it installs, and the PostgreSQL server that
+#                            scripts/test-server.sh starts a throwaway cluster of)
 set -euo pipefail
 
-packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libsqlite3-dev fonts-dejavu-core)
+packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libsqlite3-dev fonts-dejavu-core
+          libpq-dev pkg-config)
 if [[ "${1:-}" == "--package" || "${1:-}" == "--tests" ]]; then
     packages+=(dpkg-dev file)
 fi
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick sqlite3 openbox poppler-utils desktop-file-utils appstream
-               lintian at-spi2-core dbus-daemon python3-pyatspi)
+               lintian at-spi2-core dbus-daemon python3-pyatspi postgresql)
 fi
 
 missing=()

@@ -2,8 +2,16 @@
 
 #include <QString>
 
-// The tests' own PostgreSQL server, started by ctest (QUORVANE_TEST_SERVER_DIR names its folder).
+// The throwaway PostgreSQL cluster that ctest starts for the tests that ask for it
+// (quorvane_test_uses_server in tests/CMakeLists.txt). Tests reach no other server: without that
+// cluster these return empty text, with the reason as a warning, and the caller fails.
+
+// The libpq URL of the cluster's postgres database, as superuser quorvane.
 QString testServerUrl();
-// A new, empty database of that name on the tests' server (any old one dropped first); its URL.
+
+// Drops the database of this name if it exists (even while connected to) and creates it empty; returns
+// its URL. Test programs run in parallel on the same cluster, so each uses names of its own.
 QString freshTestDatabase(const QString& name);
+
+// Drops the database of this name, if it exists, even while connected to.
 void dropTestDatabase(const QString& name);
