@@ -77,16 +77,23 @@ public:
     bool SavePeopleRecord();
     bool SaveSoftwareRecord();
 
-    // One column of a record on screen: its value, and whether the user changed its field since the
-    // record was loaded. An update writes only the changed columns, so a value the user did not
-    // touch keeps its stored bytes exactly.
+    // One column of a record on screen: its value, whether the user changed its field since the
+    // record was loaded, and the value it was loaded with. An update writes only the changed
+    // columns, so a value the user did not touch keeps its stored bytes exactly, and writes them
+    // only while each still holds the value it was loaded with.
     struct RecordColumn
     {
         QString name;
         QString value;
         bool edited = true;
+        QString loaded;
     };
     using RecordColumns = std::vector<RecordColumn>;
+    // The column `name` as a text field or area on screen holds it.
+    template <class Field> static RecordColumn fieldColumn(const char* name, const Field* field)
+    {
+        return RecordColumn{QLatin1String(name), field->text(), field->isEdited(), field->loadedText()};
+    }
     // A row the record belongs to, which must still exist when the record is written.
     struct RecordOwner
     {
@@ -96,9 +103,12 @@ public:
         QString whenGone;
     };
     // Inserts the columns as a new row when `key` is empty ("New Record Added"), else changes the
-    // row with that key ("Record Updated"); or shows why nothing was written and returns false.
+    // row with that key ("Record Updated"); or shows why nothing was written and returns false:
+    // `whenGone` when the row is no longer there, `whenChanged` when a column the user changed no
+    // longer holds the value it was loaded with (another copy of Quorvane wrote it meanwhile).
     bool writeRecord(const QString& table, const QString& keyColumn, const QString& key, const RecordColumns& columns,
-                     const QString& whenGone, const std::optional<RecordOwner>& owner = std::nullopt);
+                     const QString& whenGone, const QString& whenChanged,
+                     const std::optional<RecordOwner>& owner = std::nullopt);
 
     // The folder that holds the application; tests point it elsewhere.
     QString applicationFolder() const;

@@ -13,18 +13,19 @@ bool App::SavePeopleRecord()
 {
     ui::winPeople& win = ::winPeople();
     // The columns in the order they are written; AdminPrivs is stored as text. An update writes only
-    // those whose control the user changed.
+    // those whose control the user changed, and only while each still holds what it was loaded with.
     const RecordColumns columns{
-        {QStringLiteral("FirstName"), win.m_edfFirstName->text(), win.m_edfFirstName->isEdited()},
-        {QStringLiteral("LastName"), win.m_edfLastName->text(), win.m_edfLastName->isEdited()},
-        {QStringLiteral("UserName"), win.m_edfUserName->text(), win.m_edfUserName->isEdited()},
-        {QStringLiteral("ShortName"), win.m_edfShortName->text(), win.m_edfShortName->isEdited()},
-        {QStringLiteral("Password"), win.m_edfPassword->text(), win.m_edfPassword->isEdited()},
+        fieldColumn("FirstName", win.m_edfFirstName),
+        fieldColumn("LastName", win.m_edfLastName),
+        fieldColumn("UserName", win.m_edfUserName),
+        fieldColumn("ShortName", win.m_edfShortName),
+        fieldColumn("Password", win.m_edfPassword),
         {QStringLiteral("AdminPrivs"),
-         win.m_chkHasAdminPrivs->isChecked() ? QStringLiteral("True") : QStringLiteral("False"),
-         win.adminPrivsEdited()},
-        {QStringLiteral("Notes"), win.m_edfPeopleNotes->text(), win.m_edfPeopleNotes->isEdited()},
+         win.m_chkHasAdminPrivs->isChecked() ? QStringLiteral("True") : QStringLiteral("False"), win.adminPrivsEdited(),
+         win.m_adminPrivsAsStored},
+        fieldColumn("Notes", win.m_edfPeopleNotes),
     };
     return writeRecord(QStringLiteral("People"), QStringLiteral("ID_People"), win.m_txtID_People->text(), columns,
-                       QStringLiteral("This person is no longer in the database."));
+                       QStringLiteral("This person is no longer in the database."),
+                       QStringLiteral("This person was changed by someone else since you loaded it."));
 }

@@ -47,12 +47,15 @@ bool App::SaveSoftwareRecord()
 
     // An edited product is written with the fields the user changed. Seats Available is written only
     // when the user typed a number: a seat taken by a drop while the product was open stays taken.
-    return writeRecord(QStringLiteral("Software"), QStringLiteral("ID_Software"), win.m_txtSoftwareID->text(),
-                       {{QStringLiteral("Product"), win.m_txtSoftwareProduct->text(), win.m_txtSoftwareProduct->isEdited()},
-                        {QStringLiteral("Version"), win.m_txtSoftwareVersion->text(), win.m_txtSoftwareVersion->isEdited()},
-                        {QStringLiteral("SerialNum"), win.m_txtSoftwareSerialNum->text(), win.m_txtSoftwareSerialNum->isEdited()},
-                        {QStringLiteral("Seats"), win.m_txtSoftwareSeats->text(), win.m_txtSoftwareSeats->isEdited()},
-                        {QStringLiteral("SeatsAvailable"), win.m_txtSoftwareSeatsAvailable->text(), win.m_txtSoftwareSeatsAvailable->isEdited()},
-                        {QStringLiteral("Notes"), win.m_txtNotes->text(), win.m_txtNotes->isEdited()}},
-                       QStringLiteral("This product is no longer in the database."));
+    const RecordColumns columns{
+        fieldColumn("Product", win.m_txtSoftwareProduct),
+        fieldColumn("Version", win.m_txtSoftwareVersion),
+        fieldColumn("SerialNum", win.m_txtSoftwareSerialNum),
+        fieldColumn("Seats", win.m_txtSoftwareSeats),
+        fieldColumn("SeatsAvailable", win.m_txtSoftwareSeatsAvailable),
+        fieldColumn("Notes", win.m_txtNotes),
+    };
+    return writeRecord(QStringLiteral("Software"), QStringLiteral("ID_Software"), win.m_txtSoftwareID->text(), columns,
+                       QStringLiteral("This product is no longer in the database."),
+                       QStringLiteral("This product was changed by someone else since you loaded it."));
 }

@@ -20,31 +20,36 @@ bool rowExists(Database& db, const QString& table, const QString& keyColumn, con
 
 } // namespace
 
-bool App::writeRecord(const QString& table, const QString& keyColumn, const QString& key,
-                      const RecordColumns& columns, const QString& whenGone, const std::optional<RecordOwner>& owner)
+bool App::writeRecord(const QString& table, const QString& keyColumn, const QString& key, const RecordColumns& columns,
+                      const QString& whenGone, const QString& whenChanged, const std::optional<RecordOwner>& owner)
 {
     Database& db = QuorvaneDB();
     const auto failed = [this] {
         DisplayDatabaseError(true);
         return false;
     };
-    // A record that belongs to another row is written only while that row exists, checked in the
-    // same transaction as the write, so another copy of Quorvane cannot delete it in between.
-    if (owner) {
+    const auto refuse = [&db](const QString& why) {
+        db.rollback();
+        Dialogs::current().showMessage(why);
+        return false;
+    };
+    // What is checked is written under the same write lock, so another copy of Quorvane cannot
+    // change or delete the rows in between: the owner of a new record, the record being updated.
+    const bool update = !key.isEmpty();
+    if (owner || update) {
         db.execute(QStringLiteral("BEGIN IMMEDIATE"));
         if (db.error())
             return failed();
+    }
+    if (owner) {
         const bool exists = rowExists(db, owner->table, owner->keyColumn, owner->key);
         if (db.error())
             return failed();
-        if (!exists) {
-            db.rollback();
-            Dialogs::current().showMessage(owner->whenGone);
-            return false;
-        }
+        if (!exists)
+            return refuse(owner->whenGone);
     }
 
-    if (key.isEmpty()) {
+    if (!update) {
         DatabaseRecord record;
         for (const RecordColumn& column : columns)
             record.setColumn(column.name, column.value);
@@ -58,25 +63,44 @@ bool App::writeRecord(const QString& table, const QString& keyColumn, const QStr
         return true;
     }
 
-    auto rows = db.select(QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(quoteIdentifier(table),
-                                                                         quoteIdentifier(keyColumn)),
-                          {key});
-    if (!rows)
+    // The row as stored now, in the columns the user changed: each must still hold the value the
+    // window loaded, or the user would overwrite a change they never saw. Columns the user left
+    // alone are neither compared nor written, so a change to them elsewhere stays.
+    std::vector<const RecordColumn*> edited;
+    QStringList selected{quoteIdentifier(keyColumn)};
+    QStringList assignments;
+    QStringList values;
+    for (const RecordColumn& column : columns) {
+        if (!column.edited)
+            continue;
+        edited.push_back(&column);
+        selected.append(quoteIdentifier(column.name));
+        assignments.append(quoteIdentifier(column.name) + QStringLiteral("=?"));
+        values.append(column.value);
+    }
+    const QString where = QStringLiteral(" WHERE ") + quoteIdentifier(keyColumn) + QStringLiteral("=?");
+    auto stored = db.select(QStringLiteral("SELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                                quoteIdentifier(table) + where,
+                            {key});
+    if (!stored)
         return failed();
     // A record that is gone is said to be gone, not reported as updated.
-    if (rows->eof()) {
-        db.rollback();
-        Dialogs::current().showMessage(whenGone);
-        return false;
+    if (stored->eof())
+        return refuse(whenGone);
+    for (size_t i = 0; i < edited.size(); ++i) {
+        if (stored->fieldAt(static_cast<int>(i) + 2) != edited[i]->loaded)
+            return refuse(whenChanged);
     }
-    rows->edit();
-    for (const RecordColumn& column : columns) {
-        if (column.edited)
-            rows->setField(column.name, column.value);
+    stored->close();
+
+    if (!assignments.isEmpty()) {
+        values.append(key);
+        db.execute(QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET ") +
+                       assignments.join(QLatin1Char(',')) + where,
+                   values);
+        if (db.error())
+            return failed();
     }
-    rows->update();
-    if (db.error())
-        return failed();
     db.commit();
     if (db.error())
         return failed();

@@ -41,6 +41,7 @@ QString TextField::text() const
 
 void TextField::setText(const QString& text)
 {
+    m_loadedText = text;
     if (text.size() > PreviewLength) {
         m_wholeValue = text;
         QLineEdit::setText(text.left(PreviewLength));

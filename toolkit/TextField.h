@@ -8,9 +8,11 @@
 // A one-line text field that reports losing the keyboard focus and takes text of any length.
 //
 // It knows whether the user changed its text since it was last set by code (isEdited), so that a
-// save writes only what the user changed. A value too long to show at once (a megabyte pasted
-// into a field by another tool) is shown by its beginning, which is all a field of this width
-// shows anyway, until the user works in the field; text() always gives the whole value.
+// save writes only what the user changed, and what that text was (loadedText), so that a save can
+// tell whether someone else changed the stored value meanwhile. A value too long to show at once
+// (a megabyte pasted into a field by another tool) is shown by its beginning, which is all a field
+// of this width shows anyway, until the user works in the field; text() always gives the whole
+// value.
 class TextField : public QLineEdit
 {
     Q_OBJECT
@@ -27,6 +29,9 @@ public:
     void setEditedText(const QString& text);
     // Whether the user changed the text since it was last set.
     bool isEdited() const;
+    // The text as last set by code: the stored value the record on screen was loaded with. A pick
+    // from a chooser is the user's change and leaves it as it was.
+    QString loadedText() const { return m_loadedText; }
 
     void setPasswordMasked(bool masked) { setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal); }
     void setAlignLeft() { setAlignment(Qt::AlignLeft | Qt::AlignVCenter); }
@@ -46,6 +51,7 @@ private:
     void showWholeValue();
 
     std::optional<QString> m_wholeValue; // set while only the beginning is shown
+    QString m_loadedText;
 };
 
 // A multi-line text area that reports losing the keyboard focus, with the same knowledge of the
@@ -64,6 +70,7 @@ public:
     void setText(const QString& text);
     void clear() { setText(QString()); }
     bool isEdited() const;
+    QString loadedText() const { return m_setText; }
     void setAlignLeft();
 
 signals:

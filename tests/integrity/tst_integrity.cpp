@@ -36,6 +36,11 @@ private slots:
     void linksToAMachineDeletedElsewhereAreRefused();
     void anAccountForAPersonDeletedElsewhereIsRefused();
     void deletingThePersonOnScreenLeavesNoKeyToSaveAnAccountFor();
+    void aSaveOverAnotherCopysChangeIsRefused_data();
+    void aSaveOverAnotherCopysChangeIsRefused();
+    void anotherCopysChangeToAFieldLeftAloneIsKept_data();
+    void anotherCopysChangeToAFieldLeftAloneIsKept();
+    void anAdminBoxChangedByAnotherCopyIsNotOverwritten();
 
 private:
     ScriptedDialogs& dialogs() { return **m_dialogs; }
@@ -46,6 +51,27 @@ private:
     // Gives each field of the window the keyboard focus in turn, as tabbing through them does.
     void visitEveryField(QWidget& window);
     void editMachine(const QString& key, int page);
+
+    // One kind of record the windows write: where it is stored and how a user edits, saves and
+    // cancels it.
+    struct RecordKind
+    {
+        QString table;
+        QString keyColumn;
+        const char* save;
+        const char* cancel;
+        QString whenChanged;
+    };
+    static RecordKind recordKind(const QString& kind);
+    // A new record of `kind` with `values` and every other column NULL; returns its key.
+    QString addRecord(const QString& kind, Columns values);
+    // Opens the one record of `kind` for editing, as the user does; returns its window.
+    QWidget& openForEditing(const QString& kind);
+    // One stored cell, or "NULL".
+    QString stored(const RecordKind& kind, const QString& key, const QString& column);
+    // Another copy of Quorvane on the same file writes one cell.
+    void changeElsewhere(const RecordKind& kind, const QString& key, const QString& column, const QString& value);
+    static void addKindColumns();
 
     std::unique_ptr<TempDatabase> m_file;
     std::unique_ptr<DialogScript> m_dialogs;
@@ -374,6 +400,204 @@ void TestIntegrity::deletingThePersonOnScreenLeavesNoKeyToSaveAnAccountFor()
     people.bvlAddNewEmail_Action();
     QCOMPARE(dialogs().shown().last(), QStringLiteral("You need to save this first before adding email."));
     QCOMPARE(m_file->count(QStringLiteral("Email")), 0);
+}
+
+TestIntegrity::RecordKind TestIntegrity::recordKind(const QString& kind)
+{
+    if (kind == QLatin1String("machine"))
+        return {QStringLiteral("Machines"), QStringLiteral("ID_Machine"), "pshSave", "pshCancel",
+                QStringLiteral("This machine was changed by someone else since you loaded it.")};
+    if (kind == QLatin1String("person"))
+        return {QStringLiteral("People"), QStringLiteral("ID_People"), "pshSave", "pshCancel",
+                QStringLiteral("This person was changed by someone else since you loaded it.")};
+    if (kind == QLatin1String("product"))
+        return {QStringLiteral("Software"), QStringLiteral("ID_Software"), "pshSave", "pshCancel",
+                QStringLiteral("This product was changed by someone else since you loaded it.")};
+    return {QStringLiteral("Email"), QStringLiteral("ID_Email"), "bvlSaveEmail", "bvlCancelEmail",
+            QStringLiteral("This e-mail account was changed by someone else since you loaded it.")};
+}
+
+QString TestIntegrity::addRecord(const QString& kind, Columns values)
+{
+    if (kind == QLatin1String("account")) {
+        const QString person = addPerson(*m_file, {{"FirstName", "Ada"}});
+        const QString key = m_file->addRow(QStringLiteral("Email"), {{"ID_People", person}});
+        for (const auto& [column, value] : values)
+            changeElsewhere(recordKind(kind), key, column, value);
+        return key;
+    }
+    return m_file->addRow(recordKind(kind).table, values);
+}
+
+QWidget& TestIntegrity::openForEditing(const QString& kind)
+{
+    if (kind == QLatin1String("machine")) {
+        editMachine(firstCells(control<ListBox>(winMachines(), "lbMachineList")).value(0), 0);
+        return winMachines();
+    }
+    if (kind == QLatin1String("product")) {
+        ui::winSoftware& software = winSoftware();
+        clickRow(control<ListBox>(software, "lbSoftwareList"), 0);
+        click(software, "pshEditSoftware");
+        return software;
+    }
+    ui::winPeople& people = winPeople();
+    clickRow(control<ListBox>(people, "lbxPeopleList"), 0);
+    click(people, "pshEditRecord");
+    if (kind == QLatin1String("account")) {
+        ListBox& accounts = control<ListBox>(people, "lbxEmailAddress");
+        showPageOf(accounts);
+        clickRow(accounts, 0);
+        click(people, "bvlEditSelectedEmail");
+    }
+    return people;
+}
+
+QString TestIntegrity::stored(const RecordKind& kind, const QString& key, const QString& column)
+{
+    return m_file->value(
+        QStringLiteral("SELECT ifnull(%1, 'NULL') FROM %2 WHERE %3=?")
+            .arg(quoteIdentifier(column), quoteIdentifier(kind.table), quoteIdentifier(kind.keyColumn)),
+        {key});
+}
+
+void TestIntegrity::changeElsewhere(const RecordKind& kind, const QString& key, const QString& column,
+                                    const QString& value)
+{
+    m_file->db().execute(
+        QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
+            .arg(quoteIdentifier(kind.table), quoteIdentifier(column), quoteIdentifier(kind.keyColumn)),
+        {value, key});
+    QVERIFY2(!m_file->db().error(), qPrintable(m_file->db().errorMessage()));
+}
+
+// For each kind: the column another copy changes and the user edits too, a second column the user
+// edits (stored as NULL, which the window loads as empty text), and a column the user leaves alone.
+void TestIntegrity::addKindColumns()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("secondField");
+    QTest::addColumn<QString>("untouched");
+    QTest::newRow("machine") << "machine"
+                             << "Model"
+                             << "edfModel"
+                             << "HD"
+                             << "edfHD"
+                             << "OSVersion";
+    QTest::newRow("person") << "person"
+                            << "LastName"
+                            << "edfLastName"
+                            << "UserName"
+                            << "edfUserName"
+                            << "ShortName";
+    // A seat taken by another copy's drop must not stop a change to the product's version.
+    QTest::newRow("product") << "product"
+                             << "Version"
+                             << "txtSoftwareVersion"
+                             << "SerialNum"
+                             << "txtSoftwareSerialNum"
+                             << "SeatsAvailable";
+    QTest::newRow("account") << "account"
+                             << "EmailLoginID"
+                             << "txtEmailLoginID"
+                             << "IncomingServer"
+                             << "txtIncomingServer"
+                             << "EmailAddress";
+}
+
+void TestIntegrity::aSaveOverAnotherCopysChangeIsRefused_data()
+{
+    addKindColumns();
+}
+
+void TestIntegrity::aSaveOverAnotherCopysChangeIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, column);
+    QFETCH(QString, field);
+    QFETCH(QString, second);
+    QFETCH(QString, secondField);
+    QFETCH(QString, untouched);
+    const RecordKind record = recordKind(kind);
+    const QString key = addRecord(kind, {{column, "As loaded"}, {untouched, "5"}});
+
+    QWidget& window = openForEditing(kind);
+    changeElsewhere(record, key, column, QStringLiteral("Theirs"));
+    typeInto(window, qPrintable(field), QStringLiteral("Mine"));
+    typeInto(window, qPrintable(secondField), QStringLiteral("Also mine"));
+    click(window, record.save);
+    QCOMPARE(dialogs().shown(), QStringList{record.whenChanged});
+    // Nothing was written, not even the column nobody else changed.
+    QCOMPARE(stored(record, key, column), QStringLiteral("Theirs"));
+    QCOMPARE(stored(record, key, second), QStringLiteral("NULL"));
+    QVERIFY(!app().QuorvaneDB().inTransaction());
+    // The window is still editing, with everything typed.
+    QCOMPARE(control<TextField>(window, qPrintable(field)).text(), QStringLiteral("Mine"));
+    QCOMPARE(control<TextField>(window, qPrintable(secondField)).text(), QStringLiteral("Also mine"));
+    QVERIFY(control(window, record.save).isEnabled());
+
+    // Loaded again, the record shows the other copy's change, and the user's own change is saved.
+    dialogs().clearShown();
+    click(window, record.cancel);
+    QWidget& again = openForEditing(kind);
+    QCOMPARE(control<TextField>(again, qPrintable(field)).text(), QStringLiteral("Theirs"));
+    typeInto(again, qPrintable(field), QStringLiteral("Mine"));
+    typeInto(again, qPrintable(secondField), QStringLiteral("Also mine"));
+    click(again, record.save);
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(stored(record, key, column), QStringLiteral("Mine"));
+    QCOMPARE(stored(record, key, second), QStringLiteral("Also mine"));
+    QCOMPARE(stored(record, key, untouched), QStringLiteral("5"));
+}
+
+void TestIntegrity::anotherCopysChangeToAFieldLeftAloneIsKept_data()
+{
+    addKindColumns();
+}
+
+void TestIntegrity::anotherCopysChangeToAFieldLeftAloneIsKept()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, column);
+    QFETCH(QString, field);
+    QFETCH(QString, untouched);
+    const RecordKind record = recordKind(kind);
+    const QString key = addRecord(kind, {{column, "As loaded"}, {untouched, "5"}});
+
+    QWidget& window = openForEditing(kind);
+    changeElsewhere(record, key, untouched, QStringLiteral("4"));
+    typeInto(window, qPrintable(field), QStringLiteral("Mine"));
+    click(window, record.save);
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(stored(record, key, column), QStringLiteral("Mine"));
+    QCOMPARE(stored(record, key, untouched), QStringLiteral("4"));
+    QVERIFY(!app().QuorvaneDB().inTransaction());
+}
+
+void TestIntegrity::anAdminBoxChangedByAnotherCopyIsNotOverwritten()
+{
+    // Stored as another tool spelled it: the box shows it ticked, and the save compares the text.
+    const QString key = addPerson(*m_file, {{"FirstName", "Ada"}, {"AdminPrivs", "true"}});
+    const RecordKind record = recordKind(QStringLiteral("person"));
+    QWidget& window = openForEditing(QStringLiteral("person"));
+    changeElsewhere(record, key, QStringLiteral("AdminPrivs"), QStringLiteral("False"));
+    click(window, "chkHasAdminPrivs");
+    click(window, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{record.whenChanged});
+    QCOMPARE(stored(record, key, QStringLiteral("AdminPrivs")), QStringLiteral("False"));
+
+    // Unchanged elsewhere, the same spelling does not count as a change.
+    dialogs().clearShown();
+    changeElsewhere(record, key, QStringLiteral("AdminPrivs"), QStringLiteral("true"));
+    click(window, "pshCancel");
+    QWidget& again = openForEditing(QStringLiteral("person"));
+    click(again, "chkHasAdminPrivs");
+    click(again, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(stored(record, key, QStringLiteral("AdminPrivs")), QStringLiteral("False"));
 }
 
 QUORVANE_TEST_MAIN(TestIntegrity)

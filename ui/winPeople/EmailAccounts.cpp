@@ -114,18 +114,16 @@ bool winPeople::saveEmailAccount()
     // The owner is written with a new account only; the account is written only while its person
     // is still in the database.
     const QString person = m_txtID_People->text();
-    const auto field = [](const char* column, const TextField* control) {
-        return App::RecordColumn{QLatin1String(column), control->text(), control->isEdited()};
-    };
     return app().writeRecord(QStringLiteral("Email"), QStringLiteral("ID_Email"),
                              key > 0 ? QString::number(key) : QString(),
-                             {{QStringLiteral("ID_People"), person, false},
-                              field("EmailAddress", m_txtEmailAddress),
-                              field("EmailLoginID", m_txtEmailLoginID),
-                              field("EmailLoginPW", m_txtEmailPassword),
-                              field("IncomingServer", m_txtIncomingServer),
-                              field("OutgoingServer", m_txtOutgoingServer)},
+                             {{QStringLiteral("ID_People"), person, false, {}},
+                              App::fieldColumn("EmailAddress", m_txtEmailAddress),
+                              App::fieldColumn("EmailLoginID", m_txtEmailLoginID),
+                              App::fieldColumn("EmailLoginPW", m_txtEmailPassword),
+                              App::fieldColumn("IncomingServer", m_txtIncomingServer),
+                              App::fieldColumn("OutgoingServer", m_txtOutgoingServer)},
                              QStringLiteral("This e-mail account is no longer in the database."),
+                             QStringLiteral("This e-mail account was changed by someone else since you loaded it."),
                              App::RecordOwner{QStringLiteral("People"), QStringLiteral("ID_People"), person,
                                               QStringLiteral("This person is no longer in the database.")});
 }

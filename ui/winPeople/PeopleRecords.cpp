@@ -87,9 +87,8 @@ bool winPeople::loadPerson(const QString& key)
         m_edfShortName->setText(rows->field(QStringLiteral("ShortName")));
         m_edfPassword->setText(rows->field(QStringLiteral("Password")));
         m_edfPeopleNotes->setText(rows->field(QStringLiteral("Notes")));
-        m_adminPrivsAsLoaded =
-            rows->field(QStringLiteral("AdminPrivs")).trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) ==
-            0;
+        m_adminPrivsAsStored = rows->field(QStringLiteral("AdminPrivs"));
+        m_adminPrivsAsLoaded = m_adminPrivsAsStored.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
         m_chkHasAdminPrivs->setChecked(m_adminPrivsAsLoaded);
     }
     rows->close();

@@ -423,6 +423,7 @@ void winPeople::ClearPeopleTextFields()
     m_edfPeopleNotes->clear();
     m_chkHasAdminPrivs->setChecked(false);
     m_adminPrivsAsLoaded = false;
+    m_adminPrivsAsStored.clear();
     m_lbxMachinesRelated->deleteAllRows();
     for (TextField* field :
          {m_txtEmailAddress, m_txtEmailLoginID, m_txtEmailPassword, m_txtIncomingServer, m_txtOutgoingServer})

@@ -131,8 +131,10 @@ private:
     QLabel* m_lblPassword;
     TextField* m_edfPassword;
     QCheckBox* m_chkHasAdminPrivs;
-    // The box as the person on screen was loaded, so a save knows whether the user changed it.
+    // The box as the person on screen was loaded, so a save knows whether the user changed it, and
+    // the stored text it was loaded from, which a save compares before writing the box.
     bool m_adminPrivsAsLoaded = false;
+    QString m_adminPrivsAsStored;
     bool adminPrivsEdited() const;
     QCheckBox* m_chkShowUserPassword;
     ListBox* m_lbxMachinesRelated;
