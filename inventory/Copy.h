@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class Database;
+
+namespace Copy {
+
+// Progress of a copy: rows copied so far of all rows; false from it cancels the copy.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+struct Result
+{
+    bool ok = false;
+    QString error;       // why not, for the user, when !ok
+    qint64 rows = 0;     // rows copied
+};
+
+// Copies every table of the open inventory `source` into `target`, keys kept, in one transaction on the
+// target: all of it lands or none of it. `target` is opened (a file is made when none exists; a server
+// database gets the inventory's tables when it has none) and must hold no rows in any of the ten
+// tables. The target's key generators are set past the copied keys.
+Result copyInventory(Database& source, const QString& target, const Progress& progress = {});
+
+} // namespace Copy
