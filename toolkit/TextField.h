@@ -25,6 +25,15 @@ public:
     QString text() const;
     void setText(const QString& text);
     void clear() { setText(QString()); }
+    // Empties the field on screen without forgetting the stored value it was loaded with: Cancel of an
+    // e-mail account leaves the account selected, and typing into the emptied field and saving still
+    // changes that stored value.
+    void clearShown()
+    {
+        const QString loaded = m_loadedText;
+        setText(QString());
+        m_loadedText = loaded;
+    }
     // Sets the text as the user's own change, for a value the user picked from a chooser.
     void setEditedText(const QString& text);
     // Whether the user changed the text since it was last set.

@@ -942,6 +942,18 @@ void TestPeople::cancelEmailThenEditSelectedEmailKeepsTheAccount()
                                           "IncomingServer || OutgoingServer FROM Email WHERE ID_Email=?"),
                            {a}),
              ada + QStringLiteral("|a@example.orgapw-a@example.orgimap.a"));
+
+    // Typing into a field Cancel emptied changes the stored account: nobody else changed it.
+    selectAccount(0);
+    press("bvlEditSelectedEmail");
+    press("bvlCancelEmail");
+    press("bvlEditSelectedEmail");
+    QCOMPARE(text("txtEmailAddress"), QString());
+    type("txtEmailAddress", QStringLiteral("new@example.org"));
+    press("bvlSaveEmail");
+    QCOMPARE(dialogs().shown(), (QStringList{"Record Updated", "Record Updated"}));
+    QCOMPARE(m_file->value(QStringLiteral("SELECT EmailAddress FROM Email WHERE ID_Email=?"), {a}),
+             QStringLiteral("new@example.org"));
 }
 
 void TestPeople::aFailedEmailSaveKeepsTheAccountOpen()

@@ -27,6 +27,7 @@ private slots:
     void operationsReportTheirErrorState_data();
     void operationsReportTheirErrorState();
     void successClearsTheErrorState();
+    void aLostServerConnectionSaysSoAndTheNextActionReconnects();
     void valuesAreBoundNeverPasted();
     void keysTravelAsTextAndCompareAsIntegers();
     void earlierFileWithNullsReadsEmptyText();
@@ -160,6 +161,31 @@ void TestStore::operationsReportTheirErrorState()
     } else {
         QVERIFY(!file.db().errorMessage().isEmpty());
     }
+}
+
+void TestStore::aLostServerConnectionSaysSoAndTheNextActionReconnects()
+{
+    if (!onServer())
+        QSKIP("a server's matter");
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "m1"}});
+    Database other;
+    other.setFile(file.path());
+    QVERIFY(other.createOrOpen());
+    QCOMPARE(other.select(QStringLiteral("SELECT MachineName FROM Machines"))->field(QStringLiteral("MachineName")),
+             QStringLiteral("m1"));
+    // The server ends the other connection, as a restart would.
+    file.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                             "datname = current_database() AND pid <> pg_backend_pid()"));
+    QVERIFY(!other.select(QStringLiteral("SELECT MachineName FROM Machines")));
+    QVERIFY(other.error());
+    QVERIFY2(other.errorMessage().startsWith(QLatin1String("The connection to the server was lost")),
+             qPrintable(other.errorMessage()));
+    QVERIFY(other.errorMessage().endsWith(QLatin1String("The next action connects again.")));
+    auto rows = other.select(QStringLiteral("SELECT MachineName FROM Machines"));
+    QVERIFY2(rows, qPrintable(other.errorMessage()));
+    QCOMPARE(rows->field(QStringLiteral("MachineName")), QStringLiteral("m1"));
+    QVERIFY(!other.error());
 }
 
 void TestStore::successClearsTheErrorState()

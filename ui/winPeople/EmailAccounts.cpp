@@ -153,7 +153,7 @@ void winPeople::bvlCancelEmail_Action()
 {
     for (TextField* field :
          {m_txtEmailAddress, m_txtEmailLoginID, m_txtEmailPassword, m_txtIncomingServer, m_txtOutgoingServer})
-        field->clear();
+        field->clearShown();
     EmailDetailUIDisabled();
     PeopleListUIEnabled();
     for (QWidget* widget :
