@@ -192,7 +192,7 @@ struct Encoded
 
 bool PostgresBackend::runOne(const QString& statement, const QStringList& values, RowSink* sink)
 {
-    const QByteArray text = statement.toUtf8();
+    const QByteArray text = (inTransaction() ? PostgresDialect::lockingRows(statement) : statement).toUtf8();
     const Encoded encoded(values);
     // Inside a transaction a refused key would end the transaction: a value that is no number, read
     // or deleted by, runs behind a savepoint.

@@ -208,6 +208,18 @@ QString inScanOrder(const QString& statement)
 
 } // namespace
 
+QString lockingRows(const QString& translated)
+{
+    static const QRegularExpression oneTable(
+        QStringLiteral(R"(^\s*SELECT ((?:(?!\bFROM\b).)+) FROM (\w+)(\s+WHERE [^()]*)(\s+ORDER BY \w+)?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto match = oneTable.match(translated);
+    if (!match.hasMatch() || match.captured(1).contains(QLatin1Char('(')) ||
+        match.captured(1).contains(QLatin1String("DISTINCT"), Qt::CaseInsensitive) || keyOf(match.captured(2)).isEmpty())
+        return translated;
+    return translated + QStringLiteral(" FOR UPDATE");
+}
+
 const QStringList& inventoryStatements()
 {
     static const QStringList statements = [] {

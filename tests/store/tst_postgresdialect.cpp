@@ -11,6 +11,8 @@ private slots:
     void translate_data();
     void translate();
     void inventoryTablesKeepTheirNamesAndColumns();
+    void readsInAWriteTransactionLockTheirRows_data();
+    void readsInAWriteTransactionLockTheirRows();
 };
 
 void TestPostgresDialect::translate_data()
@@ -93,6 +95,28 @@ void TestPostgresDialect::inventoryTablesKeepTheirNamesAndColumns()
                                               "DEFAULT AS IDENTITY PRIMARY KEY, ID_Machine bigint, ID_People bigint)"));
     QCOMPARE(PostgresDialect::canonicalName(QStringLiteral("seatsavailable")), QStringLiteral("SeatsAvailable"));
     QCOMPARE(PostgresDialect::canonicalName(QStringLiteral("count")), QStringLiteral("count"));
+}
+
+void TestPostgresDialect::readsInAWriteTransactionLockTheirRows_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("locks");
+    QTest::newRow("a seat count") << "SELECT * FROM Software WHERE ID_Software = ?" << true;
+    QTest::newRow("a machine that must exist") << "SELECT 1 FROM \"Machines\" WHERE \"ID_Machine\"=?" << true;
+    QTest::newRow("a count") << "SELECT count(*) FROM MachineSoftware WHERE ID_Software = ?" << false;
+    QTest::newRow("distinct values") << "SELECT DISTINCT Location FROM Machines" << false;
+    QTest::newRow("a join") << "SELECT m.MachineName FROM MachinePeople mp JOIN Machines m ON m.ID_Machine = mp.ID_Machine"
+                            << false;
+    QTest::newRow("not an inventory table") << "SELECT 1 FROM pg_class WHERE oid = ?" << false;
+    QTest::newRow("a whole table") << "SELECT * FROM Machines" << false;
+}
+
+void TestPostgresDialect::readsInAWriteTransactionLockTheirRows()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, locks);
+    const QString translated = PostgresDialect::translate(sql).statements.constFirst();
+    QCOMPARE(PostgresDialect::lockingRows(translated), locks ? translated + QStringLiteral(" FOR UPDATE") : translated);
 }
 
 QTEST_GUILESS_MAIN(TestPostgresDialect)
