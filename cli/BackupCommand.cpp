@@ -1,4 +1,4 @@
-// quorvane backup FILE
+// quorvane backup FILE|URL
 #include "cli/CommandLine.h"
 
 #include "inventory/Backups.h"
@@ -14,17 +14,19 @@ int backupCommand(const Context& context)
         return exitUnusable;
     }
     const QString file = context.arguments.constFirst();
+    // A server's URL may carry its password; what is printed never does.
+    const QString shown = Database::withoutPassword(file);
     {
         Database db;
         const QString why = InventoryFile::open(db, file);
         if (!why.isEmpty()) {
-            printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(file, why));
+            printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
             return exitUnusable;
         }
     }
     const Backups::Outcome outcome = Backups::make(file, context.backupsFolder(), Backups::Kind::UserMade);
     if (!outcome.ok) {
-        printError(QStringLiteral("the backup of %1 could not be made: %2").arg(file, outcome.error));
+        printError(QStringLiteral("the backup of %1 could not be made: %2").arg(shown, outcome.error));
         return exitProblems;
     }
     print(outcome.path);

@@ -25,7 +25,9 @@ struct Command
 };
 
 const Command commands[] = {
-    {"backup", "backup FILE", "makes a backup of FILE into the DatabaseBackups folder and prints its path",
+    {"backup", "backup FILE",
+     "makes a backup of FILE (or of a server inventory's postgresql:// URL) into the DatabaseBackups folder and "
+     "prints its path",
      &backupCommand},
     {"check", "check [--repair] FILE",
      "prints the check of FILE; exits 0 when nothing was found, 1 when problems were found (after "
@@ -46,6 +48,11 @@ const Command commands[] = {
      "machine-users or installations; exits 0 when imported, 1 when rows were rejected (nothing "
      "written), 2 when FILE or INPUT.csv cannot be read",
      &importCommand},
+    {"copy", "copy SOURCE TARGET",
+     "copies every row of the inventory SOURCE, keys kept, into TARGET, a new file or an empty inventory; "
+     "each is a file or a postgresql:// URL; exits 1 when the copy fails (TARGET is left as it was), 2 "
+     "when SOURCE cannot be opened as an inventory",
+     &copyCommand},
 };
 
 const Command* find(const QString& name)

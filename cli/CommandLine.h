@@ -43,5 +43,6 @@ int checkCommand(const Context& context);
 int reportCommand(const Context& context);
 int exportCommand(const Context& context);
 int importCommand(const Context& context);
+int copyCommand(const Context& context);
 
 } // namespace cli

@@ -1,5 +1,6 @@
 #include "inventory/Backups.h"
 
+#include "inventory/Copy.h"
 #include "inventory/InventoryFile.h"
 #include "inventory/StreamingFiles.h"
 #include "store/Database.h"
@@ -44,6 +45,17 @@ QString kindWord(Kind kind)
 // The part of a backup's name that says which inventory it belongs to.
 QString prefixFor(const QString& inventoryPath)
 {
+    if (Database::isServerLocation(inventoryPath)) {
+        // A server inventory is known by its database's name, and told apart from others of that name by
+        // its URL, without the password, which may change or be left to libpq's files.
+        QString name = Database::serverDatabaseName(inventoryPath);
+        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._]"));
+        name.replace(unsafe, QStringLiteral("_"));
+        const QByteArray digest =
+            QCryptographicHash::hash(Database::withoutPassword(inventoryPath).toUtf8(), QCryptographicHash::Sha256)
+                .toHex();
+        return name + QLatin1Char('-') + QString::fromLatin1(digest.left(8)) + QLatin1Char('-');
+    }
     const QFileInfo file(inventoryPath);
     const QString canonical = file.canonicalFilePath();
     const QString full = canonical.isEmpty() ? file.absoluteFilePath() : canonical;
@@ -189,7 +201,8 @@ QList<Backup> list(const QString& inventoryPath, const QString& folder)
 Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, const Progress& progress, bool prune)
 {
     Outcome outcome;
-    if (!QFileInfo(inventoryPath).isFile()) {
+    const bool server = Database::isServerLocation(inventoryPath);
+    if (!server && !QFileInfo(inventoryPath).isFile()) {
         outcome.error = QStringLiteral("There is no inventory file %1.").arg(inventoryPath);
         return outcome;
     }
@@ -217,7 +230,16 @@ Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, con
 
     QString error;
     bool ok = false;
-    {
+    if (server) {
+        // A server's inventory has no file to copy page by page: its rows are copied into a new file.
+        Database source;
+        error = InventoryFile::open(source, inventoryPath);
+        if (error.isEmpty()) {
+            const Copy::Result copied = Copy::copyInventory(source, part, progress);
+            ok = copied.ok;
+            error = copied.error;
+        }
+    } else {
         // The inventory is read from start to end and the copy written so into a file nobody else has
         // open, in large pieces; a journal would only double the writing. A file in WAL mode, which
         // Quorvane never makes, is copied page by page through SQLite's own layer.

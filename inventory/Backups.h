@@ -16,7 +16,8 @@ class Database;
 //   Inventory-3f2a9c1b-20261213T002000123Z-auto.sqlite
 // the inventory's file name without extension, eight hex digits derived from the inventory's full
 // path (so that two inventories of the same name in different folders never mix), the time in UTC,
-// and "auto" or "user".
+// and "auto" or "user". A server inventory's backup is a file too, its rows copied into a new
+// inventory file: named for the database, the digits derived from its URL without a password.
 namespace Backups {
 
 enum class Kind

@@ -1,13 +1,202 @@
 #include "inventory/Copy.h"
 
+#include "inventory/InventoryFile.h"
 #include "store/Database.h"
+#include "store/EachRow.h"
+#include "store/PreparedStatement.h"
+#include "store/ResultSet.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 namespace Copy {
 
-Result copyInventory(Database&, const QString&, const Progress&)
+namespace {
+
+struct Table
+{
+    QString name;
+    QStringList columns;
+    qint64 rows = 0;
+};
+
+QString failure(const QString& what, const Database& db)
+{
+    return db.errorMessage().isEmpty() ? what : QStringLiteral("%1: %2").arg(what, db.errorMessage());
+}
+
+// The source's tables with their columns, as its own select names them, and how many rows each holds.
+bool readTables(Database& source, QList<Table>& tables, QString& error)
+{
+    for (const QString& name : InventoryFile::tableNames()) {
+        Table table;
+        table.name = name;
+        const auto shape = source.select(QStringLiteral("SELECT * FROM %1 WHERE 0 = 1").arg(quoteIdentifier(name)));
+        if (!shape) {
+            error = failure(QStringLiteral("The table %1 cannot be read").arg(name), source);
+            return false;
+        }
+        for (int i = 1; i <= shape->columnCount(); ++i)
+            table.columns.append(shape->columnName(i));
+        const auto count = source.select(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(name)));
+        if (!count || count->eof()) {
+            error = failure(QStringLiteral("The rows of %1 cannot be counted").arg(name), source);
+            return false;
+        }
+        table.rows = count->fieldAt(1).toLongLong();
+        tables.append(table);
+    }
+    return true;
+}
+
+// Empty text when the target holds the ten tables, every one empty; else why it cannot take the copy.
+QString whyNotEmpty(Database& target)
+{
+    const QString why = InventoryFile::whyNotAnInventory(target);
+    if (!why.isEmpty())
+        return why;
+    for (const QString& name : InventoryFile::tableNames()) {
+        const auto any = target.select(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(name)));
+        if (!any)
+            return failure(QStringLiteral("The table %1 of the target cannot be read").arg(name), target);
+        if (!any->eof())
+            return QStringLiteral("The target inventory is not empty.");
+    }
+    return {};
+}
+
+bool holdsNoInventoryTable(Database& db)
+{
+    QSet<QString> present;
+    for (const QString& name : db.tableNames())
+        present.insert(name.toLower());
+    for (const QString& name : InventoryFile::tableNames()) {
+        if (present.contains(name.toLower()))
+            return false;
+    }
+    return true;
+}
+
+// The INSERT of every column, key included. A link column's empty text is a missing link (NULL) and
+// otherwise a number; the other columns take their text as it is.
+QString insertStatement(const Table& table)
+{
+    QStringList names;
+    QStringList values;
+    for (qsizetype i = 0; i < table.columns.size(); ++i) {
+        const QString& column = table.columns.at(i);
+        names.append(quoteIdentifier(column));
+        if (i > 0 && column.startsWith(QLatin1String("ID_"), Qt::CaseInsensitive))
+            values.append(QStringLiteral("CAST(NULLIF(?, '') AS BIGINT)"));
+        else
+            values.append(QStringLiteral("?"));
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quoteIdentifier(table.name), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+Result copyInventory(Database& source, const QString& target, const Progress& progress)
 {
     Result result;
-    result.error = QStringLiteral("Copying inventories is not built yet.");
+    const QString why = InventoryFile::whyNotAnInventory(source);
+    if (!why.isEmpty()) {
+        result.error = why;
+        return result;
+    }
+    QList<Table> tables;
+    if (!readTables(source, tables, result.error))
+        return result;
+    qint64 total = 0;
+    for (const Table& table : tables)
+        total += table.rows;
+
+    const bool server = Database::isServerLocation(target);
+    const bool newFile = !server && !QFileInfo::exists(target);
+    if (!server && QFileInfo::exists(target) && !QFileInfo(target).isFile()) {
+        result.error = QStringLiteral("%1 is not a file.").arg(target);
+        return result;
+    }
+    bool ok = false;
+    {
+        Database db;
+        db.setFile(target);
+        if (!db.createOrOpen()) {
+            result.error = failure(QStringLiteral("The target cannot be opened"), db);
+        } else if (holdsNoInventoryTable(db) && !db.error() && !Schema::createInventory(db)) {
+            result.error = failure(QStringLiteral("The target's tables cannot be made"), db);
+        } else if (db.error()) {
+            result.error = failure(QStringLiteral("The target's tables cannot be read"), db);
+        } else {
+            db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            if (db.error()) {
+                result.error = failure(QStringLiteral("The target cannot be written"), db);
+            } else {
+                // Checked inside the transaction, so that nobody adds a row between the check and the copy.
+                result.error = whyNotEmpty(db);
+            }
+            bool cancelled = false;
+            qint64 done = 0;
+            if (result.error.isEmpty() && progress && !progress(0, total))
+                cancelled = true;
+            for (const Table& table : tables) {
+                if (!result.error.isEmpty() || cancelled)
+                    break;
+                PreparedStatement insert = db.prepare(insertStatement(table));
+                if (db.error()) {
+                    result.error = failure(QStringLiteral("The rows of %1 cannot be written").arg(table.name), db);
+                    break;
+                }
+                const qsizetype width = table.columns.size();
+                const bool read = eachRow(
+                    source, QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(table.name)), {},
+                    [&](const std::vector<std::string_view>& cells) {
+                        if (!result.error.isEmpty() || cancelled)
+                            return;
+                        if (static_cast<qsizetype>(cells.size()) != width) {
+                            result.error = QStringLiteral("The table %1 changed while it was copied.").arg(table.name);
+                            return;
+                        }
+                        for (qsizetype i = 0; i < width; ++i) {
+                            const std::string_view cell = cells[static_cast<size_t>(i)];
+                            insert.bind(static_cast<int>(i),
+                                        QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
+                        }
+                        insert.execute();
+                        if (db.error()) {
+                            result.error = failure(QStringLiteral("A row of %1 cannot be written").arg(table.name), db);
+                            return;
+                        }
+                        ++done;
+                        if (progress && !progress(done, total))
+                            cancelled = true;
+                    });
+                if (!read && result.error.isEmpty())
+                    result.error = failure(QStringLiteral("The rows of %1 cannot be read").arg(table.name), source);
+                if (result.error.isEmpty() && !cancelled && !db.keysCopied(table.name, table.columns.constFirst()))
+                    result.error = failure(QStringLiteral("The keys of %1 cannot be moved on").arg(table.name), db);
+            }
+            if (cancelled && result.error.isEmpty())
+                result.error = QStringLiteral("The copy was cancelled.");
+            if (result.error.isEmpty()) {
+                db.commit();
+                if (db.error())
+                    result.error = failure(QStringLiteral("The copy cannot be saved"), db);
+                else {
+                    ok = true;
+                    result.rows = done;
+                }
+            }
+            if (!ok)
+                db.rollback();
+        }
+    }
+    if (!ok && newFile)
+        QFile::remove(target);
+    result.ok = ok;
     return result;
 }
 

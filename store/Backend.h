@@ -68,6 +68,10 @@ public:
 
     virtual sqlite3* sqliteHandle() const { return nullptr; }
 
+    // After rows were written with their keys given, the generator of `table`'s keys moves past the
+    // largest; a database that follows the largest key by itself needs nothing.
+    virtual bool keysCopied(const QString& table, const QString& keyColumn);
+
     // Where other users' changes are announced: a socket to watch, -1 when the database cannot say.
     virtual int changeSocket() const { return -1; }
     // Whether someone else changed the inventory since the last call.

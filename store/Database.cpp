@@ -7,6 +7,8 @@
 #include "store/ResultSet.h"
 #include "store/SqliteBackend.h"
 
+#include <QUrl>
+
 namespace {
 
 // Collects a select's rows as packed text.
@@ -49,6 +51,46 @@ bool Database::isServerLocation(const QString& location)
 {
     return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
            location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+QString Database::withoutPassword(const QString& location)
+{
+    if (!isServerLocation(location))
+        return location;
+    const qsizetype authorityStart = location.indexOf(QLatin1String("://")) + 3;
+    qsizetype authorityEnd = authorityStart;
+    while (authorityEnd < location.size() && location.at(authorityEnd) != QLatin1Char('/') &&
+           location.at(authorityEnd) != QLatin1Char('?'))
+        ++authorityEnd;
+    QString authority = location.mid(authorityStart, authorityEnd - authorityStart);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        const qsizetype colon = authority.left(at).indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            authority.remove(colon, at - colon);
+    }
+    QString rest = location.mid(authorityEnd);
+    const qsizetype queryStart = rest.indexOf(QLatin1Char('?'));
+    if (queryStart >= 0) {
+        // libpq also takes the password as a parameter of the query.
+        QStringList kept;
+        const QStringList parameters = rest.mid(queryStart + 1).split(QLatin1Char('&'));
+        for (const QString& parameter : parameters) {
+            const QString key = QUrl::fromPercentEncoding(parameter.section(QLatin1Char('='), 0, 0).toUtf8());
+            if (key.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) != 0)
+                kept.append(parameter);
+        }
+        rest = rest.left(queryStart) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join(QLatin1Char('&')));
+    }
+    return location.left(authorityStart) + authority + rest;
+}
+
+QString Database::serverDatabaseName(const QString& location)
+{
+    if (!isServerLocation(location))
+        return {};
+    const QString name = store_detail::PostgresBackend::urlParts(location).value(QStringLiteral("dbname"));
+    return name.isEmpty() ? QStringLiteral("inventory") : name;
 }
 
 void Database::setFile(const QString& location)
@@ -179,6 +221,22 @@ void Database::insertRecord(const QString& table, const DatabaseRecord& record)
 qint64 Database::lastInsertKey()
 {
     return isOpen() ? m_backend->lastInsertKey() : 0;
+}
+
+bool Database::keysCopied(const QString& table, const QString& keyColumn)
+{
+    if (!isOpen()) {
+        setError(StoreError::Misuse, QStringLiteral("The database is not open."));
+        return false;
+    }
+    return m_backend->keysCopied(table, keyColumn);
+}
+
+bool store_detail::Backend::keysCopied(const QString&, const QString&)
+{
+    // SQLite gives a new row the key after the largest there is, and AUTOINCREMENT notes every key given.
+    m_db.clearError();
+    return true;
 }
 
 bool Database::inTransaction() const

@@ -35,6 +35,11 @@ public:
     bool isOpen() const;
     // Whether `location` names a server inventory rather than a file.
     static bool isServerLocation(const QString& location);
+    // The location as it may be shown or printed: a URL without its password; a file path unchanged.
+    static QString withoutPassword(const QString& location);
+    // The name of a server location's database ("inventory" when the URL leaves it to the server's
+    // default); empty for a file.
+    static QString serverDatabaseName(const QString& location);
 
     // For a server whose login needs one: kept in memory for this connection's reconnects only.
     void setPassword(const QString& password);
@@ -69,6 +74,8 @@ public:
     // Inserts one row; the key column is left to the database.
     void insertRecord(const QString& table, const DatabaseRecord& record);
     qint64 lastInsertKey();
+    // After rows were inserted with their keys given (a copy): new rows of `table` get keys past them.
+    bool keysCopied(const QString& table, const QString& keyColumn);
 
     // Both change nothing when no transaction is open.
     void commit();

@@ -426,6 +426,30 @@ QStringList PostgresBackend::inventoryStatements() const
     return PostgresDialect::inventoryStatements();
 }
 
+bool PostgresBackend::keysCopied(const QString& table, const QString& keyColumn)
+{
+    // The server's names are the lower-case ones; the sequence is found by name, the key read by identifier.
+    const QString sql = QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), max(%1)) FROM %2")
+                            .arg(quoteIdentifier(keyColumn.toLower()), quoteIdentifier(table.toLower()));
+    return runTranslated({sql}, {quoteIdentifier(table.toLower()), keyColumn.toLower()}, nullptr);
+}
+
+QHash<QString, QString> PostgresBackend::urlParts(const QString& url)
+{
+    QHash<QString, QString> parts;
+    char* error = nullptr;
+    const QByteArray text = url.toUtf8();
+    if (PQconninfoOption* options = PQconninfoParse(text.constData(), &error)) {
+        for (PQconninfoOption* option = options; option->keyword; ++option) {
+            if (option->val)
+                parts.insert(QString::fromUtf8(option->keyword), QString::fromUtf8(option->val));
+        }
+        PQconninfoFree(options);
+    }
+    PQfreemem(error);
+    return parts;
+}
+
 QString PostgresBackend::title() const
 {
     QString database;

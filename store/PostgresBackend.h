@@ -41,6 +41,10 @@ public:
     QString title() const override;
     int changeSocket() const override;
     bool takeOthersChanges() override;
+    bool keysCopied(const QString& table, const QString& keyColumn) override;
+
+    // The parts of a URL that name things: "dbname", "host", "password", ...; empty when it does not parse.
+    static QHash<QString, QString> urlParts(const QString& url);
 
     // Runs statements already in the server's dialect, the values going to the last one.
     bool runTranslated(const QStringList& statements, const QStringList& values, RowSink* sink);

@@ -1,0 +1,36 @@
+// quorvane copy SOURCE TARGET
+#include "cli/CommandLine.h"
+
+#include "inventory/Copy.h"
+#include "inventory/InventoryFile.h"
+#include "store/Database.h"
+
+namespace cli {
+
+int copyCommand(const Context& context)
+{
+    const QStringList& arguments = context.arguments;
+    if (arguments.size() != 2 || arguments.at(0).startsWith(QLatin1String("--")) ||
+        arguments.at(1).startsWith(QLatin1String("--"))) {
+        printError(QStringLiteral("usage: quorvane copy SOURCE TARGET"));
+        return exitUnusable;
+    }
+    // A URL may carry its password; what is printed never does.
+    const QString source = Database::withoutPassword(arguments.at(0));
+    const QString target = Database::withoutPassword(arguments.at(1));
+    Database db;
+    const QString why = InventoryFile::open(db, arguments.at(0));
+    if (!why.isEmpty()) {
+        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(source, why));
+        return exitUnusable;
+    }
+    const Copy::Result copied = Copy::copyInventory(db, arguments.at(1));
+    if (!copied.ok) {
+        printError(QStringLiteral("%1 was not copied to %2: %3").arg(source, target, copied.error));
+        return exitProblems;
+    }
+    print(QStringLiteral("Copied %1 rows from %2 to %3").arg(copied.rows).arg(source, target));
+    return exitOk;
+}
+
+} // namespace cli

@@ -1,0 +1,501 @@
+// Copying an inventory between a file and the tests' PostgreSQL server, through the library and
+// through the quorvane executable.
+#include "../support/TestServer.h"
+
+#include "inventory/Backups.h"
+#include "inventory/Copy.h"
+#include "inventory/InventoryFile.h"
+#include "store/Database.h"
+#include "store/EachRow.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+const QList<std::pair<QString, QString>>& tablesWithKeys()
+{
+    static const QList<std::pair<QString, QString>> tables{
+        {"Email", "ID_Email"},
+        {"Logins", "ID_Login"},
+        {"MachineFunctions", "ID_Function"},
+        {"MachineLocations", "ID_Location"},
+        {"MachinePeople", "ID_MachinePeople"},
+        {"Machines", "ID_Machine"},
+        {"MachineSoftware", "ID_MachineSoftware"},
+        {"People", "ID_People"},
+        {"Resources", "ID_Resources"},
+        {"Software", "ID_Software"},
+    };
+    return tables;
+}
+
+QString keyOf(const QString& table)
+{
+    for (const auto& [name, key] : tablesWithKeys()) {
+        if (name == table)
+            return key;
+    }
+    return {};
+}
+
+// Every row of a table as text, in key order.
+Rows dump(Database& db, const QString& table)
+{
+    Rows rows;
+    const bool ok = eachRow(
+        db, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(quoteIdentifier(table), quoteIdentifier(keyOf(table))),
+        {}, [&](const std::vector<std::string_view>& cells) {
+            QStringList row;
+            for (const auto& cell : cells)
+                row.append(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
+            rows.append(row);
+        });
+    if (!ok)
+        qWarning("cannot read %s: %s", qPrintable(table), qPrintable(db.errorMessage()));
+    return rows;
+}
+
+void insert(Database& db, const QString& table, const QList<std::pair<QString, QString>>& columns)
+{
+    QStringList names;
+    QStringList marks;
+    QStringList values;
+    for (const auto& [name, value] : columns) {
+        names.append(quoteIdentifier(name));
+        marks.append(QStringLiteral("?"));
+        values.append(value);
+    }
+    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+               values);
+    if (db.error())
+        qFatal("cannot fill %s: %s", qPrintable(table), qPrintable(db.errorMessage()));
+}
+
+// An inventory whose keys have gaps and whose texts hold what breaks careless copying: quotes,
+// commas, line ends, tabs, backslashes, non-ASCII, empty and missing fields, number-like text.
+void makeAwkwardInventory(const QString& path)
+{
+    Database db;
+    db.setFile(path);
+    if (!db.createOrOpen() || !Schema::createInventory(db))
+        qFatal("cannot make %s", qPrintable(path));
+    const QString quotes = QStringLiteral("O'Brien \"the\" ''admin''");
+    const QString lines = QStringLiteral("first line\nsecond, with comma\r\nthird\ttabbed \\ end ");
+    const QString foreign = QStringLiteral("Zoë Ångström — 東京 🚀");
+    insert(db, "MachineFunctions", {{"ID_Function", "4"}, {"Function", quotes}});
+    insert(db, "MachineFunctions", {{"ID_Function", "9"}, {"Function", ""}});
+    insert(db, "MachineLocations", {{"ID_Location", "2"}, {"Location", foreign}});
+    insert(db, "Machines",
+           {{"ID_Machine", "5"},
+            {"MachineName", quotes},
+            {"Notes", lines},
+            {"RAM", "007"},
+            {"Location", foreign},
+            {"AdminPassword", "p,a;s's\"w"},
+            {"AdminNotes", ""}});
+    insert(db, "Machines", {{"ID_Machine", "17"}, {"MachineName", foreign}, {"IPAddress", "10.0.0.1"}});
+    insert(db, "Machines", {{"ID_Machine", "1000"}, {"MachineName", "NULL"}});
+    insert(db, "People",
+           {{"ID_People", "3"}, {"FirstName", foreign}, {"LastName", quotes}, {"AdminPrivs", "1"}, {"Notes", lines}});
+    insert(db, "People", {{"ID_People", "8"}, {"FirstName", ""}, {"AdminPrivs", "0"}});
+    insert(db, "Software", {{"ID_Software", "6"}, {"Product", quotes}, {"Seats", "10"}, {"SeatsAvailable", "9"}});
+    insert(db, "MachinePeople", {{"ID_MachinePeople", "12"}, {"ID_Machine", "5"}, {"ID_People", "3"}});
+    insert(db, "MachinePeople", {{"ID_MachinePeople", "13"}, {"ID_Machine", "17"}});
+    insert(db, "MachineSoftware",
+           {{"ID_MachineSoftware", "21"}, {"ID_Machine", "5"}, {"ID_Software", "6"}, {"SoftwareProduct", quotes}});
+    insert(db, "Email",
+           {{"ID_Email", "30"},
+            {"ID_People", "3"},
+            {"EmailAddress", "zoë@example.org"},
+            {"EmailLoginPW", quotes},
+            {"Notes", lines}});
+    insert(db, "Email", {{"ID_Email", "31"}});
+    insert(db, "Logins",
+           {{"ID_Login", "40"}, {"ID_People", "8"}, {"ID_Machine", "17"}, {"LoginDesc", lines}, {"LoginPW", foreign}});
+    insert(db, "Resources",
+           {{"ID_Resources", "50"}, {"ID_Machine", "1000"}, {"Resource", quotes}, {"ResourceDescription", lines}});
+}
+
+qint64 rowCount(Database& db)
+{
+    qint64 rows = 0;
+    for (const auto& [table, key] : tablesWithKeys())
+        rows += dump(db, table).size();
+    return rows;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runQuorvane(const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(QUORVANE_EXECUTABLE), arguments);
+    if (!process.waitForFinished(60000))
+        qFatal("quorvane %s did not finish", qPrintable(arguments.join(QLatin1Char(' '))));
+    Run result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    QStringList errors = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    errors.removeIf([](const QString& line) { return line.startsWith(QLatin1String("QStandardPaths:")); });
+    result.err = errors.join(QLatin1Char('\n'));
+    return result;
+}
+
+} // namespace
+
+class TestCopy : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void everyRowArrivesTextForText_data();
+    void everyRowArrivesTextForText();
+    void checkAndExportWorkOnTheServerCopy();
+    void nonEmptyTargetIsRefusedAndKeptAsItWas_data();
+    void nonEmptyTargetIsRefusedAndKeptAsItWas();
+    void newRowsGetKeysPastTheCopiedOnes_data();
+    void newRowsGetKeysPastTheCopiedOnes();
+    void cancelledCopyLeavesNothing();
+    void copyCommandExitCodes_data();
+    void copyCommandExitCodes();
+    void copyCommandNeverPrintsThePassword();
+    void passwordIsStrippedFromLocations_data();
+    void passwordIsStrippedFromLocations();
+    void backupOfAServerInventoryIsAFile();
+
+private:
+    QString file(const QString& name) const { return QDir(m_folder.path()).filePath(name); }
+    QTemporaryDir m_folder;
+    QString m_source;
+    QString m_server;
+    QString m_back;
+    qint64 m_rows = 0;
+};
+
+void TestCopy::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    m_source = file(QStringLiteral("source.sqlite"));
+    makeAwkwardInventory(m_source);
+    m_server = freshTestDatabase(QStringLiteral("quorvane_copy_main"));
+    QVERIFY2(!m_server.isEmpty(), "run through ctest, which starts the test server");
+    m_back = file(QStringLiteral("back.sqlite"));
+
+    Database source;
+    QCOMPARE(InventoryFile::open(source, m_source), QString());
+    m_rows = rowCount(source);
+    QCOMPARE(m_rows, qint64(16));
+    const Copy::Result there = Copy::copyInventory(source, m_server);
+    QVERIFY2(there.ok, qPrintable(there.error));
+    QCOMPARE(there.rows, m_rows);
+
+    Database server;
+    QCOMPARE(InventoryFile::open(server, m_server), QString());
+    QList<qint64> seen;
+    const Copy::Result back = Copy::copyInventory(server, m_back, [&](qint64 done, qint64 total) {
+        seen.append(done);
+        return total == m_rows;
+    });
+    QVERIFY2(back.ok, qPrintable(back.error));
+    QCOMPARE(back.rows, m_rows);
+    QCOMPARE(seen.size(), m_rows + 1);
+    QCOMPARE(seen.constFirst(), qint64(0));
+    QCOMPARE(seen.constLast(), m_rows);
+    QCOMPARE(QFile::permissions(m_back) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+void TestCopy::cleanupTestCase()
+{
+    for (const char* name : {"quorvane_copy_main", "quorvane_copy_cancel", "quorvane_copy_cli", "quorvane_copy_pw"})
+        dropTestDatabase(QLatin1String(name));
+}
+
+void TestCopy::everyRowArrivesTextForText_data()
+{
+    QTest::addColumn<QString>("table");
+    for (const auto& [table, key] : tablesWithKeys())
+        QTest::newRow(qPrintable(table)) << table;
+}
+
+void TestCopy::everyRowArrivesTextForText()
+{
+    QFETCH(QString, table);
+    Database source;
+    Database server;
+    Database back;
+    QCOMPARE(InventoryFile::open(source, m_source), QString());
+    QCOMPARE(InventoryFile::open(server, m_server), QString());
+    QCOMPARE(InventoryFile::open(back, m_back), QString());
+    const Rows original = dump(source, table);
+    QVERIFY(!original.isEmpty());
+    QCOMPARE(dump(server, table), original);
+    QCOMPARE(dump(back, table), original);
+}
+
+void TestCopy::checkAndExportWorkOnTheServerCopy()
+{
+    const Run check = runQuorvane({QStringLiteral("check"), m_server}, m_folder.path());
+    QCOMPARE(check.err, QString());
+    // The fixture's two rows without a person are found on the copy as on the file.
+    const Run checkFile = runQuorvane({QStringLiteral("check"), m_source}, m_folder.path());
+    QCOMPARE(check.out, checkFile.out);
+    QVERIFY(check.out.contains(QLatin1String("  - MachinePeople row 13: no person is given\n")));
+    QVERIFY(check.out.contains(QLatin1String("2 problems found.")));
+    QCOMPARE(check.exitCode, 1);
+
+    const Run exported = runQuorvane({QStringLiteral("export"), QStringLiteral("machines"), m_server}, m_folder.path());
+    QCOMPARE(exported.err, QString());
+    QCOMPARE(exported.exitCode, 0);
+    const Run fromFile = runQuorvane({QStringLiteral("export"), QStringLiteral("machines"), m_source}, m_folder.path());
+    QCOMPARE(fromFile.exitCode, 0);
+    QCOMPARE(exported.out, fromFile.out);
+    QVERIFY(exported.out.contains(QStringLiteral("\"O'Brien \"\"the\"\" ''admin''\"")));
+    QVERIFY(exported.out.contains(QStringLiteral("Zoë Ångström — 東京 🚀")));
+}
+
+void TestCopy::nonEmptyTargetIsRefusedAndKeptAsItWas_data()
+{
+    QTest::addColumn<bool>("toServer");
+    QTest::newRow("server") << true;
+    QTest::newRow("file") << false;
+}
+
+void TestCopy::nonEmptyTargetIsRefusedAndKeptAsItWas()
+{
+    QFETCH(bool, toServer);
+    const QString target = toServer ? m_server : m_back;
+    Database before;
+    QCOMPARE(InventoryFile::open(before, target), QString());
+    QList<Rows> rows;
+    for (const auto& [table, key] : tablesWithKeys())
+        rows.append(dump(before, table));
+
+    // A source of one row, which would otherwise fit beside the target's rows.
+    const QString small = file(QStringLiteral("small-%1.sqlite").arg(toServer));
+    {
+        Database db;
+        db.setFile(small);
+        QVERIFY(db.createOrOpen() && Schema::createInventory(db));
+        insert(db, "MachineLocations", {{"ID_Location", "99"}, {"Location", "Attic"}});
+    }
+    Database source;
+    QCOMPARE(InventoryFile::open(source, small), QString());
+    const Copy::Result refused = Copy::copyInventory(source, target);
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.error, QStringLiteral("The target inventory is not empty."));
+    QCOMPARE(refused.rows, qint64(0));
+
+    QList<Rows> after;
+    for (const auto& [table, key] : tablesWithKeys())
+        after.append(dump(before, table));
+    QCOMPARE(after, rows);
+}
+
+void TestCopy::newRowsGetKeysPastTheCopiedOnes_data()
+{
+    QTest::addColumn<QString>("table");
+    for (const auto& [table, key] : tablesWithKeys())
+        QTest::newRow(qPrintable(table)) << table;
+}
+
+void TestCopy::newRowsGetKeysPastTheCopiedOnes()
+{
+    QFETCH(QString, table);
+    for (const QString& target : {m_server, m_back}) {
+        Database db;
+        QCOMPARE(InventoryFile::open(db, target), QString());
+        const Rows rows = dump(db, table);
+        QVERIFY(!rows.isEmpty());
+        const qint64 largest = rows.constLast().constFirst().toLongLong();
+        db.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table)));
+        QVERIFY2(!db.error(), qPrintable(db.errorMessage()));
+        QCOMPARE(db.lastInsertKey(), largest + 1);
+    }
+}
+
+void TestCopy::cancelledCopyLeavesNothing()
+{
+    Database source;
+    QCOMPARE(InventoryFile::open(source, m_source), QString());
+    const auto stopAtFive = [](qint64 done, qint64) { return done < 5; };
+
+    const QString newFile = file(QStringLiteral("cancelled.sqlite"));
+    const Copy::Result toFile = Copy::copyInventory(source, newFile, stopAtFive);
+    QVERIFY(!toFile.ok);
+    QCOMPARE(toFile.error, QStringLiteral("The copy was cancelled."));
+    QVERIFY(!QFile::exists(newFile));
+
+    const QString url = freshTestDatabase(QStringLiteral("quorvane_copy_cancel"));
+    QVERIFY(!url.isEmpty());
+    const Copy::Result toServer = Copy::copyInventory(source, url, stopAtFive);
+    QVERIFY(!toServer.ok);
+    QCOMPARE(toServer.error, QStringLiteral("The copy was cancelled."));
+    Database server;
+    QCOMPARE(InventoryFile::open(server, url), QString());
+    QCOMPARE(rowCount(server), qint64(0));
+
+    // Nothing of the cancelled copy stands in the way of the next.
+    const Copy::Result again = Copy::copyInventory(source, url);
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(rowCount(server), m_rows);
+}
+
+void TestCopy::copyCommandExitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString source = QStringLiteral("source.sqlite");
+    QTest::newRow("file to a new file") << QStringList{"copy", source, "copied.sqlite"} << 0
+                                        << "Copied 16 rows from source.sqlite to copied.sqlite\n"
+                                        << QString();
+    QTest::newRow("file to a fresh server database")
+        << QStringList{"copy", source, "@cli"} << 0 << "Copied 16 rows from source.sqlite to @cli\n"
+        << QString();
+    QTest::newRow("server to an existing file")
+        << QStringList{"copy", "@main", "back.sqlite"} << 1 << QString()
+        << "quorvane: @main was not copied to back.sqlite: The target inventory is not empty.";
+    QTest::newRow("no such source") << QStringList{"copy", "missing.sqlite", "x.sqlite"} << 2 << QString()
+                                    << "quorvane: missing.sqlite cannot be opened as an inventory: There is no file "
+                                       "missing.sqlite.";
+    QTest::newRow("one argument") << QStringList{"copy", source} << 2 << QString()
+                                  << "quorvane: usage: quorvane copy SOURCE TARGET";
+    QTest::newRow("three arguments") << QStringList{"copy", source, "a.sqlite", "b.sqlite"} << 2 << QString()
+                                     << "quorvane: usage: quorvane copy SOURCE TARGET";
+    QTest::newRow("an option") << QStringList{"copy", "--force", source} << 2 << QString()
+                               << "quorvane: usage: quorvane copy SOURCE TARGET";
+}
+
+void TestCopy::copyCommandExitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    // "@name" stands for a server database: "@cli" made fresh, "@main" the copy made at the start.
+    const QString cli = freshTestDatabase(QStringLiteral("quorvane_copy_cli"));
+    QVERIFY(!cli.isEmpty());
+    const auto url = [&](const QString& text) {
+        QString replaced = text;
+        return replaced.replace(QLatin1String("@cli"), cli).replace(QLatin1String("@main"), m_server);
+    };
+    for (QString& argument : arguments)
+        argument = url(argument);
+    const Run run = runQuorvane(arguments, m_folder.path());
+    QCOMPARE(run.err, url(err));
+    QCOMPARE(run.out, url(out));
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 0) {
+        Database copied;
+        const QString target = arguments.at(2);
+        const QString where =
+            Database::isServerLocation(target) ? target : QDir(m_folder.path()).absoluteFilePath(target);
+        QCOMPARE(InventoryFile::open(copied, where), QString());
+        QCOMPARE(dump(copied, QStringLiteral("Machines")), [this] {
+            Database source;
+            InventoryFile::open(source, m_source);
+            return dump(source, QStringLiteral("Machines"));
+        }());
+    }
+}
+
+void TestCopy::copyCommandNeverPrintsThePassword()
+{
+    const QString url = freshTestDatabase(QStringLiteral("quorvane_copy_pw"));
+    QVERIFY(!url.isEmpty());
+    // The tests' server trusts its local users, so a password in the URL is accepted and ignored.
+    QVERIFY(url.contains(QLatin1String("://quorvane@")));
+    QString withPassword = url;
+    withPassword.replace(QLatin1String("://quorvane@"), QLatin1String("://quorvane:Secr3t-pw@"));
+    withPassword += QStringLiteral("&password=Other-s3cret");
+
+    const Run copied = runQuorvane({QStringLiteral("copy"), m_source, withPassword}, m_folder.path());
+    QCOMPARE(copied.err, QString());
+    QCOMPARE(copied.exitCode, 0);
+    QCOMPARE(copied.out, QStringLiteral("Copied 16 rows from %1 to %2\n").arg(m_source, url));
+
+    const Run refused = runQuorvane({QStringLiteral("copy"), withPassword, withPassword}, m_folder.path());
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY(!refused.err.contains(QLatin1String("s3cret"), Qt::CaseInsensitive));
+    QVERIFY(!refused.err.contains(QLatin1String("Secr3t")));
+    QVERIFY(refused.err.contains(url));
+}
+
+void TestCopy::passwordIsStrippedFromLocations_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("file") << "/home/a:b@c/inventory.sqlite"
+                          << "/home/a:b@c/inventory.sqlite";
+    QTest::newRow("no password") << "postgresql://ann@db.example.org:5432/stock"
+                                 << "postgresql://ann@db.example.org:5432/stock";
+    QTest::newRow("user and password") << "postgresql://ann:p%40ss@db.example.org/stock"
+                                       << "postgresql://ann@db.example.org/stock";
+    QTest::newRow("password with @") << "postgres://ann:p@ss@db/stock?sslmode=require"
+                                     << "postgres://ann@db/stock?sslmode=require";
+    QTest::newRow("password in the query") << "postgresql:///stock?host=/run/pg&password=x&port=5433"
+                                           << "postgresql:///stock?host=/run/pg&port=5433";
+    QTest::newRow("only a password in the query") << "postgresql://db/stock?Password=x"
+                                                  << "postgresql://db/stock";
+    QTest::newRow("no path") << "postgresql://ann:pw@db"
+                             << "postgresql://ann@db";
+}
+
+void TestCopy::passwordIsStrippedFromLocations()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, shown);
+    QCOMPARE(Database::withoutPassword(location), shown);
+}
+
+void TestCopy::backupOfAServerInventoryIsAFile()
+{
+    const QString folder = file(QStringLiteral("Backups"));
+    Database source;
+    QCOMPARE(InventoryFile::open(source, m_source), QString());
+    const QString url = freshTestDatabase(QStringLiteral("quorvane_copy_backup"));
+    QVERIFY(!url.isEmpty());
+    QVERIFY(Copy::copyInventory(source, url).ok);
+
+    const Backups::Outcome made = Backups::make(url, folder, Backups::Kind::UserMade);
+    QVERIFY2(made.ok, qPrintable(made.error));
+    const QRegularExpression name(QStringLiteral("^quorvane_copy_backup-[0-9a-f]{8}-\\d{8}T\\d{9}Z-user\\.sqlite$"));
+    QVERIFY2(name.match(QFileInfo(made.path).fileName()).hasMatch(), qPrintable(made.path));
+    QCOMPARE(QFile::permissions(made.path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(made.path).fileName()});
+
+    // A password in the URL changes nothing of which inventory the backups belong to.
+    QString withPassword = url;
+    withPassword.replace(QLatin1String("://quorvane@"), QLatin1String("://quorvane:pw@"));
+    QCOMPARE(Backups::list(withPassword, folder).size(), 1);
+    QCOMPARE(Backups::list(m_server, folder).size(), 0);
+
+    Database backup;
+    QCOMPARE(InventoryFile::open(backup, made.path), QString());
+    for (const auto& [table, key] : tablesWithKeys())
+        QCOMPARE(dump(backup, table), dump(source, table));
+    const Backups::Contents contents = Backups::read(made.path, true);
+    QVERIFY2(contents.readable, qPrintable(contents.reason));
+    QCOMPARE(contents.machines, qint64(3));
+    dropTestDatabase(QStringLiteral("quorvane_copy_backup"));
+}
+
+QTEST_GUILESS_MAIN(TestCopy)
+#include "tst_copy.moc"
