@@ -347,7 +347,13 @@ void TestConnect::othersChangesAppearKeepingSelectionAndFilter()
 
     const QString beta = machineNamed(other.db, QStringLiteral("Beta"));
     QVERIFY(!beta.isEmpty());
+    other.db.execute(QStringLiteral("UPDATE Machines SET Model = ? WHERE ID_Machine = ?"),
+                     {QStringLiteral("Model from elsewhere"), selected});
+    QVERIFY(!other.db.error());
     QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 3, 1000);
+    // The machine on show is read again too.
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(machines, "edfModel").text(), QStringLiteral("Model from elsewhere"),
+                              1000);
     QCOMPARE(list.filterText(), QStringLiteral("alpha"));
     QCOMPARE(list.shownRowCount(), 2);
     QVERIFY(list.selectedRow() >= 0);
