@@ -135,6 +135,11 @@ void App::checkOthersChanges()
 
 void App::refreshForOthersChanges()
 {
+    // A window asking the user something (delete this machine?) still holds the row it asks about.
+    if (activeModalWidget()) {
+        m_changeDebounce->start();
+        return;
+    }
     const QList<Window*> windows{liveWindow<ui::winMachines>(), liveWindow<ui::winPeople>(),
                                  liveWindow<ui::winSoftware>(), liveWindow<ui::winLocationFunction>()};
     for (Window* window : windows) {
@@ -151,6 +156,8 @@ void App::refreshForOthersChanges()
 
 void App::refreshStaleWindows()
 {
+    if (activeModalWidget())
+        return;
     for (auto stale = m_staleWindows.begin(); stale != m_staleWindows.end();) {
         Window* window = *stale;
         if (window && !window->isClosed() && window->isEditingRecord()) {
