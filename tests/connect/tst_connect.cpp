@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -37,6 +38,7 @@ private slots:
     void cancellingTheTablesQuestionConnectsNothing();
     void othersChangesAppearKeepingSelectionAndFilter();
     void othersChangesWaitWhileARecordIsEdited();
+    void copyItemsAskWhereAndShowProgress();
 
 private:
     // Connects the application to `database` through the dialog, answering the tables question with
@@ -389,6 +391,47 @@ void TestConnect::othersChangesWaitWhileARecordIsEdited()
 
     click(machines, "pshCancel");
     QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 2, 1000);
+    dropTestDatabase(name);
+}
+
+void TestConnect::copyItemsAskWhereAndShowProgress()
+{
+    const QString name = QStringLiteral("quorvane_connect_copy");
+    QVERIFY(!freshTestDatabase(name).isEmpty());
+    DialogScript dialogs;
+    connectThroughTheDialog(name, QStringLiteral("Create the inventory tables"), *dialogs);
+    dialogs->clearShown();
+
+    // To a file: the save dialog says what it is for, and the copy says how it went, once.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("copy.sqlite"));
+    dialogs->chooseNextSaveFile(file);
+    chooseFromFileMenu(winControlPanel(), "FileCopyServerToFile");
+    QCOMPARE(dialogs->fileDialogs().constLast().kind, QStringLiteral("save"));
+    QCOMPARE(dialogs->fileDialogs().constLast().title, QStringLiteral("Copy Server Inventory to File"));
+    QCOMPARE(dialogs->progressShown(), QStringList{QStringLiteral("Copying to %1...").arg(file)});
+    QCOMPARE(dialogs->shown().size(), 1);
+
+    // To a server: the same dialog as connecting, asking for the server to copy to.
+    chooseFromFileMenu(winControlPanel(), "FileCopyToServer");
+    ui::winConnect* window = liveWindow<ui::winConnect>();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Copy Inventory to Server"));
+    QCOMPARE(control<QPushButton>(*window, "pshConnect").text(), QStringLiteral("&Copy"));
+    const QString target = freshTestDatabase(QStringLiteral("quorvane_connect_copy_target"));
+    QVERIFY(!target.isEmpty());
+    typeInto(*window, "edfConnectionString", target);
+    click(*window, "pshConnect");
+    const QString copying = dialogs->progressShown().value(1);
+    QVERIFY2(copying.startsWith(QStringLiteral("Copying to postgresql://")) &&
+                 copying.contains(QStringLiteral("/quorvane_connect_copy_target?")) &&
+                 copying.contains(QStringLiteral("sslmode=prefer")) && copying.endsWith(QStringLiteral("...")),
+             qPrintable(copying));
+    QCOMPARE(dialogs->shown().size(), 2);
+    // Cancelling the save dialog copies nothing.
+    chooseFromFileMenu(winControlPanel(), "FileCopyServerToFile");
+    QCOMPARE(dialogs->progressShown().size(), 2);
+    dropTestDatabase(QStringLiteral("quorvane_connect_copy_target"));
     dropTestDatabase(name);
 }
 
