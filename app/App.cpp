@@ -240,7 +240,7 @@ void removeWithJournals(const QString& path)
 
 } // namespace
 
-bool App::openDatabaseFile(const QString& path, QString* why)
+bool App::openDatabaseFile(const QString& path, QString* why, bool offerTables)
 {
     // Opening must never make a file: a name from the command line or the recent list may be gone.
     // A server inventory is named by its URL instead.
@@ -252,7 +252,7 @@ bool App::openDatabaseFile(const QString& path, QString* why)
     auto db = openSound(path, why);
     if (!db)
         return false;
-    if (Database::isServerLocation(path) && !offerInventoryTables(*db, why))
+    if (offerTables && Database::isServerLocation(path) && !offerInventoryTables(*db, why))
         return false;
     useDatabase(std::move(db));
     return true;

@@ -61,7 +61,9 @@ public:
     // The two procedures behind the database chooser. Each connects the windows to the file only
     // when it is a sound database; otherwise the current connection stays and `why` says what went
     // wrong, in SQLite's words where SQLite gave them.
-    bool openDatabaseFile(const QString& path, QString* why = nullptr);
+    // With `offerTables`, a server database without the inventory's tables gets them when the user
+    // says so (the user picked it); otherwise it opens as it is.
+    bool openDatabaseFile(const QString& path, QString* why = nullptr, bool offerTables = false);
     bool createNewDatabaseFile(const QString& path, QString* why = nullptr);
     // Gives a new, empty file the inventory's tables, all of them or none.
     bool CreateDatabaseFile(Database& db);
