@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -60,6 +61,9 @@ MenuBar1& App::menuBar1()
         connect(&m_menuBar->preferences(), &QAction::triggered, this, [this] { _Preferences_Action(); });
         // Queued, so that quitting never runs inside the shortcut's or the menu's own handling.
         connect(&m_menuBar->fileQuit(), &QAction::triggered, this, &App::quitAfterSettlingEdits, Qt::QueuedConnection);
+        connect(&m_menuBar->fileConnectToServer(), &QAction::triggered, this, &App::FileConnectToServer_Action);
+        connect(&m_menuBar->fileCopyToServer(), &QAction::triggered, this, &App::FileCopyToServer_Action);
+        connect(&m_menuBar->fileCopyServerToFile(), &QAction::triggered, this, &App::FileCopyServerToFile_Action);
         connect(&m_menuBar->fileBackUpNow(), &QAction::triggered, this, &App::FileBackUpNow_Action);
         connect(&m_menuBar->fileRestoreFromBackup(), &QAction::triggered, this, &App::FileRestoreFromBackup_Action);
         connect(&m_menuBar->fileCheckInventory(), &QAction::triggered, this, &App::FileCheckInventory_Action);
@@ -167,6 +171,7 @@ void App::useDatabase(std::unique_ptr<Database> db)
 {
     m_db = std::move(db);
     m_hasChosenDatabase = true;
+    watchOthersChanges();
     // The desktop shows which inventory the windows work on; their titles stay as they are.
     for (QWidget* widget : topLevelWidgets()) {
         if (qobject_cast<Window*>(widget))
@@ -181,16 +186,49 @@ QString App::inventoryPath() const
 
 namespace {
 
-// Opens `path` as a database that reads soundly; nullptr, with the reason in `why`, otherwise.
+// Opens `path` as a database that reads soundly; nullptr, with the reason in `why`, otherwise. A
+// server that wants a password gets one asked for, which lives only in this connection.
 std::unique_ptr<Database> openSound(const QString& path, QString* why)
 {
     auto db = std::make_unique<Database>();
     db->setFile(path);
-    if (db->createOrOpen() && db->verify())
+    bool opened = db->createOrOpen();
+    if (!opened && db->needsPassword()) {
+        const std::optional<QString> password =
+            Dialogs::current().askPassword(QStringLiteral("Password for %1:").arg(db->title()));
+        if (password) {
+            db->setPassword(*password);
+            opened = db->createOrOpen();
+        }
+    }
+    if (opened && db->verify())
         return db;
     if (why)
         *why = db->errorMessage();
     return nullptr;
+}
+
+// A server database is often made empty by its administrator: it becomes an inventory only when the
+// user says so. Other tables in it are left as they are.
+bool offerInventoryTables(Database& db, QString* why)
+{
+    if (db.tableNames().contains(QStringLiteral("Machines"), Qt::CaseInsensitive))
+        return true;
+    const QString create = QStringLiteral("Create the inventory tables");
+    MessageDialogQuestion question;
+    question.message = QStringLiteral("This database has no inventory tables. Create the inventory tables?");
+    question.actionCaption = create;
+    question.cancelCaption = QStringLiteral("Cancel");
+    if (Dialogs::current().askMessageDialog(question) != create) {
+        if (why)
+            *why = QStringLiteral("The database has no inventory tables.");
+        return false;
+    }
+    if (Schema::createInventory(db))
+        return true;
+    if (why)
+        *why = db.errorMessage();
+    return false;
 }
 
 void removeWithJournals(const QString& path)
@@ -202,7 +240,7 @@ void removeWithJournals(const QString& path)
 
 } // namespace
 
-bool App::openDatabaseFile(const QString& path, QString* why)
+bool App::openDatabaseFile(const QString& path, QString* why, bool offerTables)
 {
     // Opening must never make a file: a name from the command line or the recent list may be gone.
     // A server inventory is named by its URL instead.
@@ -213,6 +251,8 @@ bool App::openDatabaseFile(const QString& path, QString* why)
     }
     auto db = openSound(path, why);
     if (!db)
+        return false;
+    if (offerTables && Database::isServerLocation(path) && !offerInventoryTables(*db, why))
         return false;
     useDatabase(std::move(db));
     return true;

@@ -3,6 +3,8 @@
 #include "toolkit/Dialogs.h"
 
 #include <QApplication>
+#include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -14,7 +16,10 @@ class Database;
 class ListBox;
 class MenuBar1;
 class PopupMenu;
+class QSocketNotifier;
+class QTimer;
 class ResultSet;
+class Window;
 
 // The application object: lives for the whole run, owns the one database connection and carries
 // the database methods every window shares.
@@ -56,7 +61,9 @@ public:
     // The two procedures behind the database chooser. Each connects the windows to the file only
     // when it is a sound database; otherwise the current connection stays and `why` says what went
     // wrong, in SQLite's words where SQLite gave them.
-    bool openDatabaseFile(const QString& path, QString* why = nullptr);
+    // With `offerTables`, a server database without the inventory's tables gets them when the user
+    // says so (the user picked it); otherwise it opens as it is.
+    bool openDatabaseFile(const QString& path, QString* why = nullptr, bool offerTables = false);
     bool createNewDatabaseFile(const QString& path, QString* why = nullptr);
     // Gives a new, empty file the inventory's tables, all of them or none.
     bool CreateDatabaseFile(Database& db);
@@ -126,6 +133,13 @@ public:
     // Export and import of CSV files (DataTransfer.cpp).
     void FileExport_Action();
     void FileImport_Action();
+    // The server items (ServerActions.cpp): Connect to Server..., Copy Inventory to Server... and
+    // Copy Server Inventory to File...
+    void FileConnectToServer_Action();
+    void FileCopyToServer_Action();
+    void FileCopyServerToFile_Action();
+    // Copies the open inventory into `target` (a file path or a server URL) and says how it went.
+    bool copyInventoryTo(const QString& target);
     // An automatic backup when the open inventory has none from the last 24 hours.
     void backUpIfDue();
     // False when an inventory is open; otherwise says that one must be chosen first.
@@ -135,6 +149,10 @@ public:
     QString windowEditingRecord() const;
     // Every open window reads the inventory again, after its content changed under it.
     void refreshOpenWindows();
+    // Other users' changes to a server inventory (OthersChanges.cpp): the lists of the open windows
+    // follow them, keeping their selection and filter; a window editing a record follows once the
+    // editing ends. Watches the open inventory's announcements; a file has none.
+    void watchOthersChanges();
 
     // The file type set: the one type the database chooser offers.
     static FileType FileTypes1_SQLite() { return {QStringLiteral("SQLite"), QStringLiteral("sqlite")}; }
@@ -149,6 +167,9 @@ public:
 
 private:
     void useDatabase(std::unique_ptr<Database> db);
+    void checkOthersChanges();
+    void refreshForOthersChanges();
+    void refreshStaleWindows();
     int machineListRowCount();
 
     std::unique_ptr<Database> m_db;
@@ -158,6 +179,11 @@ private:
     QString m_applicationFolder;
     QString m_fileToOpen;
     QString m_settingsFile;
+    QPointer<QSocketNotifier> m_changeNotifier;
+    QTimer* m_changePoll = nullptr;
+    QTimer* m_changeDebounce = nullptr;
+    // Windows that were editing when others changed the inventory, to refresh once they are not.
+    QList<QPointer<Window>> m_staleWindows;
 };
 
 inline App& app()

@@ -55,6 +55,9 @@ void actOnFocusedText(QAction* action, LineOperation onLine, AreaOperation onAre
 
 MenuBar1::MenuBar1()
 {
+    m_fileConnectToServer = makeAction("FileConnectToServer", tr("Co&nnect to Server..."));
+    m_fileCopyToServer = makeAction("FileCopyToServer", tr("Copy Inventory to Ser&ver..."));
+    m_fileCopyServerToFile = makeAction("FileCopyServerToFile", tr("Copy Server Inventory to F&ile..."));
     m_fileBackUpNow = makeAction("FileBackUpNow", tr("Back Up Now"));
     m_fileRestoreFromBackup = makeAction("FileRestoreFromBackup", tr("Restore From Backup..."));
     m_fileCheckInventory = makeAction("FileCheckInventory", tr("Check Inventory..."));
@@ -106,6 +109,11 @@ QMenuBar* MenuBar1::createFor(QWidget* window)
     bar->setObjectName(QStringLiteral("MenuBar1"));
     QMenu* file = bar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
+    file->addAction(m_fileConnectToServer);
+    file->addSeparator()->setObjectName(QStringLiteral("FileOpenSeparator"));
+    file->addAction(m_fileCopyToServer);
+    file->addAction(m_fileCopyServerToFile);
+    file->addSeparator()->setObjectName(QStringLiteral("FileCopySeparator"));
     file->addAction(m_fileBackUpNow);
     file->addAction(m_fileRestoreFromBackup);
     file->addAction(m_fileCheckInventory);

@@ -6,7 +6,7 @@
 class QMenuBar;
 class QWidget;
 
-// The application's menu bar: File with the backup, restore, check, report, export and import items
+// The application's menu bar: File with the server items, the backup, restore, check, report, export and import items
 // and Quit, Edit with the text editing items and Preferences. One set of actions serves the whole
 // run; every window that shows the menu bar gets its own QMenuBar over those actions.
 class MenuBar1 : public QObject
@@ -18,6 +18,9 @@ public:
 
     QMenuBar* createFor(QWidget* window);
 
+    QAction& fileConnectToServer() { return *m_fileConnectToServer; }
+    QAction& fileCopyToServer() { return *m_fileCopyToServer; }
+    QAction& fileCopyServerToFile() { return *m_fileCopyServerToFile; }
     QAction& fileBackUpNow() { return *m_fileBackUpNow; }
     QAction& fileRestoreFromBackup() { return *m_fileRestoreFromBackup; }
     QAction& fileCheckInventory() { return *m_fileCheckInventory; }
@@ -39,6 +42,9 @@ public:
 private:
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& shortcut = {});
 
+    QAction* m_fileConnectToServer;
+    QAction* m_fileCopyToServer;
+    QAction* m_fileCopyServerToFile;
     QAction* m_fileBackUpNow;
     QAction* m_fileRestoreFromBackup;
     QAction* m_fileCheckInventory;

@@ -1,7 +1,11 @@
 #include "app/RecentInventories.h"
 
+#include "store/Database.h"
+
 #include <QFileInfo>
 #include <QSettings>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <utility>
 
@@ -19,7 +23,8 @@ QStringList RecentInventories::files() const
 
 void RecentInventories::add(const QString& path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute =
+        Database::isServerLocation(path) ? withoutPassword(path) : QFileInfo(path).absoluteFilePath();
     QStringList list = files();
     list.removeAll(absolute);
     list.prepend(absolute);
@@ -38,4 +43,18 @@ void RecentInventories::store(const QStringList& files)
     QSettings settings(m_settingsFile, QSettings::IniFormat);
     settings.setValue(key, files);
     settings.sync();
+}
+
+QString RecentInventories::withoutPassword(const QString& location)
+{
+    if (!Database::isServerLocation(location))
+        return location;
+    QUrl url(location);
+    QUrlQuery query(url);
+    if (url.password().isEmpty() && !query.hasQueryItem(QStringLiteral("password")))
+        return location;
+    url.setPassword({});
+    query.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
 }

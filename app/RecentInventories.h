@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The inventories the user opened last, newest first, kept in a small settings file so that the
-// File menu can offer them again at the next run. Nothing here opens a file.
+// File menu can offer them again at the next run. Server inventories are kept by URL, never with a
+// password. Nothing here opens a file.
 class RecentInventories
 {
 public:
@@ -13,9 +14,12 @@ public:
     explicit RecentInventories(QString settingsFile);
 
     QStringList files() const;
-    // Puts the file first, once, and forgets the oldest beyond `kept`.
+    // Puts the file (or server URL) first, once, and forgets the oldest beyond `kept`.
     void add(const QString& path);
     void remove(const QString& path);
+
+    // A server URL as it may be kept and shown: any password in it taken out. A file path as it is.
+    static QString withoutPassword(const QString& location);
 
 private:
     void store(const QStringList& files);

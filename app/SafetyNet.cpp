@@ -66,8 +66,9 @@ void App::FileBackUpNow_Action()
 
 void App::backUpIfDue()
 {
-    // A file that is no inventory holds nothing of Quorvane's to keep.
-    if (!m_db->isOpen() || !InventoryFile::whyNotAnInventory(*m_db).isEmpty())
+    // A file that is no inventory holds nothing of Quorvane's to keep. The automatic backup copies
+    // the file; an inventory on a server is backed up by whoever runs the server.
+    if (!m_db->isOpen() || !m_db->handle() || !InventoryFile::whyNotAnInventory(*m_db).isEmpty())
         return;
     Dialogs& dialogs = Dialogs::current();
     Backups::Outcome outcome;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -76,6 +78,24 @@ bool QtDialogs::choosePrinter(QPrinter& printer)
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("printDialog"));
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> Dialogs::askPassword(const QString&)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> QtDialogs::askPassword(const QString& prompt)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("passwordDialog"));
+    dialog.setWindowTitle(QApplication::applicationName());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setLabelText(prompt);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 Dialogs& Dialogs::current()

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QPrinter;
 
@@ -54,6 +55,9 @@ public:
     virtual std::unique_ptr<ProgressReport> showProgress(const QString& label);
     // The print dialog: the user picks a printer and its settings for `printer`; false when cancelled.
     virtual bool choosePrinter(QPrinter& printer);
+    // Asks for a password, typed unseen; nothing when the user cancelled. The caller keeps the answer
+    // no longer than it needs it.
+    virtual std::optional<QString> askPassword(const QString& prompt);
 
     static Dialogs& current();
     // Installs the implementation every later call uses; returns the one it replaces.
@@ -71,4 +75,5 @@ public:
                      const QString& folder) override;
     std::unique_ptr<ProgressReport> showProgress(const QString& label) override;
     bool choosePrinter(QPrinter& printer) override;
+    std::optional<QString> askPassword(const QString& prompt) override;
 };

@@ -7,6 +7,7 @@
 #include "app/Windows.h"
 #include "toolkit/ListBox.h"
 #include "ui/winCheck/winCheck.h"
+#include "ui/winConnect/winConnect.h"
 #include "ui/winExport/winExport.h"
 #include "ui/winImport/winImport.h"
 #include "ui/winControlPanel/winControlPanel.h"
@@ -190,6 +191,10 @@ void TestAccessibility::everyWindow()
     QTest::newRow("Restore") << Open([]() -> QWidget& { return winRestore(); });
     QTest::newRow("Export") << Open([]() -> QWidget& { return winExport(); });
     QTest::newRow("Import") << Open([]() -> QWidget& { return winImport(); });
+    QTest::newRow("Connect to Server") << Open(
+        []() -> QWidget& { return winConnect(ui::winConnect::Purpose::Connect); });
+    QTest::newRow("Copy Inventory to Server")
+        << Open([]() -> QWidget& { return winConnect(ui::winConnect::Purpose::CopyToServer); });
 }
 
 void TestAccessibility::windowsAreDescribedAsWindows()

@@ -337,6 +337,11 @@ void TestApp::menuBarHoldsItsItems()
     }
     QCOMPARE(items, (QStringList{
                         "FileMenu &File",
+                        "  FileConnectToServer|Co&nnect to Server...|",
+                        "  FileOpenSeparator|-|",
+                        "  FileCopyToServer|Copy Inventory to Ser&ver...|",
+                        "  FileCopyServerToFile|Copy Server Inventory to F&ile...|",
+                        "  FileCopySeparator|-|",
                         "  FileBackUpNow|Back Up Now|",
                         "  FileRestoreFromBackup|Restore From Backup...|",
                         "  FileCheckInventory|Check Inventory...|",

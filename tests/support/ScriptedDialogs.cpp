@@ -36,6 +36,16 @@ QString ScriptedDialogs::saveFile(const QString& title, const QString& prompt, c
     return m_saveAnswers.dequeue();
 }
 
+std::optional<QString> ScriptedDialogs::askPassword(const QString& prompt)
+{
+    m_passwordPrompts.append(prompt);
+    if (m_passwordAnswers.isEmpty()) {
+        ++m_unanswered;
+        return std::nullopt;
+    }
+    return m_passwordAnswers.dequeue();
+}
+
 bool ScriptedDialogs::choosePrinter(QPrinter& printer)
 {
     m_printDialogs.append(printer.docName());

@@ -50,6 +50,11 @@ public:
     // Every print dialog shown, by the name of the document it was to print.
     QStringList printDialogs() const { return m_printDialogs; }
 
+    // The next password question is answered with this text; a question with none left is cancelled.
+    // Only the prompts are kept, never a password.
+    void answerNextPasswordWith(const QString& password) { m_passwordAnswers.enqueue(password); }
+    QStringList passwordPrompts() const { return m_passwordPrompts; }
+
     // Questions that found no scripted answer (answered by cancelling).
     int unanswered() const { return m_unanswered; }
 
@@ -68,8 +73,11 @@ public:
                      const QString& folder) override;
     std::unique_ptr<ProgressReport> showProgress(const QString& label) override;
     bool choosePrinter(QPrinter& printer) override;
+    std::optional<QString> askPassword(const QString& prompt) override;
 
 private:
+    QQueue<QString> m_passwordAnswers;
+    QStringList m_passwordPrompts;
     QStringList m_progressShown;
     int m_stopAfter = -1;
     QStringList m_shown;

@@ -32,7 +32,7 @@ bool winControlPanel::openInventory(const QString& path)
 {
     // A file that cannot be used changes nothing: the label keeps naming the file the windows edit.
     QString why;
-    if (!app().openDatabaseFile(path, &why)) {
+    if (!app().openDatabaseFile(path, &why, true)) {
         connectionFailed(why);
         return false;
     }

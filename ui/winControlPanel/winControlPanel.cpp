@@ -2,13 +2,15 @@
 
 #include "app/App.h"
 #include "app/MenuBar1.h"
+#include "app/RecentInventories.h"
 #include "app/Windows.h"
+#include "store/Database.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
-#include "ui/winSoftware/winSoftware.h"
 #include "ui/winPeople/winPeople.h"
+#include "ui/winSoftware/winSoftware.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -117,6 +119,11 @@ void winControlPanel::closeEvent(QCloseEvent* event)
 
 void winControlPanel::showDatabaseFile(const QString& path)
 {
+    if (Database::isServerLocation(path)) {
+        m_lblDBName->setText(app().QuorvaneDB().title());
+        m_lblDBName->setToolTip(RecentInventories::withoutPassword(path));
+        return;
+    }
     m_lblDBName->setText(QFileInfo(path).fileName());
     m_lblDBName->setToolTip(QDir::toNativeSeparators(path));
 }

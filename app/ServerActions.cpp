@@ -1,0 +1,59 @@
+// The File menu's server items: connecting to an inventory on a PostgreSQL server, and copying an
+// inventory between a file and a server.
+#include "app/App.h"
+
+#include "inventory/Copy.h"
+#include "store/Database.h"
+#include "ui/winConnect/winConnect.h"
+
+#include <QDir>
+
+namespace {
+
+QString shownLocation(const QString& location)
+{
+    return Database::isServerLocation(location) ? location : QDir::toNativeSeparators(location);
+}
+
+} // namespace
+
+void App::FileConnectToServer_Action()
+{
+    ::winConnect(ui::winConnect::Purpose::Connect);
+}
+
+void App::FileCopyToServer_Action()
+{
+    if (refuseWithoutInventory())
+        return;
+    ::winConnect(ui::winConnect::Purpose::CopyToServer);
+}
+
+void App::FileCopyServerToFile_Action()
+{
+    if (refuseWithoutInventory())
+        return;
+    const QString path =
+        Dialogs::current().saveFile(QStringLiteral("Copy Server Inventory to File"), QStringLiteral("Save the copy as"),
+                                    QStringLiteral("Inventory.sqlite"), dataFilesFolder());
+    if (path.isEmpty())
+        return;
+    copyInventoryTo(path);
+}
+
+bool App::copyInventoryTo(const QString& target)
+{
+    Dialogs& dialogs = Dialogs::current();
+    Copy::Result result;
+    {
+        auto progress = dialogs.showProgress(QStringLiteral("Copying to %1...").arg(shownLocation(target)));
+        result = Copy::copyInventory(*m_db, target,
+                                     [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
+    }
+    if (!result.ok) {
+        dialogs.showMessage(result.error);
+        return false;
+    }
+    dialogs.showMessage(QStringLiteral("Copied %1 rows to %2.").arg(result.rows).arg(shownLocation(target)));
+    return true;
+}

@@ -1,0 +1,439 @@
+#include "../support/Gui.h"
+#include "../support/ScriptedDialogs.h"
+#include "../support/TestMain.h"
+#include "../support/TestServer.h"
+
+#include "app/App.h"
+#include "app/RecentInventories.h"
+#include "app/Windows.h"
+#include "store/Database.h"
+#include "store/ResultSet.h"
+#include "toolkit/ListBox.h"
+#include "ui/winConnect/ServerUrl.h"
+#include "ui/winConnect/winConnect.h"
+#include "ui/winControlPanel/winControlPanel.h"
+#include "ui/winMachines/winMachines.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QUrlQuery>
+
+// Connecting to an inventory on a server through File > Connect to Server..., and other users'
+// changes to it appearing in the open lists.
+class TestConnect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { closeAllWindows(); }
+
+    void urlFromTheFields_data();
+    void urlFromTheFields();
+    void connectingCreatesTheTablesWhenAsked();
+    void cancellingTheTablesQuestionConnectsNothing();
+    void othersChangesAppearKeepingSelectionAndFilter();
+    void othersChangesWaitWhileARecordIsEdited();
+    void copyItemsAskWhereAndShowProgress();
+
+private:
+    // Connects the application to `database` through the dialog, answering the tables question with
+    // `answer` when it comes.
+    void connectThroughTheDialog(const QString& database, const QString& answer, ScriptedDialogs& dialogs);
+    static QString machineNamed(Database& db, const QString& name);
+};
+
+namespace {
+
+void chooseFromFileMenu(QWidget& window, const char* item)
+{
+    auto& bar = control<QMenuBar>(window, "MenuBar1");
+    auto* file = bar.findChild<QMenu*>(QStringLiteral("FileMenu"));
+    QVERIFY(file);
+    for (QAction* action : file->actions()) {
+        if (action->objectName() == QLatin1String(item)) {
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no item %1 in the File menu").arg(QLatin1String(item))));
+}
+
+// Another user's connection to the same database.
+struct OtherUser
+{
+    explicit OtherUser(const QString& url)
+    {
+        db.setFile(url);
+        opened = db.createOrOpen();
+    }
+    Database db;
+    bool opened = false;
+};
+
+} // namespace
+
+void TestConnect::urlFromTheFields_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("connectionString");
+    QTest::addColumn<QString>("tls");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("parts") << "db.example.org"
+                           << "5433"
+                           << "inventory"
+                           << "anna"
+                           << ""
+                           << "prefer"
+                           << "postgresql://anna@db.example.org:5433/inventory?sslmode=prefer"
+                           << "";
+    QTest::newRow("no port or user") << "db.example.org"
+                                     << ""
+                                     << "inventory"
+                                     << ""
+                                     << ""
+                                     << "verify-full"
+                                     << "postgresql://db.example.org/inventory?sslmode=verify-full"
+                                     << "";
+    QTest::newRow("parts percent-encoded")
+        << "db.example.org"
+        << "5432"
+        << "stock/2026 #1"
+        << "a b@c:d"
+        << ""
+        << "prefer"
+        << "postgresql://a%20b%40c%3Ad@db.example.org:5432/stock%2F2026%20%231?sslmode=prefer"
+        << "";
+    QTest::newRow("socket folder") << "/run/postgresql"
+                                   << "5432"
+                                   << "inventory"
+                                   << ""
+                                   << ""
+                                   << "prefer"
+                                   << "postgresql://%2Frun%2Fpostgresql:5432/inventory?sslmode=prefer"
+                                   << "";
+    QTest::newRow("IPv6 address") << "::1"
+                                  << "5432"
+                                  << "inventory"
+                                  << ""
+                                  << ""
+                                  << "prefer"
+                                  << "postgresql://[::1]:5432/inventory?sslmode=prefer"
+                                  << "";
+    QTest::newRow("port not a number") << "db.example.org"
+                                       << "54x"
+                                       << "inventory"
+                                       << ""
+                                       << ""
+                                       << "prefer"
+                                       << ""
+                                       << "The port is a number from 1 to 65535.";
+    QTest::newRow("port too large") << "db.example.org"
+                                    << "70000"
+                                    << "inventory"
+                                    << ""
+                                    << ""
+                                    << "prefer"
+                                    << ""
+                                    << "The port is a number from 1 to 65535.";
+    QTest::newRow("no host") << ""
+                             << "5432"
+                             << "inventory"
+                             << ""
+                             << ""
+                             << "prefer"
+                             << ""
+                             << "Type the server's host name, or a connection string.";
+    QTest::newRow("connection string gets the TLS mode")
+        << "ignored"
+        << "1"
+        << "ignored"
+        << ""
+        << "postgresql://anna@db.example.org/inventory"
+        << "verify-full"
+        << "postgresql://anna@db.example.org/inventory?sslmode=verify-full"
+        << "";
+    QTest::newRow("connection string keeps its own TLS mode") << ""
+                                                              << ""
+                                                              << ""
+                                                              << ""
+                                                              << "postgresql://db.example.org/inventory?sslmode=require"
+                                                              << "verify-full"
+                                                              << "postgresql://db.example.org/inventory?sslmode=require"
+                                                              << "";
+    const QString noPassword = QStringLiteral(
+        "Leave the password out of the connection string: Quorvane asks for it when the server needs one.");
+    QTest::newRow("password in the user part") << ""
+                                               << ""
+                                               << ""
+                                               << ""
+                                               << "postgresql://anna:s3cret@db.example.org/inventory"
+                                               << "prefer"
+                                               << "" << noPassword;
+    QTest::newRow("password as a parameter") << ""
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "postgresql://anna@db.example.org/inventory?password=s3cret"
+                                             << "prefer"
+                                             << "" << noPassword;
+    QTest::newRow("not a server URL") << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "host=db.example.org dbname=inventory"
+                                      << "prefer"
+                                      << ""
+                                      << "A connection string starts with postgresql://";
+}
+
+void TestConnect::urlFromTheFields()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, connectionString);
+    QFETCH(QString, tls);
+    QFETCH(QString, url);
+    QFETCH(QString, why);
+
+    // Typed into the window, as the user does; what it says is what the user reads.
+    DialogScript dialogs;
+    ui::winConnect& window = ::winConnect(ui::winConnect::Purpose::Connect);
+    for (auto [name, text] :
+         {std::pair{"edfHost", host}, std::pair{"edfPort", port}, std::pair{"edfDatabase", database},
+          std::pair{"edfUser", user}, std::pair{"edfConnectionString", connectionString}}) {
+        if (!text.isEmpty())
+            typeInto(window, name, text);
+    }
+    auto& tlsMode = control<QComboBox>(window, "cboTLS");
+    tlsMode.setCurrentIndex(tlsMode.findText(tls));
+    QCOMPARE(tlsMode.currentText(), tls);
+
+    QCOMPARE(window.serverUrl(), url);
+    QCOMPARE(dialogs->shown(), why.isEmpty() ? QStringList() : QStringList{why});
+    QVERIFY(!url.contains(QLatin1String("s3cret")));
+}
+
+void TestConnect::connectThroughTheDialog(const QString& database, const QString& answer, ScriptedDialogs& dialogs)
+{
+    // The tests' cluster listens on a socket folder; its URL names it as the host parameter.
+    const QUrl server(testServerUrl());
+    const QUrlQuery serverQuery(server);
+    chooseFromFileMenu(winControlPanel(), "FileConnectToServer");
+    ui::winConnect* window = liveWindow<ui::winConnect>();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Connect to Server"));
+    typeInto(*window, "edfHost", serverQuery.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded));
+    typeInto(*window, "edfPort", serverQuery.queryItemValue(QStringLiteral("port")));
+    typeInto(*window, "edfDatabase", database);
+    typeInto(*window, "edfUser", server.userName());
+    if (!answer.isEmpty())
+        dialogs.answerNextWith(answer);
+    click(*window, "pshConnect");
+}
+
+QString TestConnect::machineNamed(Database& db, const QString& name)
+{
+    db.execute(QStringLiteral("INSERT INTO Machines (MachineName) VALUES (?)"), {name});
+    auto rows = db.select(QStringLiteral("SELECT ID_Machine FROM Machines WHERE MachineName = ?"), {name});
+    return rows && !rows->eof() ? rows->fieldAt(1) : QString();
+}
+
+void TestConnect::connectingCreatesTheTablesWhenAsked()
+{
+    const QString name = QStringLiteral("quorvane_connect_tables");
+    const QString url = freshTestDatabase(name);
+    QVERIFY(!url.isEmpty());
+    {
+        // The administrator's own table stays as it is.
+        OtherUser admin(url);
+        QVERIFY(admin.opened);
+        admin.db.execute(QStringLiteral("CREATE TABLE Notes (Body TEXT)"));
+        admin.db.execute(QStringLiteral("INSERT INTO Notes (Body) VALUES (?)"), {QStringLiteral("keep me")});
+        QVERIFY2(!admin.db.error(), qPrintable(admin.db.errorMessage()));
+    }
+
+    DialogScript dialogs;
+    connectThroughTheDialog(name, QStringLiteral("Create the inventory tables"), *dialogs);
+
+    QCOMPARE(dialogs->shown(),
+             QStringList{QStringLiteral("This database has no inventory tables. Create the inventory tables?")});
+    const MessageDialogQuestion& question = dialogs->messageDialogs().constFirst();
+    QCOMPARE(question.actionCaption, QStringLiteral("Create the inventory tables"));
+    QCOMPARE(question.cancelCaption, QStringLiteral("Cancel"));
+    QVERIFY(dialogs->passwordPrompts().isEmpty()); // the tests' cluster trusts its local users
+    QVERIFY(!liveWindow<ui::winConnect>());
+
+    auto& label = control<QLabel>(winControlPanel(), "lblDBName");
+    QCOMPARE(label.text(), name + QStringLiteral(" on this computer"));
+    QVERIFY(Database::isServerLocation(label.toolTip()));
+    QVERIFY(label.toolTip().contains(name));
+    QCOMPARE(app().inventoryPath(), label.toolTip());
+
+    OtherUser other(url);
+    QVERIFY(other.opened);
+    const QStringList tables = other.db.tableNames();
+    QVERIFY2(tables.contains(QStringLiteral("Machines")), qPrintable(tables.join(u' ')));
+    QVERIFY2(tables.contains(QStringLiteral("MachineSoftware")), qPrintable(tables.join(u' ')));
+    auto notes = other.db.select(QStringLiteral("SELECT Body FROM Notes"));
+    QVERIFY(notes && !notes->eof());
+    QCOMPARE(notes->fieldAt(1), QStringLiteral("keep me"));
+
+    // The recent list offers the server again, by its URL.
+    QCOMPARE(RecentInventories(app().settingsFile()).files().value(0), label.toolTip());
+
+    // Connecting again asks nothing: the tables are there now.
+    dialogs->clearShown();
+    connectThroughTheDialog(name, {}, *dialogs);
+    QCOMPARE(dialogs->shown(), QStringList());
+    QCOMPARE(dialogs->unanswered(), 0);
+    dropTestDatabase(name);
+}
+
+void TestConnect::cancellingTheTablesQuestionConnectsNothing()
+{
+    const QString name = QStringLiteral("quorvane_connect_cancel");
+    const QString url = freshTestDatabase(name);
+    QVERIFY(!url.isEmpty());
+    auto& label = control<QLabel>(winControlPanel(), "lblDBName");
+    const QString before = label.text();
+    const QString pathBefore = app().inventoryPath();
+
+    DialogScript dialogs;
+    connectThroughTheDialog(name, QStringLiteral("Cancel"), *dialogs);
+
+    QCOMPARE(dialogs->shown(),
+             (QStringList{QStringLiteral("This database has no inventory tables. Create the inventory tables?"),
+                          QStringLiteral("Connection Failed\n\nThe database has no inventory tables.")}));
+    QCOMPARE(label.text(), before);
+    QCOMPARE(app().inventoryPath(), pathBefore);
+    // The dialog stays for another try.
+    QVERIFY(liveWindow<ui::winConnect>());
+    OtherUser other(url);
+    QVERIFY(other.opened);
+    QVERIFY(!other.db.tableNames().contains(QStringLiteral("Machines")));
+    dropTestDatabase(name);
+}
+
+void TestConnect::othersChangesAppearKeepingSelectionAndFilter()
+{
+    const QString name = QStringLiteral("quorvane_connect_others");
+    const QString url = freshTestDatabase(name);
+    QVERIFY(!url.isEmpty());
+    DialogScript dialogs;
+    connectThroughTheDialog(name, QStringLiteral("Create the inventory tables"), *dialogs);
+    OtherUser other(url);
+    QVERIFY(other.opened);
+    const QString alpha = machineNamed(other.db, QStringLiteral("Alpha"));
+    const QString alphaTwo = machineNamed(other.db, QStringLiteral("Alpha Two"));
+    QVERIFY(!alpha.isEmpty() && !alphaTwo.isEmpty());
+
+    click(winControlPanel(), "bevMachines");
+    ui::winMachines& machines = winMachines();
+    ListBox& list = machines.machineList();
+    QCOMPARE(list.rowCount(), 2);
+    list.setFilterText(QStringLiteral("alpha"));
+    clickRow(list, 1);
+    const QString selected = list.cell(list.selectedRow(), 0);
+
+    const QString beta = machineNamed(other.db, QStringLiteral("Beta"));
+    QVERIFY(!beta.isEmpty());
+    other.db.execute(QStringLiteral("UPDATE Machines SET Model = ? WHERE ID_Machine = ?"),
+                     {QStringLiteral("Model from elsewhere"), selected});
+    QVERIFY(!other.db.error());
+    QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 3, 1000);
+    // The machine on show is read again too.
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(machines, "edfModel").text(), QStringLiteral("Model from elsewhere"),
+                              1000);
+    QCOMPARE(list.filterText(), QStringLiteral("alpha"));
+    QCOMPARE(list.shownRowCount(), 2);
+    QVERIFY(list.selectedRow() >= 0);
+    QCOMPARE(list.cell(list.selectedRow(), 0), selected);
+    QCOMPARE(control<QLabel>(machines, "txtID_Machine").text(), selected);
+    dropTestDatabase(name);
+}
+
+void TestConnect::othersChangesWaitWhileARecordIsEdited()
+{
+    const QString name = QStringLiteral("quorvane_connect_editing");
+    const QString url = freshTestDatabase(name);
+    QVERIFY(!url.isEmpty());
+    DialogScript dialogs;
+    connectThroughTheDialog(name, QStringLiteral("Create the inventory tables"), *dialogs);
+    OtherUser other(url);
+    QVERIFY(other.opened);
+    QVERIFY(!machineNamed(other.db, QStringLiteral("Alpha")).isEmpty());
+
+    click(winControlPanel(), "bevMachines");
+    ui::winMachines& machines = winMachines();
+    ListBox& list = machines.machineList();
+    clickRow(list, 0);
+    click(machines, "pshEditMachine");
+    QVERIFY(machines.isEditingRecord());
+    typeInto(machines, "edfModel", QStringLiteral("typed, not saved"));
+
+    QVERIFY(!machineNamed(other.db, QStringLiteral("Beta")).isEmpty());
+    QTest::qWait(1200);
+    QCOMPARE(list.rowCount(), 1);
+    QVERIFY(machines.isEditingRecord());
+    QCOMPARE(control<QLineEdit>(machines, "edfModel").text(), QStringLiteral("typed, not saved"));
+
+    click(machines, "pshCancel");
+    QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 2, 1000);
+    dropTestDatabase(name);
+}
+
+void TestConnect::copyItemsAskWhereAndShowProgress()
+{
+    const QString name = QStringLiteral("quorvane_connect_copy");
+    QVERIFY(!freshTestDatabase(name).isEmpty());
+    DialogScript dialogs;
+    connectThroughTheDialog(name, QStringLiteral("Create the inventory tables"), *dialogs);
+    dialogs->clearShown();
+
+    // To a file: the save dialog says what it is for, and the copy says how it went, once.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("copy.sqlite"));
+    dialogs->chooseNextSaveFile(file);
+    chooseFromFileMenu(winControlPanel(), "FileCopyServerToFile");
+    QCOMPARE(dialogs->fileDialogs().constLast().kind, QStringLiteral("save"));
+    QCOMPARE(dialogs->fileDialogs().constLast().title, QStringLiteral("Copy Server Inventory to File"));
+    QCOMPARE(dialogs->progressShown(), QStringList{QStringLiteral("Copying to %1...").arg(file)});
+    QCOMPARE(dialogs->shown().size(), 1);
+
+    // To a server: the same dialog as connecting, asking for the server to copy to.
+    chooseFromFileMenu(winControlPanel(), "FileCopyToServer");
+    ui::winConnect* window = liveWindow<ui::winConnect>();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Copy Inventory to Server"));
+    QCOMPARE(control<QPushButton>(*window, "pshConnect").text(), QStringLiteral("&Copy"));
+    const QString target = freshTestDatabase(QStringLiteral("quorvane_connect_copy_target"));
+    QVERIFY(!target.isEmpty());
+    typeInto(*window, "edfConnectionString", target);
+    click(*window, "pshConnect");
+    const QString copying = dialogs->progressShown().value(1);
+    QVERIFY2(copying.startsWith(QStringLiteral("Copying to postgresql://")) &&
+                 copying.contains(QStringLiteral("/quorvane_connect_copy_target?")) &&
+                 copying.contains(QStringLiteral("sslmode=prefer")) && copying.endsWith(QStringLiteral("...")),
+             qPrintable(copying));
+    QCOMPARE(dialogs->shown().size(), 2);
+    // Cancelling the save dialog copies nothing.
+    chooseFromFileMenu(winControlPanel(), "FileCopyServerToFile");
+    QCOMPARE(dialogs->progressShown().size(), 2);
+    dropTestDatabase(QStringLiteral("quorvane_connect_copy_target"));
+    dropTestDatabase(name);
+}
+
+QUORVANE_TEST_MAIN(TestConnect)
+#include "tst_connect.moc"
