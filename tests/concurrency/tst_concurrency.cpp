@@ -131,13 +131,13 @@ private:
     {
         m_step = "saving a new machine";
         click(m_window, "pshNewMachine");
-        typeInto(m_window, "edfMachineName", QStringLiteral("c%1-m%2").arg(m_number).arg(++m_made));
+        const QString name = QStringLiteral("c%1-m%2").arg(m_number).arg(++m_made);
+        typeInto(m_window, "edfMachineName", name);
         const QString token = QStringLiteral("c%1-%2").arg(m_number).arg(++m_saves);
         typeInto(m_window, "edfMachineNotes", token + QStringLiteral(" over -"));
         click(m_window, "pshSave");
         if (m_dialogs.shown().contains(QStringLiteral("New Record Added"))) {
-            std::printf("saved %s %s -\n", qPrintable(control<QLineEdit>(m_window, "edfMachineName").text()),
-                        qPrintable(token));
+            std::printf("saved %s %s -\n", qPrintable(name), qPrintable(token));
             ++m_counts["new machines"];
         }
         leaveEditing();
