@@ -104,7 +104,9 @@ bool SqliteBackend::open()
         return false;
     }
     sqlite3_extended_result_codes(raw, 0);
-    sqlite3_busy_timeout(raw, 2000);
+    // Several copies of Quorvane write to one file in turns; on a busy machine eight of them can keep
+    // a writer waiting for seconds, and an error would make the user do the work again.
+    sqlite3_busy_timeout(raw, 30000);
     m_connection = std::move(connection);
     m_db.clearError();
     return true;
