@@ -211,7 +211,7 @@ QString inScanOrder(const QString& statement)
 QString lockingRows(const QString& translated)
 {
     static const QRegularExpression oneTable(
-        QStringLiteral(R"(^\s*SELECT ((?:(?!\bFROM\b).)+) FROM (\w+)(\s+WHERE [^()]*)(\s+ORDER BY \w+)?\s*$)"),
+        QStringLiteral(R"re(^\s*SELECT ((?:(?!\bFROM\b).)+) FROM "?(\w+)"?(\s+WHERE [^()]*)(\s+ORDER BY \w+)?\s*$)re"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto match = oneTable.match(translated);
     if (!match.hasMatch() || match.captured(1).contains(QLatin1Char('(')) ||
