@@ -379,6 +379,12 @@ RestoreOutcome restore(Database& db, const QString& backupPath, const QString& f
         outcome.error = QStringLiteral("The inventory is in the middle of a change.");
         return outcome;
     }
+    // SQLite's backup copies pages into a file's connection; a server inventory has none.
+    if (!db.handle()) {
+        outcome.error = QStringLiteral("A backup cannot be restored into a server inventory. Copy it into an empty "
+                                       "server database instead (quorvane copy BACKUP URL).");
+        return outcome;
+    }
     const Contents contents = read(backupPath, true);
     if (!contents.readable) {
         outcome.error = contents.reason;

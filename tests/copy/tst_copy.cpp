@@ -494,6 +494,15 @@ void TestCopy::backupOfAServerInventoryIsAFile()
     const Backups::Contents contents = Backups::read(made.path, true);
     QVERIFY2(contents.readable, qPrintable(contents.reason));
     QCOMPARE(contents.machines, qint64(3));
+
+    // Restoring into the server is refused, not attempted through a file's page copy.
+    Database server;
+    QCOMPARE(InventoryFile::open(server, url), QString());
+    const Backups::RestoreOutcome restored = Backups::restore(server, made.path, folder);
+    QVERIFY(!restored.ok);
+    QCOMPARE(restored.error, QStringLiteral("A backup cannot be restored into a server inventory. Copy it into an "
+                                            "empty server database instead (quorvane copy BACKUP URL)."));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
     dropTestDatabase(QStringLiteral("quorvane_copy_backup"));
 }
 
