@@ -261,7 +261,7 @@ file_menu() {
 }
 links=$(sql "SELECT group_concat(ID_Machine || '-' || ID_People, ',') FROM MachinePeople")
 [[ -n "$links" ]] || fail "no user links to back up"
-file_menu 1
+file_menu 4
 dismiss_message "backing up"
 shopt -s nullglob
 made=("$backups"/Demo-*-user.sqlite)
@@ -270,7 +270,7 @@ made=("$backups"/Demo-*-user.sqlite)
 [[ $(sqlite3 "${made[0]}" "SELECT Product FROM Software") == "Office Suite" ]] || fail "the backup lacks the product"
 # Another program changes the inventory after the backup.
 sql "UPDATE Software SET Product = 'Changed'; DELETE FROM MachinePeople"
-file_menu 2
+file_menu 5
 restore=$(wait_window "Restore From Backup" 10) || fail "the Restore From Backup window did not open"
 /usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "Restore From Backup" || fail "the accessibility walk found faults in Restore From Backup"
 click "$restore" winRestore pshRestore
@@ -291,7 +291,7 @@ wait_gone "Restore From Backup" 5 || fail "the Restore From Backup window stayed
 
 echo "== the inventory check"
 sql "INSERT INTO MachinePeople (ID_Machine, ID_People) VALUES (1, 42); UPDATE Software SET SeatsAvailable = '7'"
-file_menu 3
+file_menu 6
 check=$(wait_window "Check Inventory" 10) || fail "the Check Inventory window did not open"
 /usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "Check Inventory" || fail "the accessibility walk found faults in Check Inventory"
 shot "$check" check
@@ -315,7 +315,7 @@ fill "$software" winSoftware txtSoftwareSeats "25"
 click "$software" winSoftware pshSave
 expect_sql "SELECT count(*) FROM Software" "3" "the products before the report"
 shot "$software" software-marked
-file_menu 4
+file_menu 7
 reports=$(wait_window "Reports" 10) || fail "the Reports window did not open"
 xdotool windowmove --sync "$reports" 40 40
 click "$reports" winReports cboReport
@@ -346,7 +346,7 @@ lookups=$(wait_window "Locations and Functions" 10) || fail "Alt+L did not open 
     "Locations and Functions" || fail "the accessibility walk found faults"
 keys alt+o # Close
 wait_gone "Locations and Functions" 5 || fail "Alt+O did not close the Locations and Functions window"
-for item in 5:Export 6:Import; do
+for item in 8:Export 9:Import; do
     file_menu "${item%:*}"
     title=${item#*:}
     opened=$(wait_window "$title" 10) || fail "the $title window did not open"
