@@ -3,8 +3,8 @@
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
 #include "store/EachRow.h"
-#include "store/PreparedStatement.h"
 #include "store/ResultSet.h"
+#include "store/RowWriter.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -79,22 +79,20 @@ bool holdsNoInventoryTable(Database& db)
     return true;
 }
 
-// The INSERT of every column, key included. A link column's empty text is a missing link (NULL) and
-// otherwise a number; the other columns take their text as it is.
-QString insertStatement(const Table& table)
+bool begin(Database& db)
 {
-    QStringList names;
-    QStringList values;
-    for (qsizetype i = 0; i < table.columns.size(); ++i) {
-        const QString& column = table.columns.at(i);
-        names.append(quoteIdentifier(column));
-        if (i > 0 && column.startsWith(QLatin1String("ID_"), Qt::CaseInsensitive))
-            values.append(QStringLiteral("CAST(NULLIF(?, '') AS BIGINT)"));
-        else
-            values.append(QStringLiteral("?"));
-    }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(quoteIdentifier(table.name), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    return !db.error();
+}
+
+// A link column (ID_ after the key) takes empty text as a missing link and otherwise a number; the
+// other columns take their text as it is.
+std::vector<bool> linkColumns(const Table& table)
+{
+    std::vector<bool> links;
+    for (qsizetype i = 0; i < table.columns.size(); ++i)
+        links.push_back(i > 0 && table.columns.at(i).startsWith(QLatin1String("ID_"), Qt::CaseInsensitive));
+    return links;
 }
 
 } // namespace
@@ -124,20 +122,19 @@ Result copyInventory(Database& source, const QString& target, const Progress& pr
     {
         Database db;
         db.setFile(target);
+        // The tables are made in the copy's transaction, so that a copy that fails or is cancelled
+        // leaves the target as it was.
         if (!db.createOrOpen()) {
             result.error = failure(QStringLiteral("The target cannot be opened"), db);
+        } else if (!begin(db)) {
+            result.error = failure(QStringLiteral("The target cannot be written"), db);
         } else if (holdsNoInventoryTable(db) && !db.error() && !Schema::createInventory(db)) {
             result.error = failure(QStringLiteral("The target's tables cannot be made"), db);
         } else if (db.error()) {
             result.error = failure(QStringLiteral("The target's tables cannot be read"), db);
         } else {
-            db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-            if (db.error()) {
-                result.error = failure(QStringLiteral("The target cannot be written"), db);
-            } else {
-                // Checked inside the transaction, so that nobody adds a row between the check and the copy.
-                result.error = whyNotEmpty(db);
-            }
+            // Checked inside the transaction, so that nobody adds a row between the check and the copy.
+            result.error = whyNotEmpty(db);
             bool cancelled = false;
             qint64 done = 0;
             if (result.error.isEmpty() && progress && !progress(0, total))
@@ -145,7 +142,7 @@ Result copyInventory(Database& source, const QString& target, const Progress& pr
             for (const Table& table : tables) {
                 if (!result.error.isEmpty() || cancelled)
                     break;
-                PreparedStatement insert = db.prepare(insertStatement(table));
+                RowWriter rows = db.writeRows(table.name, table.columns, linkColumns(table));
                 if (db.error()) {
                     result.error = failure(QStringLiteral("The rows of %1 cannot be written").arg(table.name), db);
                     break;
@@ -160,12 +157,7 @@ Result copyInventory(Database& source, const QString& target, const Progress& pr
                             result.error = QStringLiteral("The table %1 changed while it was copied.").arg(table.name);
                             return;
                         }
-                        for (qsizetype i = 0; i < width; ++i) {
-                            const std::string_view cell = cells[static_cast<size_t>(i)];
-                            insert.bind(static_cast<int>(i),
-                                        QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
-                        }
-                        insert.execute();
+                        rows.add(cells);
                         if (db.error()) {
                             result.error = failure(QStringLiteral("A row of %1 cannot be written").arg(table.name), db);
                             return;
@@ -176,6 +168,11 @@ Result copyInventory(Database& source, const QString& target, const Progress& pr
                     });
                 if (!read && result.error.isEmpty())
                     result.error = failure(QStringLiteral("The rows of %1 cannot be read").arg(table.name), source);
+                if (result.error.isEmpty() && !cancelled) {
+                    rows.finish();
+                    if (db.error())
+                        result.error = failure(QStringLiteral("The rows of %1 cannot be written").arg(table.name), db);
+                }
                 if (result.error.isEmpty() && !cancelled && !db.keysCopied(table.name, table.columns.constFirst()))
                     result.error = failure(QStringLiteral("The keys of %1 cannot be moved on").arg(table.name), db);
             }
@@ -190,9 +187,9 @@ Result copyInventory(Database& source, const QString& target, const Progress& pr
                     result.rows = done;
                 }
             }
-            if (!ok)
-                db.rollback();
         }
+        if (!ok)
+            db.rollback();
     }
     if (!ok && newFile)
         QFile::remove(target);

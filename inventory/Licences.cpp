@@ -4,6 +4,8 @@
 #include "store/Database.h"
 #include "store/ResultSet.h"
 
+#include <memory>
+
 namespace Licences {
 
 namespace {
@@ -53,15 +55,11 @@ QString Product::status() const
     return QStringLiteral("OK");
 }
 
-std::optional<QList<Product>> products(Database& db)
+namespace {
+
+// The rows below are ID_Software, Product, Version, SerialNum, Seats, SeatsAvailable, installations.
+std::optional<QList<Product>> read(std::unique_ptr<ResultSet> rows)
 {
-    // Installations on machines that exist, counted in one pass over the link table; a row whose
-    // machine is gone is an orphan for the check, not an installation.
-    auto rows = db.select(QStringLiteral(
-        "SELECT s.ID_Software, s.Product, s.Version, s.SerialNum, s.Seats, s.SeatsAvailable, coalesce(c.n, 0) "
-        "FROM Software s LEFT JOIN (SELECT l.ID_Software AS id, count(*) AS n FROM MachineSoftware l NOT INDEXED "
-        "JOIN Machines m ON m.ID_Machine = l.ID_Machine GROUP BY l.ID_Software) c ON c.id = s.ID_Software "
-        "ORDER BY s.ID_Software"));
     if (!rows)
         return std::nullopt;
     QList<Product> out;
@@ -82,6 +80,35 @@ std::optional<QList<Product>> products(Database& db)
         out.append(std::move(p));
     }
     return out;
+}
+
+} // namespace
+
+std::optional<QList<Product>> products(Database& db)
+{
+    // Installations on machines that exist, counted in one pass over the link table; a row whose
+    // machine is gone is an orphan for the check, not an installation.
+    return read(db.select(QStringLiteral(
+        "SELECT s.ID_Software, s.Product, s.Version, s.SerialNum, s.Seats, s.SeatsAvailable, coalesce(c.n, 0) "
+        "FROM Software s LEFT JOIN (SELECT l.ID_Software AS id, count(*) AS n FROM MachineSoftware l NOT INDEXED "
+        "JOIN Machines m ON m.ID_Machine = l.ID_Machine GROUP BY l.ID_Software) c ON c.id = s.ID_Software "
+        "ORDER BY s.ID_Software")));
+}
+
+std::optional<std::optional<Product>> product(Database& db, const QString& key)
+{
+    // One product's installations through the link table's index, counted as above.
+    std::optional<QList<Product>> found = read(db.select(
+        QStringLiteral("SELECT s.ID_Software, s.Product, s.Version, s.SerialNum, s.Seats, s.SeatsAvailable, "
+                       "(SELECT count(*) FROM MachineSoftware l JOIN Machines m ON m.ID_Machine = l.ID_Machine "
+                       "WHERE l.ID_Software = s.ID_Software) "
+                       "FROM Software s WHERE s.ID_Software = ?"),
+        {key}));
+    if (!found)
+        return std::nullopt;
+    if (found->isEmpty())
+        return std::optional<Product>{};
+    return std::optional<Product>{found->takeFirst()};
 }
 
 std::optional<QHash<QString, Product>> productsByKey(Database& db)

@@ -39,6 +39,9 @@ struct Product
 std::optional<QList<Product>> products(Database& db);
 // The same, by key, for marking a list.
 std::optional<QHash<QString, Product>> productsByKey(Database& db);
+// One product, counted the same way: no product when the key names none, nothing after a database
+// error.
+std::optional<std::optional<Product>> product(Database& db, const QString& key);
 
 // "N products, M over-installed".
 QString summary(qint64 products, qint64 overInstalled);

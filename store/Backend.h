@@ -24,6 +24,20 @@ public:
     virtual void row(const std::vector<std::string_view>& cells) = 0;
 };
 
+// Keeps the first cell of every row, as text.
+class FirstColumn : public RowSink
+{
+public:
+    void columns(const QStringList&, const QString&, int) override {}
+    void row(const std::vector<std::string_view>& cells) override
+    {
+        values.append(cells.empty()
+                          ? QString()
+                          : QString::fromUtf8(cells.front().data(), static_cast<qsizetype>(cells.front().size())));
+    }
+    QStringList values;
+};
+
 // One statement prepared once and run many times with different values.
 class BackendStatement
 {
@@ -32,6 +46,17 @@ public:
     virtual int parameterCount() const = 0;
     // The outcome is in the connection's error state.
     virtual void execute(const QStringList& values) = 0;
+};
+
+// Rows going into one table; see Backend::writeRows.
+class BackendRowWriter
+{
+public:
+    virtual ~BackendRowWriter() = default;
+    // The outcome is in the connection's error state; a row may be held back until finish().
+    virtual void add(const std::vector<std::string_view>& cells) = 0;
+    // Writes whatever was held back. A writer destroyed unfinished drops what it held.
+    virtual void finish() = 0;
 };
 
 // What one kind of database does for the connection. The SQL handed in is the application's fixed
@@ -67,6 +92,12 @@ public:
     virtual QString title() const = 0;
 
     virtual sqlite3* sqliteHandle() const { return nullptr; }
+
+    // Whole rows written into one table many at a time, every column given in `columns`' order. A
+    // column marked in `links` takes empty text as no value and other text as a number; the others
+    // take their text as it is. Without a faster way, a prepared INSERT per row.
+    virtual std::unique_ptr<BackendRowWriter> writeRows(const QString& table, const QStringList& columns,
+                                                        const std::vector<bool>& links);
 
     // After rows were written with their keys given, the generator of `table`'s keys moves past the
     // largest; a database that follows the largest key by itself needs nothing.

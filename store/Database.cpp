@@ -5,6 +5,7 @@
 #include "store/PostgresBackend.h"
 #include "store/PreparedStatement.h"
 #include "store/ResultSet.h"
+#include "store/RowWriter.h"
 #include "store/SqliteBackend.h"
 
 #include <QUrl>
@@ -149,8 +150,8 @@ std::unique_ptr<ResultSet> Database::select(const QString& sql, const QStringLis
     CollectRows rows;
     if (!run(sql, values, &rows))
         return nullptr;
-    return std::make_unique<ResultSet>(*this, std::move(rows.m_names), std::move(rows.m_rows),
-                                       std::move(rows.m_table), rows.m_keyColumn);
+    return std::make_unique<ResultSet>(*this, std::move(rows.m_names), std::move(rows.m_rows), std::move(rows.m_table),
+                                       rows.m_keyColumn);
 }
 
 PreparedStatement Database::prepare(const QString& sql)
@@ -164,6 +165,16 @@ PreparedStatement Database::prepare(const QString& sql)
         return PreparedStatement(*this, nullptr, m_errorCode, m_errorMessage);
     clearError();
     return PreparedStatement(*this, std::move(statement));
+}
+
+RowWriter Database::writeRows(const QString& table, const QStringList& columns, const std::vector<bool>& links)
+{
+    if (!isOpen()) {
+        setError(StoreError::Misuse, QStringLiteral("The database is not open."));
+        return RowWriter(*this, nullptr);
+    }
+    clearError();
+    return RowWriter(*this, m_backend->writeRows(table, columns, links));
 }
 
 bool Database::verify()
@@ -230,6 +241,53 @@ bool Database::keysCopied(const QString& table, const QString& keyColumn)
         return false;
     }
     return m_backend->keysCopied(table, keyColumn);
+}
+
+namespace {
+
+// A prepared INSERT of every column, run once per row.
+class InsertWriter : public store_detail::BackendRowWriter
+{
+public:
+    InsertWriter(Database& db, const QString& table, const QStringList& columns, const std::vector<bool>& links)
+        : m_db(db), m_insert(db.prepare(statement(table, columns, links))), m_width(columns.size())
+    {
+    }
+    void add(const std::vector<std::string_view>& cells) override
+    {
+        for (qsizetype i = 0; i < m_width && i < static_cast<qsizetype>(cells.size()); ++i) {
+            const std::string_view cell = cells[static_cast<size_t>(i)];
+            m_insert.bind(static_cast<int>(i), QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
+        }
+        m_insert.execute();
+    }
+    void finish() override { m_db.clearError(); }
+
+private:
+    static QString statement(const QString& table, const QStringList& columns, const std::vector<bool>& links)
+    {
+        QStringList names;
+        QStringList values;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            names.append(quoteIdentifier(columns.at(i)));
+            const bool link = static_cast<size_t>(i) < links.size() && links[static_cast<size_t>(i)];
+            values.append(link ? QStringLiteral("CAST(NULLIF(?, '') AS BIGINT)") : QStringLiteral("?"));
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    }
+
+    Database& m_db;
+    PreparedStatement m_insert;
+    qsizetype m_width;
+};
+
+} // namespace
+
+std::unique_ptr<store_detail::BackendRowWriter>
+store_detail::Backend::writeRows(const QString& table, const QStringList& columns, const std::vector<bool>& links)
+{
+    return std::make_unique<InsertWriter>(m_db, table, columns, links);
 }
 
 bool store_detail::Backend::keysCopied(const QString&, const QString&)

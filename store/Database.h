@@ -4,12 +4,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
 class DatabaseRecord;
 class PreparedStatement;
 class ResultSet;
+class RowWriter;
 
 namespace store_detail {
 class Backend;
@@ -58,6 +60,11 @@ public:
     std::unique_ptr<ResultSet> select(const QString& sql, const QStringList& values = {});
 
     PreparedStatement prepare(const QString& sql);
+
+    // Whole rows into one table many at a time, keys included (a copy), inside a transaction: each
+    // row gives every column in `columns`' order. A column marked in `links` takes empty text as no
+    // link (NULL) and other text as a number; the others take their text as it is.
+    RowWriter writeRows(const QString& table, const QStringList& columns, const std::vector<bool>& links);
 
     // Whether the open database reads as sound: for a file, its schema can be read and SQLite's
     // quick check passes. When not, the error state says why. A database without any tables, and

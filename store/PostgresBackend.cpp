@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <string>
 #include <vector>
 
 namespace store_detail {
@@ -56,16 +57,141 @@ private:
     int m_generation;
 };
 
-class FirstColumn : public RowSink
+// Rows sent with COPY in its text format, gathered into pieces of about 64 KB.
+class CopyWriter : public BackendRowWriter
 {
 public:
-    void columns(const QStringList&, const QString&, int) override {}
-    void row(const std::vector<std::string_view>& cells) override
+    CopyWriter(PostgresBackend& backend, Database& db, const QString& table, const QStringList& columns,
+               std::vector<bool> links)
+        : m_backend(backend), m_db(db), m_links(std::move(links)), m_width(static_cast<size_t>(columns.size()))
     {
-        values.append(cells.empty() ? QString()
-                                    : QString::fromUtf8(cells.front().data(), static_cast<qsizetype>(cells.front().size())));
+        m_links.resize(m_width, false);
+        if (!m_backend.ensureConnected())
+            return;
+        // The server's names are the lower-case ones.
+        QStringList names;
+        for (const QString& column : columns)
+            names.append(quoteIdentifier(column.toLower()));
+        const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                                   .arg(quoteIdentifier(table.toLower()), names.join(QStringLiteral(", ")))
+                                   .toUtf8();
+        PgResultPtr result(PQexec(m_backend.connection(), sql.constData()));
+        if (PQresultStatus(result.get()) != PGRES_COPY_IN) {
+            m_backend.reportFailure(result.get());
+            return;
+        }
+        m_copying = true;
+        m_buffer.reserve(bufferSize + 4096);
+        m_db.clearError();
     }
-    QStringList values;
+    ~CopyWriter() override
+    {
+        // Unfinished: the server drops the rows, and the connection is ready for the rollback.
+        if (m_copying && PQputCopyEnd(m_backend.connection(), "the copy was stopped") == 1)
+            drain();
+    }
+
+    void add(const std::vector<std::string_view>& cells) override
+    {
+        if (!m_copying) {
+            failed();
+            return;
+        }
+        for (size_t i = 0; i < m_width; ++i) {
+            if (i > 0)
+                m_buffer += '\t';
+            const std::string_view cell = i < cells.size() ? cells[i] : std::string_view();
+            if (m_links[i] && cell.empty()) {
+                m_buffer += "\\N";
+                continue;
+            }
+            for (const char c : cell) {
+                switch (c) {
+                case '\\':
+                    m_buffer += "\\\\";
+                    break;
+                case '\t':
+                    m_buffer += "\\t";
+                    break;
+                case '\n':
+                    m_buffer += "\\n";
+                    break;
+                case '\r':
+                    m_buffer += "\\r";
+                    break;
+                default:
+                    m_buffer += c;
+                }
+            }
+        }
+        m_buffer += '\n';
+        if (m_buffer.size() >= bufferSize)
+            send();
+        else
+            m_db.clearError();
+    }
+
+    void finish() override
+    {
+        if (!m_copying) {
+            failed();
+            return;
+        }
+        if (!m_buffer.empty() && !send())
+            return;
+        m_copying = false;
+        if (PQputCopyEnd(m_backend.connection(), nullptr) != 1) {
+            m_backend.reportFailure(nullptr);
+            return;
+        }
+        if (drain())
+            m_db.clearError();
+    }
+
+private:
+    static constexpr size_t bufferSize = 64 * 1024;
+
+    bool send()
+    {
+        if (PQputCopyData(m_backend.connection(), m_buffer.data(), static_cast<int>(m_buffer.size())) != 1) {
+            m_copying = false;
+            m_backend.reportFailure(nullptr);
+            return false;
+        }
+        m_buffer.clear();
+        m_db.clearError();
+        return true;
+    }
+
+    // Reads the COPY's outcome; false, with the reason, when the server refused the rows.
+    bool drain()
+    {
+        bool ok = true;
+        while (PgResultPtr result{PQgetResult(m_backend.connection())}) {
+            if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+                if (ok)
+                    m_backend.reportFailure(result.get());
+                ok = false;
+            }
+        }
+        if (ok)
+            m_backend.noteWrite(QStringLiteral("INSERT"));
+        return ok;
+    }
+
+    // A writer whose COPY did not start, or failed, keeps saying so.
+    void failed()
+    {
+        if (!m_db.error())
+            m_db.setError(StoreError::Error, QStringLiteral("The rows could not be written."));
+    }
+
+    PostgresBackend& m_backend;
+    Database& m_db;
+    std::vector<bool> m_links;
+    size_t m_width;
+    bool m_copying = false;
+    std::string m_buffer;
 };
 
 } // namespace
@@ -236,8 +362,8 @@ bool PostgresBackend::runPrepared(const QByteArray& name, int generation, const 
     if (generation != m_generation)
         return true;
     const Encoded encoded(values);
-    PgResultPtr result(
-        PQexecPrepared(m_connection.get(), name.constData(), encoded.count(), encoded.pointers.data(), nullptr, nullptr, 0));
+    PgResultPtr result(PQexecPrepared(m_connection.get(), name.constData(), encoded.count(), encoded.pointers.data(),
+                                      nullptr, nullptr, 0));
     if (!takeResult(result.get(), statement, nullptr))
         return false;
     m_db.clearError();
@@ -246,7 +372,8 @@ bool PostgresBackend::runPrepared(const QByteArray& name, int generation, const 
 
 void PostgresBackend::forget(const QByteArray& name, int generation)
 {
-    if (name.isEmpty() || generation != m_generation || !isOpen() || PQtransactionStatus(m_connection.get()) == PQTRANS_INERROR)
+    if (name.isEmpty() || generation != m_generation || !isOpen() ||
+        PQtransactionStatus(m_connection.get()) == PQTRANS_INERROR)
         return;
     PgResultPtr result(PQexec(m_connection.get(), QByteArray("DEALLOCATE " + name).constData()));
 }
@@ -317,7 +444,8 @@ bool PostgresBackend::takeResult(pg_result* result, const QString& statement, Ro
                     // A truth value reads as SQLite gives it.
                     cells[cell] = *PQgetvalue(rows, row, i) == 't' ? std::string_view("1") : std::string_view("0");
                 } else {
-                    cells[cell] = std::string_view(PQgetvalue(rows, row, i), static_cast<size_t>(PQgetlength(rows, row, i)));
+                    cells[cell] =
+                        std::string_view(PQgetvalue(rows, row, i), static_cast<size_t>(PQgetlength(rows, row, i)));
                 }
             }
             sink->row(cells);
@@ -356,9 +484,9 @@ bool PostgresBackend::run(const QString& sql, const QStringList& values, RowSink
 {
     const PostgresDialect::Translation translation = PostgresDialect::translate(sql);
     if (values.size() != translation.parameters) {
-        m_db.setError(StoreError::Range, QStringLiteral("The statement takes %1 values, %2 given.")
-                                             .arg(translation.parameters)
-                                             .arg(values.size()));
+        m_db.setError(
+            StoreError::Range,
+            QStringLiteral("The statement takes %1 values, %2 given.").arg(translation.parameters).arg(values.size()));
         return false;
     }
     return runTranslated(translation.statements, values, sink);
@@ -432,6 +560,12 @@ bool PostgresBackend::keysCopied(const QString& table, const QString& keyColumn)
     const QString sql = QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), max(%1)) FROM %2")
                             .arg(quoteIdentifier(keyColumn.toLower()), quoteIdentifier(table.toLower()));
     return runTranslated({sql}, {quoteIdentifier(table.toLower()), keyColumn.toLower()}, nullptr);
+}
+
+std::unique_ptr<BackendRowWriter> PostgresBackend::writeRows(const QString& table, const QStringList& columns,
+                                                             const std::vector<bool>& links)
+{
+    return std::make_unique<CopyWriter>(*this, m_db, table, columns, links);
 }
 
 QHash<QString, QString> PostgresBackend::urlParts(const QString& url)

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <memory>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -42,6 +43,8 @@ public:
     int changeSocket() const override;
     bool takeOthersChanges() override;
     bool keysCopied(const QString& table, const QString& keyColumn) override;
+    std::unique_ptr<BackendRowWriter> writeRows(const QString& table, const QStringList& columns,
+                                                const std::vector<bool>& links) override;
 
     // The parts of a URL that name things: "dbname", "host", "password", ...; empty when it does not parse.
     static QHash<QString, QString> urlParts(const QString& url);
@@ -53,13 +56,16 @@ public:
     bool runPrepared(const QByteArray& name, int generation, const QString& statement, const QStringList& values);
     void forget(const QByteArray& name, int generation);
 
-private:
-    bool connectNow();
+    // For the row writer, which speaks COPY on this connection.
+    pg_conn* connection() const { return m_connection.get(); }
     bool ensureConnected();
-    bool runOne(const QString& statement, const QStringList& values, RowSink* sink);
-    bool takeResult(pg_result* result, const QString& statement, RowSink* sink);
     void reportFailure(pg_result* result);
     void noteWrite(const QString& statement);
+
+private:
+    bool connectNow();
+    bool runOne(const QString& statement, const QStringList& values, RowSink* sink);
+    bool takeResult(pg_result* result, const QString& statement, RowSink* sink);
     struct TableKey
     {
         QString table;

@@ -52,12 +52,18 @@ void createIndexes(Database& db)
 
 bool createInventory(Database& db)
 {
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (db.error())
-        return false;
+    // Inside the caller's transaction the tables come and go with it.
+    const bool own = !db.inTransaction();
+    if (own) {
+        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        if (db.error())
+            return false;
+    }
     for (const QString& statement : db.inventoryStatements()) {
         db.execute(statement);
         if (db.error()) {
+            if (!own)
+                return false;
             // The rollback must not replace the reason with its own success.
             const int code = db.errorCode();
             const QString message = db.errorMessage();
@@ -66,7 +72,8 @@ bool createInventory(Database& db)
             return false;
         }
     }
-    db.commit();
+    if (own)
+        db.commit();
     return !db.error();
 }
 

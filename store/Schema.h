@@ -19,8 +19,8 @@ const QStringList& indexStatements();
 void createIndexes(Database& db);
 
 // Makes an open, empty file an inventory: the tables and the indexes in one transaction, so that a
-// failure (a full disk) leaves no half-made inventory. False with SQLite's reason in the
-// connection's error state.
+// failure (a full disk) leaves no half-made inventory; inside a transaction already open, in that
+// one. False with the database's reason in the connection's error state.
 bool createInventory(Database& db);
 
 } // namespace Schema

@@ -229,20 +229,6 @@ bool SqliteBackend::inTransaction() const
     return m_connection && !sqlite3_get_autocommit(m_connection.get());
 }
 
-namespace {
-class FirstColumn : public RowSink
-{
-public:
-    void columns(const QStringList&, const QString&, int) override {}
-    void row(const std::vector<std::string_view>& cells) override
-    {
-        values.append(cells.empty() ? QString()
-                                    : QString::fromUtf8(cells.front().data(), static_cast<qsizetype>(cells.front().size())));
-    }
-    QStringList values;
-};
-} // namespace
-
 bool SqliteBackend::verify()
 {
     // Reading the schema fails at once on a file that is not a database at all; the quick check

@@ -102,7 +102,7 @@ void makeAwkwardInventory(const QString& path)
             {"AdminPassword", "p,a;s's\"w"},
             {"AdminNotes", ""}});
     insert(db, "Machines", {{"ID_Machine", "17"}, {"MachineName", foreign}, {"IPAddress", "10.0.0.1"}});
-    insert(db, "Machines", {{"ID_Machine", "1000"}, {"MachineName", "NULL"}});
+    insert(db, "Machines", {{"ID_Machine", "1000"}, {"MachineName", "NULL"}, {"Notes", "\\N"}});
     insert(db, "People",
            {{"ID_People", "3"}, {"FirstName", foreign}, {"LastName", quotes}, {"AdminPrivs", "1"}, {"Notes", lines}});
     insert(db, "People", {{"ID_People", "8"}, {"FirstName", ""}, {"AdminPrivs", "0"}});
@@ -172,6 +172,7 @@ private slots:
     void newRowsGetKeysPastTheCopiedOnes_data();
     void newRowsGetKeysPastTheCopiedOnes();
     void cancelledCopyLeavesNothing();
+    void refusedRowLeavesTheServerAsItWas();
     void copyCommandExitCodes_data();
     void copyCommandExitCodes();
     void copyCommandNeverPrintsThePassword();
@@ -222,7 +223,8 @@ void TestCopy::initTestCase()
 
 void TestCopy::cleanupTestCase()
 {
-    for (const char* name : {"quorvane_copy_main", "quorvane_copy_cancel", "quorvane_copy_cli", "quorvane_copy_pw"})
+    for (const char* name : {"quorvane_copy_main", "quorvane_copy_cancel", "quorvane_copy_cli", "quorvane_copy_pw",
+                             "quorvane_copy_refused"})
         dropTestDatabase(QLatin1String(name));
 }
 
@@ -346,14 +348,42 @@ void TestCopy::cancelledCopyLeavesNothing()
     const Copy::Result toServer = Copy::copyInventory(source, url, stopAtFive);
     QVERIFY(!toServer.ok);
     QCOMPARE(toServer.error, QStringLiteral("The copy was cancelled."));
+    // The tables the copy made went with it.
     Database server;
-    QCOMPARE(InventoryFile::open(server, url), QString());
-    QCOMPARE(rowCount(server), qint64(0));
+    server.setFile(url);
+    QVERIFY(server.createOrOpen());
+    QCOMPARE(server.tableNames(), QStringList());
 
     // Nothing of the cancelled copy stands in the way of the next.
     const Copy::Result again = Copy::copyInventory(source, url);
     QVERIFY2(again.ok, qPrintable(again.error));
     QCOMPARE(rowCount(server), m_rows);
+}
+
+// A row the server refuses fails the copy with the server's reason, and the tables the copy made go
+// with it.
+void TestCopy::refusedRowLeavesTheServerAsItWas()
+{
+    const QString path = file(QStringLiteral("refused.sqlite"));
+    makeAwkwardInventory(path);
+    {
+        Database db;
+        QCOMPARE(InventoryFile::open(db, path), QString());
+        insert(db, "MachinePeople", {{"ID_MachinePeople", "14"}, {"ID_Machine", "5"}, {"ID_People", "nobody"}});
+    }
+    Database source;
+    QCOMPARE(InventoryFile::open(source, path), QString());
+    const QString url = freshTestDatabase(QStringLiteral("quorvane_copy_refused"));
+    QVERIFY(!url.isEmpty());
+    const Copy::Result copy = Copy::copyInventory(source, url);
+    QVERIFY(!copy.ok);
+    QVERIFY2(copy.error.startsWith(QLatin1String("The rows of MachinePeople cannot be written: ")) &&
+                 copy.error.contains(QLatin1String("\"nobody\"")),
+             qPrintable(copy.error));
+    Database server;
+    server.setFile(url);
+    QVERIFY(server.createOrOpen());
+    QCOMPARE(server.tableNames(), QStringList());
 }
 
 void TestCopy::copyCommandExitCodes_data()

@@ -9,6 +9,7 @@
 #include "ui/winMachines/winMachines.h"
 #include "ui/winSoftware/winSoftware.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -45,6 +46,7 @@ private slots:
     void aFailedDropChangesNothing();
     void aFailedReleaseChangesNothing_data();
     void aFailedReleaseChangesNothing();
+    void seatChangesKeepTheSoftwareListCurrent();
 
 private:
     ui::winMachines& window() { return winMachines(); }
@@ -388,6 +390,42 @@ void TestMachineLinks::aFailedReleaseChangesNothing()
     QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 1);
     QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("4"));
     QVERIFY(!app().QuorvaneDB().inTransaction());
+}
+
+// Every seat change brings the Software window's row of that product, its mark and the summary up to
+// date; a product the list does not show yet (added elsewhere) comes in with its drop.
+void TestMachineLinks::seatChangesKeepTheSoftwareListCurrent()
+{
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString office = addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "1"}, {"SeatsAvailable", "1"}});
+    addSoftware(*m_file, {{"Product", "Viewer"}, {"Seats", "9"}, {"SeatsAvailable", "9"}});
+    ui::winSoftware& software = winSoftware();
+    ListBox& products = control<ListBox>(software, "lbSoftwareList");
+    QLabel& summary = control<QLabel>(software, "lblSoftwareSummary");
+    const auto remaining = [&products](const QString& key) {
+        return products.model()->index(static_cast<int>(firstCells(products).indexOf(key)), 5);
+    };
+    QCOMPARE(summary.text(), QStringLiteral("2 products, 0 over-installed"));
+
+    edit(machine, 3);
+    dropText(list("lbSoftware"), office);
+    dropText(list("lbSoftware"), office);
+    QCOMPARE(dialogs().shown(), QStringList{"You have used all your licenses for this product."});
+    QCOMPARE(remaining(office).data().toString(), QStringLiteral("-1"));
+    QCOMPARE(remaining(office).data(Qt::ToolTipRole).toString(), QStringLiteral("1 installation over the 1 seat"));
+    QCOMPARE(summary.text(), QStringLiteral("2 products, 1 over-installed"));
+
+    const QString added = addSoftware(*m_file, {{"Product", "Added"}, {"Seats", "2"}, {"SeatsAvailable", "2"}});
+    dropText(list("lbSoftware"), added);
+    QCOMPARE(products.rowCount(), 3);
+    QCOMPARE(remaining(added).data().toString(), QStringLiteral("1"));
+    QCOMPARE(summary.text(), QStringLiteral("3 products, 1 over-installed"));
+
+    clickRow(list("lbSoftware"), 0);
+    click(window(), "bvlReleaseSoftware");
+    QCOMPARE(remaining(office).data().toString(), QStringLiteral("0"));
+    QVERIFY(!remaining(office).data(Qt::DecorationRole).isValid());
+    QCOMPARE(summary.text(), QStringLiteral("3 products, 0 over-installed"));
 }
 
 QUORVANE_TEST_MAIN(TestMachineLinks)

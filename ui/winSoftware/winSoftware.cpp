@@ -228,13 +228,43 @@ QVariant winSoftware::licenceMark(int row, int column, int role) const
 
 void winSoftware::UpdateAfterSeatChange(const QString& productKey)
 {
-    UpdateSoftwareList();
+    if (productKey.isEmpty() || !updateProductRow(productKey))
+        UpdateSoftwareList();
     const QString shown = m_txtSoftwareID->text();
     const bool editing = m_pshSave->isEnabled();
     if (editing || shown.isEmpty() || (!productKey.isEmpty() && productKey != shown))
         return;
     ClearSoftwareTextFields();
     loadProduct(shown);
+}
+
+bool winSoftware::updateProductRow(const QString& key)
+{
+    // A seat change touches one product: its row and the summary are brought up to date without
+    // reading and counting every product again. Without a row for it, or when it cannot be read, the
+    // caller refills the list.
+    int row = -1;
+    for (int i = 0; i < m_lbSoftwareList->rowCount() && row < 0; ++i)
+        if (m_lbSoftwareList->cell(i, 0) == key)
+            row = i;
+    if (row < 0)
+        return false;
+    const std::optional<std::optional<Licences::Product>> found = Licences::product(app().QuorvaneDB(), key);
+    if (!found || !*found)
+        return false;
+    const Licences::Product& product = **found;
+    const QStringList cells{product.key,       product.product, product.version,
+                            product.serialNum, product.seats,   product.seatsAvailable};
+    for (int column = 0; column < cells.size(); ++column)
+        if (m_lbSoftwareList->cell(row, column) != cells.at(column))
+            m_lbSoftwareList->setCell(row, column, cells.at(column));
+    m_licences.insert(key, product);
+    qint64 overInstalled = 0;
+    for (const Licences::Product& each : std::as_const(m_licences))
+        overInstalled += each.overInstalled() ? 1 : 0;
+    m_lblSoftwareSummary->setText(Licences::summary(m_lbSoftwareList->rowCount(), overInstalled));
+    m_lbSoftwareList->viewport()->update();
+    return true;
 }
 
 void winSoftware::ClearSoftwareTextFields()

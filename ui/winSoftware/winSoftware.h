@@ -72,6 +72,9 @@ private:
 
     // Loads the product with this key into the record fields; false after a database error.
     bool loadProduct(const QString& key);
+    // Brings the list row of this product and the summary up to date; false when the list has no row
+    // for it or it could not be read.
+    bool updateProductRow(const QString& key);
     // The record fields the user types into, and the labels of the record fields.
     QList<QWidget*> editableFields() const;
     QList<QLabel*> fieldLabels() const;
