@@ -41,6 +41,7 @@ private slots:
     void anotherCopysChangeToAFieldLeftAloneIsKept_data();
     void anotherCopysChangeToAFieldLeftAloneIsKept();
     void anAdminBoxChangedByAnotherCopyIsNotOverwritten();
+    void aRefusedSaveAfterADropCanStillBeCancelled();
 
 private:
     ScriptedDialogs& dialogs() { return **m_dialogs; }
@@ -598,6 +599,33 @@ void TestIntegrity::anAdminBoxChangedByAnotherCopyIsNotOverwritten()
     click(again, "pshSave");
     QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
     QCOMPARE(stored(record, key, QStringLiteral("AdminPrivs")), QStringLiteral("False"));
+}
+
+// A drop writes at once and takes Cancel away; a save refused after it must give Cancel back, or
+// the user could neither save nor leave the machine.
+void TestIntegrity::aRefusedSaveAfterADropCanStillBeCancelled()
+{
+    const RecordKind record = recordKind(QStringLiteral("machine"));
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}, {"Model", "As loaded"}});
+    const QString product = addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "5"}});
+    ui::winMachines& machines = winMachines();
+    editMachine(machine, 3);
+    dropText(control<ListBox>(machines, "lbSoftware"), product);
+    QVERIFY(!control(machines, "pshCancel").isEnabled());
+
+    changeElsewhere(record, machine, QStringLiteral("Model"), QStringLiteral("Theirs"));
+    control<QTabWidget>(machines, "tabMachineDetail").setCurrentIndex(0);
+    typeInto(machines, "edfModel", QStringLiteral("Mine"));
+    click(machines, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{record.whenChanged});
+    QVERIFY(control(machines, "pshCancel").isEnabled());
+
+    click(machines, "pshCancel");
+    QVERIFY(!control(machines, "pshSave").isEnabled());
+    QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 1);
+    QCOMPARE(stored(record, machine, QStringLiteral("Model")), QStringLiteral("Theirs"));
+    editMachine(machine, 0);
+    QCOMPARE(control<TextField>(machines, "edfModel").text(), QStringLiteral("Theirs"));
 }
 
 QUORVANE_TEST_MAIN(TestIntegrity)

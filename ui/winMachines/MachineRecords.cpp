@@ -133,9 +133,13 @@ void winMachines::focusFirstFieldOfShownPage()
 
 void winMachines::pshSave_Action()
 {
-    // A save that failed keeps the window as it is, with everything typed, so nothing is lost.
-    if (!app().SaveMachineRecord())
+    // A save that failed keeps the window as it is, with everything typed, so nothing is lost. Cancel
+    // comes back even after a drop took it away: a save that cannot go through must not leave the
+    // user with no way out of the machine.
+    if (!app().SaveMachineRecord()) {
+        m_pshCancel->setEnabled(true);
         return;
+    }
     UpdateMachineList();
     ClearRecordTextFields();
     TabPanelMachinesFieldsDisabled();
