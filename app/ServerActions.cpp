@@ -4,9 +4,12 @@
 
 #include "inventory/Copy.h"
 #include "store/Database.h"
+#include "toolkit/Dialogs.h"
 #include "ui/winConnect/winConnect.h"
 
 #include <QDir>
+
+#include <optional>
 
 namespace {
 
@@ -44,11 +47,19 @@ void App::FileCopyServerToFile_Action()
 bool App::copyInventoryTo(const QString& target)
 {
     Dialogs& dialogs = Dialogs::current();
-    Copy::Result result;
-    {
+    const auto copy = [&](const QString& password) {
         auto progress = dialogs.showProgress(QStringLiteral("Copying to %1...").arg(shownLocation(target)));
-        result = Copy::copyInventory(*m_db, target,
-                                     [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
+        return Copy::copyInventory(
+            *m_db, target, [&progress](qint64 done, qint64 total) { return progress->update(done, total); }, password);
+    };
+    Copy::Result result = copy({});
+    if (result.needsPassword) {
+        // Asked only when the server says it wants one; it lives for this copy only.
+        const std::optional<QString> password =
+            dialogs.askPassword(QStringLiteral("Password for %1:").arg(result.targetTitle));
+        if (!password)
+            return false;
+        result = copy(*password);
     }
     if (!result.ok) {
         dialogs.showMessage(result.error);

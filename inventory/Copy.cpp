@@ -97,7 +97,7 @@ std::vector<bool> linkColumns(const Table& table)
 
 } // namespace
 
-Result copyInventory(Database& source, const QString& target, const Progress& progress)
+Result copyInventory(Database& source, const QString& target, const Progress& progress, const QString& password)
 {
     Result result;
     const QString why = InventoryFile::whyNotAnInventory(source);
@@ -122,10 +122,14 @@ Result copyInventory(Database& source, const QString& target, const Progress& pr
     {
         Database db;
         db.setFile(target);
+        if (!password.isEmpty())
+            db.setPassword(password);
         // The tables are made in the copy's transaction, so that a copy that fails or is cancelled
         // leaves the target as it was.
         if (!db.createOrOpen()) {
             result.error = failure(QStringLiteral("The target cannot be opened"), db);
+            result.needsPassword = db.needsPassword();
+            result.targetTitle = db.title();
         } else if (!begin(db)) {
             result.error = failure(QStringLiteral("The target cannot be written"), db);
         } else if (holdsNoInventoryTable(db) && !db.error() && !Schema::createInventory(db)) {

@@ -14,14 +14,18 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 struct Result
 {
     bool ok = false;
-    QString error;       // why not, for the user, when !ok
-    qint64 rows = 0;     // rows copied
+    QString error;              // why not, for the user, when !ok
+    qint64 rows = 0;            // rows copied
+    bool needsPassword = false; // the target server wants a password that was not given
+    QString targetTitle;        // the target's short name, for asking that password
 };
 
 // Copies every table of the open inventory `source` into `target`, keys kept, in one transaction on the
 // target: all of it lands or none of it. `target` is opened (a file is made when none exists; a server
 // database gets the inventory's tables when it has none) and must hold no rows in any of the ten
-// tables. The target's key generators are set past the copied keys.
-Result copyInventory(Database& source, const QString& target, const Progress& progress = {});
+// tables. The target's key generators are set past the copied keys. A server that wants a password
+// gets `password` when one is given.
+Result copyInventory(Database& source, const QString& target, const Progress& progress = {},
+                     const QString& password = {});
 
 } // namespace Copy

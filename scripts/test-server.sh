@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL cluster for the tests, so that they never touch a server they did not start:
-# a data folder, a socket folder and a port of its own, no TCP, local connections trusted.
+# a data folder, a socket folder and a port of its own, no TCP, local connections trusted (but for
+# the role quorvane_password, which a test makes to be asked for its password).
 #   scripts/test-server.sh start DIR   makes and starts it; DIR/url then holds the libpq URL of its
 #                                      postgres database (superuser quorvane)
 #   scripts/test-server.sh stop DIR    stops it at once and removes DIR
@@ -149,7 +150,9 @@ start() {
     bindir=$(server_bindir)
     port=$(free_port)
     run_quietly "$bindir/initdb" -D "$home/data" -U quorvane -E UTF8 --locale=C --auth=trust --no-sync
+    # The role quorvane_password alone must give a password, so that asking for one can be tested.
     printf '%s\n' '# Local Unix-socket connections only, trusted: a throwaway cluster for the tests.' \
+        'local all quorvane_password scram-sha-256' \
         'local all all trust' | "${as_server[@]}" tee "$home/data/pg_hba.conf" >/dev/null
     # No TCP; the socket in the cluster's own folder, for its own user only. Durability does not
     # matter to a cluster removed after the tests.

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -39,6 +40,7 @@ private slots:
     void othersChangesAppearKeepingSelectionAndFilter();
     void othersChangesWaitWhileARecordIsEdited();
     void copyItemsAskWhereAndShowProgress();
+    void aServerThatWantsAPasswordIsAskedForIt();
 
 private:
     // Connects the application to `database` through the dialog, answering the tables question with
@@ -433,6 +435,93 @@ void TestConnect::copyItemsAskWhereAndShowProgress()
     QCOMPARE(dialogs->progressShown().size(), 2);
     dropTestDatabase(QStringLiteral("quorvane_connect_copy_target"));
     dropTestDatabase(name);
+}
+
+// The tests' cluster asks the role quorvane_password for its password: connecting and copying ask
+// for it through the dialog seam, a wrong one is refused with the server's reason, and it is never
+// shown, nor kept in the recent list.
+void TestConnect::aServerThatWantsAPasswordIsAskedForIt()
+{
+    const QString name = QStringLiteral("quorvane_connect_pw");
+    const QString target = QStringLiteral("quorvane_connect_pw_target");
+    const QString testPassword = QStringLiteral("test-only-not-a-secret");
+    QVERIFY(!freshTestDatabase(name).isEmpty());
+    QVERIFY(!freshTestDatabase(target).isEmpty());
+    {
+        OtherUser admin(testServerUrl());
+        QVERIFY(admin.opened);
+        admin.db.execute(QStringLiteral("DROP ROLE IF EXISTS quorvane_password"));
+        admin.db.execute(QStringLiteral("CREATE ROLE quorvane_password LOGIN PASSWORD 'test-only-not-a-secret'"));
+        admin.db.execute(QStringLiteral("ALTER DATABASE quorvane_connect_pw OWNER TO quorvane_password"));
+        admin.db.execute(QStringLiteral("ALTER DATABASE quorvane_connect_pw_target OWNER TO quorvane_password"));
+        QVERIFY2(!admin.db.error(), qPrintable(admin.db.errorMessage()));
+    }
+    const auto cleanUp = qScopeGuard([&] {
+        closeAllWindows();
+        dropTestDatabase(name);
+        dropTestDatabase(target);
+        OtherUser admin(testServerUrl());
+        admin.db.execute(QStringLiteral("DROP ROLE IF EXISTS quorvane_password"));
+    });
+    const QUrl server(testServerUrl());
+    const QUrlQuery serverQuery(server);
+    const auto fill = [&](ui::winConnect& window, const QString& database) {
+        typeInto(window, "edfHost", serverQuery.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded));
+        typeInto(window, "edfPort", serverQuery.queryItemValue(QStringLiteral("port")));
+        typeInto(window, "edfDatabase", database);
+        typeInto(window, "edfUser", QStringLiteral("quorvane_password"));
+    };
+    const QString prompt = QStringLiteral("Password for %1 on this computer:");
+
+    // A wrong password is refused with the server's reason, and the dialog stays for another try.
+    DialogScript dialogs;
+    chooseFromFileMenu(winControlPanel(), "FileConnectToServer");
+    ui::winConnect* window = liveWindow<ui::winConnect>();
+    QVERIFY(window);
+    fill(*window, name);
+    dialogs->answerNextPasswordWith(QStringLiteral("wrong"));
+    click(*window, "pshConnect");
+    QCOMPARE(dialogs->passwordPrompts(), QStringList{prompt.arg(name)});
+    QCOMPARE(dialogs->shown().size(), 1);
+    QVERIFY2(dialogs->shown().constFirst().startsWith(QLatin1String("Connection Failed\n\n")) &&
+                 dialogs->shown().constFirst().contains(QLatin1String("password authentication failed")),
+             qPrintable(dialogs->shown().constFirst()));
+    QVERIFY(liveWindow<ui::winConnect>());
+
+    // The right one connects.
+    dialogs->clearShown();
+    dialogs->answerNextPasswordWith(testPassword);
+    dialogs->answerNextWith(QStringLiteral("Create the inventory tables"));
+    click(*window, "pshConnect");
+    QCOMPARE(dialogs->passwordPrompts().size(), 2);
+    QCOMPARE(dialogs->shown(),
+             QStringList{QStringLiteral("This database has no inventory tables. Create the inventory tables?")});
+    QVERIFY(!liveWindow<ui::winConnect>());
+    auto& label = control<QLabel>(winControlPanel(), "lblDBName");
+    QCOMPARE(label.text(), name + QStringLiteral(" on this computer"));
+    QVERIFY(!label.toolTip().contains(testPassword));
+    QVERIFY(!RecentInventories(app().settingsFile()).files().join(u' ').contains(testPassword));
+    QVERIFY(machineNamed(app().QuorvaneDB(), QStringLiteral("typed while connected with a password")) != QString());
+
+    // Copying to a server that wants the password asks for it too; cancelling the question copies
+    // nothing and says nothing more.
+    dialogs->clearShown();
+    for (const bool answer : {false, true}) {
+        chooseFromFileMenu(winControlPanel(), "FileCopyToServer");
+        window = liveWindow<ui::winConnect>();
+        QVERIFY(window);
+        fill(*window, target);
+        if (answer)
+            dialogs->answerNextPasswordWith(testPassword);
+        click(*window, "pshConnect");
+        QCOMPARE(dialogs->passwordPrompts().constLast(), prompt.arg(target));
+    }
+    QCOMPARE(dialogs->passwordPrompts().size(), 4);
+    QCOMPARE(dialogs->shown().size(), 1);
+    QVERIFY2(dialogs->shown().constFirst().startsWith(QLatin1String("Copied 1 rows to postgresql://")),
+             qPrintable(dialogs->shown().constFirst()));
+    QVERIFY(!dialogs->shown().constFirst().contains(testPassword));
+    QVERIFY(!liveWindow<ui::winConnect>());
 }
 
 QUORVANE_TEST_MAIN(TestConnect)
