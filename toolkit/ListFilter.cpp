@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -20,6 +21,9 @@ ListFilter::ListFilter(ListBox* list, const QString& fieldName, const QString& a
     m_field->setPlaceholderText(QStringLiteral("Filter"));
     m_field->setClearButtonEnabled(true);
     m_field->setAccessibleName(accessibleName);
+    // The clear button shows while there is text, and a screen reader reads it as a button of its own.
+    for (QToolButton* clear : m_field->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Clear ") + accessibleName.toLower());
     m_field->installEventFilter(this);
     QString countName = fieldName;
     if (countName.startsWith(QLatin1String("edf")))

@@ -372,6 +372,8 @@ void TestAccessibility::aFiltersCountReadsItsValue()
     QVERIFY(described->textInterface());
     QCOMPARE(described->textInterface()->text(0, described->textInterface()->characterCount()),
              QStringLiteral("1 of 2"));
+    // With text in it, the field shows its clear button, which has a name of its own too.
+    checkNamesOnce(window);
 }
 
 void TestAccessibility::theMachinesWindowsNotesAreTwo()

@@ -9,6 +9,7 @@
 #include "app/Windows.h"
 #include "toolkit/ListBox.h"
 #include "ui/winCheck/winCheck.h"
+#include "ui/winConnect/winConnect.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
@@ -94,7 +95,8 @@ int main(int argc, char** argv)
     file.useInApp();
     for (QWidget* window :
          std::initializer_list<QWidget*>{&winControlPanel(), &winLocationFunction(), &winMachines(), &winPeople(),
-                                         &winSoftware(), &winRestore(), &winCheck(), &winReports()})
+                                         &winSoftware(), &winRestore(), &winCheck(), &winReports(),
+                                         &::winConnect(ui::winConnect::Purpose::Connect)})
         probe(*window);
     return 0;
 }

@@ -10,8 +10,10 @@
 # File menu, changes it behind the application's back, restores the backup, and checks and repairs
 # it; an over-installed product shows its mark, and the Licences report is previewed and saved as a
 # PDF that pdftotext reads back. Last, it reads every window as a screen reader does (over AT-SPI),
-# and attaches a person and installs a product with the keyboard alone. The file is checked with the
-# sqlite3 tool after each step, and a PNG screenshot of every window goes to screenshots/.
+# and attaches a person and installs a product with the keyboard alone. Then it copies the inventory
+# to a throwaway PostgreSQL server, connects to it from the File menu, edits a machine there, and
+# sees a machine another client adds appear in its list. The file is checked with the sqlite3 tool
+# after each step (the server with psql), and a PNG screenshot of every window goes to screenshots/.
 #
 #   tests/desktop/run.sh path/to/quorvane path/to/layout_probe
 set -euo pipefail
@@ -28,8 +30,10 @@ shots="$root/screenshots"
 mkdir -p "$shots"
 work=$(mktemp -d)
 pids=()
+server=""
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    [[ -z "$server" ]] || "$root/scripts/test-server.sh" stop "$server" || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -378,6 +382,42 @@ expect_sql "SELECT SeatsAvailable FROM Software WHERE ID_Software = 1" "0" "the 
 shot "$machines" machines-keyboard
 keys alt+s # Save
 dismiss_message "saving the machine edited by keyboard"
+
+echo "== a server inventory: connected from the File menu, a machine edited, another user's change seen"
+# A throwaway PostgreSQL cluster of this run's own, holding a copy of the inventory.
+server="$work/server"
+"$root/scripts/test-server.sh" start "$server" || fail "the test server did not start"
+admin_url=$(cat "$server/url")
+psql -X -q -d "$admin_url" -c "CREATE DATABASE desk" || fail "the server database was not made"
+url=${admin_url/\/postgres\?//desk?}
+server_sql() {
+    psql -X -q -A -t -d "$url" -c "$1"
+}
+"$work/quorvane" copy "$database" "$url" >/dev/null || fail "quorvane copy did not copy the inventory to the server"
+file_menu 1
+connect=$(wait_window "Connect to Server" 10) || fail "the Connect to Server window did not open"
+/usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "Connect to Server" || fail "the accessibility walk found faults in Connect to Server"
+fill "$connect" winConnect edfConnectionString "$url"
+shot "$connect" connect
+click "$connect" winConnect pshConnect
+wait_gone "Connect to Server" 10 || fail "connecting to the server failed"
+[[ $(server_sql "SELECT count(*) > 0 FROM pg_stat_activity WHERE datname = 'desk' AND application_name = 'Quorvane'") == t ]] ||
+    fail "the application is not connected to the server"
+fill "$machines" winMachines edfMachineFilter "ws-0001"
+click_first_row "$machines" winMachines lbMachineList
+click "$machines" winMachines pshEditMachine
+fill "$machines" winMachines edfModel "Edited on the server"
+click "$machines" winMachines pshSave
+dismiss_message "saving a machine on the server"
+[[ $(server_sql "SELECT model FROM machines WHERE machinename = 'WS-0001'") == "Edited on the server" ]] ||
+    fail "the machine edited on the server was not saved there"
+# Another user adds a machine with their own Quorvane; the open list shows it within a second or so.
+fill "$machines" winMachines edfMachineFilter "ws-01"
+printf 'Machine Name,Model\nWS-0100,Added by a colleague\n' >"$work/colleague.csv"
+"$work/quorvane" import machines "$url" "$work/colleague.csv" >/dev/null || fail "the second client's import failed"
+/usr/bin/python3 "$root/tests/desktop/wait_row.py" Quorvane Machines WS-0100 5 ||
+    fail "the machine another user added did not appear in the Machines list"
+shot "$machines" machines-server
 
 echo "== Ctrl+Q quits"
 xdotool windowactivate --sync "$panel"
