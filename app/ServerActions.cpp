@@ -65,6 +65,9 @@ bool App::copyInventoryTo(const QString& target)
         dialogs.showMessage(result.error);
         return false;
     }
-    dialogs.showMessage(QStringLiteral("Copied %1 rows to %2.").arg(result.rows).arg(shownLocation(target)));
+    dialogs.showMessage(
+        QStringLiteral("Copied %1 %2 to %3.")
+            .arg(result.rows)
+            .arg(result.rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"), shownLocation(target)));
     return true;
 }

@@ -29,7 +29,9 @@ int copyCommand(const Context& context)
         printError(QStringLiteral("%1 was not copied to %2: %3").arg(source, target, copied.error));
         return exitProblems;
     }
-    print(QStringLiteral("Copied %1 rows from %2 to %3").arg(copied.rows).arg(source, target));
+    print(QStringLiteral("Copied %1 %2 from %3 to %4")
+              .arg(copied.rows)
+              .arg(copied.rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"), source, target));
     return exitOk;
 }
 

@@ -518,7 +518,7 @@ void TestConnect::aServerThatWantsAPasswordIsAskedForIt()
     }
     QCOMPARE(dialogs->passwordPrompts().size(), 4);
     QCOMPARE(dialogs->shown().size(), 1);
-    QVERIFY2(dialogs->shown().constFirst().startsWith(QLatin1String("Copied 1 rows to postgresql://")),
+    QVERIFY2(dialogs->shown().constFirst().startsWith(QLatin1String("Copied 1 row to postgresql://")),
              qPrintable(dialogs->shown().constFirst()));
     QVERIFY(!dialogs->shown().constFirst().contains(testPassword));
     QVERIFY(!liveWindow<ui::winConnect>());
