@@ -77,6 +77,17 @@ struct OtherUser
     bool opened = false;
 };
 
+// The tests' cluster, as a user types it into the dialog: it listens on a socket folder, which its
+// URL names as the host parameter.
+void fillServerFields(QWidget& window, const QString& database, const QString& user)
+{
+    const QUrlQuery serverQuery{QUrl(testServerUrl())};
+    typeInto(window, "edfHost", serverQuery.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded));
+    typeInto(window, "edfPort", serverQuery.queryItemValue(QStringLiteral("port")));
+    typeInto(window, "edfDatabase", database);
+    typeInto(window, "edfUser", user);
+}
+
 } // namespace
 
 void TestConnect::urlFromTheFields_data()
@@ -229,17 +240,11 @@ void TestConnect::urlFromTheFields()
 
 void TestConnect::connectThroughTheDialog(const QString& database, const QString& answer, ScriptedDialogs& dialogs)
 {
-    // The tests' cluster listens on a socket folder; its URL names it as the host parameter.
-    const QUrl server(testServerUrl());
-    const QUrlQuery serverQuery(server);
     chooseFromFileMenu(winControlPanel(), "FileConnectToServer");
     ui::winConnect* window = liveWindow<ui::winConnect>();
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Connect to Server"));
-    typeInto(*window, "edfHost", serverQuery.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded));
-    typeInto(*window, "edfPort", serverQuery.queryItemValue(QStringLiteral("port")));
-    typeInto(*window, "edfDatabase", database);
-    typeInto(*window, "edfUser", server.userName());
+    fillServerFields(*window, database, QUrl(testServerUrl()).userName());
     if (!answer.isEmpty())
         dialogs.answerNextWith(answer);
     click(*window, "pshConnect");
@@ -463,14 +468,7 @@ void TestConnect::aServerThatWantsAPasswordIsAskedForIt()
         OtherUser admin(testServerUrl());
         admin.db.execute(QStringLiteral("DROP ROLE IF EXISTS quorvane_password"));
     });
-    const QUrl server(testServerUrl());
-    const QUrlQuery serverQuery(server);
-    const auto fill = [&](ui::winConnect& window, const QString& database) {
-        typeInto(window, "edfHost", serverQuery.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded));
-        typeInto(window, "edfPort", serverQuery.queryItemValue(QStringLiteral("port")));
-        typeInto(window, "edfDatabase", database);
-        typeInto(window, "edfUser", QStringLiteral("quorvane_password"));
-    };
+    const QString user = QStringLiteral("quorvane_password");
     const QString prompt = QStringLiteral("Password for %1 on this computer:");
 
     // A wrong password is refused with the server's reason, and the dialog stays for another try.
@@ -478,7 +476,7 @@ void TestConnect::aServerThatWantsAPasswordIsAskedForIt()
     chooseFromFileMenu(winControlPanel(), "FileConnectToServer");
     ui::winConnect* window = liveWindow<ui::winConnect>();
     QVERIFY(window);
-    fill(*window, name);
+    fillServerFields(*window, name, user);
     dialogs->answerNextPasswordWith(QStringLiteral("wrong"));
     click(*window, "pshConnect");
     QCOMPARE(dialogs->passwordPrompts(), QStringList{prompt.arg(name)});
@@ -510,7 +508,7 @@ void TestConnect::aServerThatWantsAPasswordIsAskedForIt()
         chooseFromFileMenu(winControlPanel(), "FileCopyToServer");
         window = liveWindow<ui::winConnect>();
         QVERIFY(window);
-        fill(*window, target);
+        fillServerFields(*window, target, user);
         if (answer)
             dialogs->answerNextPasswordWith(testPassword);
         click(*window, "pshConnect");
