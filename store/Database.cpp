@@ -260,8 +260,16 @@ public:
             m_insert.bind(static_cast<int>(i), QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
         }
         m_insert.execute();
+        m_failed = m_failed || m_db.error();
     }
-    void finish() override { m_db.clearError(); }
+    // Every row is written when added; a row that failed keeps the writer failed.
+    void finish() override
+    {
+        if (m_failed)
+            m_db.setError(StoreError::Error, QStringLiteral("A row could not be written."));
+        else
+            m_db.clearError();
+    }
 
 private:
     static QString statement(const QString& table, const QStringList& columns, const std::vector<bool>& links)
@@ -280,6 +288,7 @@ private:
     Database& m_db;
     PreparedStatement m_insert;
     qsizetype m_width;
+    bool m_failed = false;
 };
 
 } // namespace
