@@ -29,6 +29,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -187,7 +188,8 @@ void rawCopy(sqlite3* file, PGconn* server)
     exec(server, "COMMIT");
 }
 
-// The Machines window's list read with libpq, every cell copied out.
+// The Machines window's list read with libpq, every cell kept: packed into one buffer with its end
+// offset, the least any list that holds its rows must do.
 size_t rawList(PGconn* server)
 {
     const Result rows(PQexec(server, "SELECT id_machine, machinename, model, osversion, ram, hd, processor "
@@ -195,14 +197,18 @@ size_t rawList(PGconn* server)
                       &PQclear);
     if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK)
         qFatal("raw list: %s", PQerrorMessage(server));
-    std::vector<std::string> cells;
     const int count = PQntuples(rows.get());
     const int columns = PQnfields(rows.get());
-    cells.reserve(size_t(count) * size_t(columns));
-    for (int row = 0; row < count; ++row)
-        for (int column = 0; column < columns; ++column)
-            cells.emplace_back(PQgetvalue(rows.get(), row, column), size_t(PQgetlength(rows.get(), row, column)));
-    return cells.size();
+    std::string bytes;
+    std::vector<std::uint32_t> ends;
+    ends.reserve(size_t(count) * size_t(columns));
+    for (int row = 0; row < count; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            bytes.append(PQgetvalue(rows.get(), row, column), size_t(PQgetlength(rows.get(), row, column)));
+            ends.push_back(std::uint32_t(bytes.size()));
+        }
+    }
+    return ends.size() + bytes.size();
 }
 
 double median(std::vector<double> times)
