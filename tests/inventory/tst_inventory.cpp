@@ -4,6 +4,7 @@
 
 #include "inventory/Backups.h"
 #include "inventory/Check.h"
+#include "inventory/DataFolders.h"
 #include "inventory/StreamingFiles.h"
 #include "inventory/WholeNumber.h"
 #include "store/Database.h"
@@ -11,10 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -80,10 +85,12 @@ private slots:
     void wholeNumbers();
 
     void backupWhileAnotherConnectionHoldsAWriteTransaction();
-    void backupStaysConsistentWhenTheFileChangesMidway();
+    void writerWaitsForABackupInProgress();
     void backupOfAnInventoryInWalMode();
     void readingAheadSeesWhatOthersChangedBetweenReads();
     void backupsAreForTheOwnerOnly();
+    void foldersAreForTheOwnerOnly();
+    void staleBackupPartsAreRemoved();
     void backupNamesKeepInventoriesApart();
     void retentionRemovesOnlyAutomaticBackupsBeyondFourteen();
     void automaticBackupOnlyWhenNoneFromTheLastDay();
@@ -167,33 +174,41 @@ void TestInventory::backupWhileAnotherConnectionHoldsAWriteTransaction()
              QStringLiteral("committed"));
 }
 
-void TestInventory::backupStaysConsistentWhenTheFileChangesMidway()
+void TestInventory::writerWaitsForABackupInProgress()
 {
     init();
     TempDatabase file;
     // Big enough for several chunks of the copy.
     file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
                              "INSERT INTO Machines (MachineName, Notes) SELECT 'm' || i, hex(randomblob(400)) FROM n"));
-    Other writer(file.path());
+    // Another program that gives up after a tenth of a second instead of the usual half minute.
+    sqlite3* writer = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(file.path()).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(writer, &sqlite3_close);
+    sqlite3_busy_timeout(writer, 100);
+    const char* change = "DELETE FROM Machines WHERE rowid % 2 = 0; INSERT INTO Machines (MachineName) VALUES ('late')";
     int reports = 0;
+    int refused = SQLITE_OK;
     const Backups::Outcome outcome =
         Backups::make(file.path(), folder(), Backups::Kind::UserMade, [&](qint64 done, qint64 total) {
             if (++reports == 1) {
-                // Another program changes the file between two chunks of the copy.
+                // The change comes between two chunks of the copy: it must wait for the copy to end.
                 [&] { QVERIFY(done < total); }();
-                writer.db.execute(QStringLiteral("DELETE FROM Machines WHERE rowid % 2 = 0"));
-                writer.db.execute(QStringLiteral("INSERT INTO Machines (MachineName) VALUES ('late')"));
+                refused = sqlite3_exec(writer, change, nullptr, nullptr, nullptr);
             }
             return true;
         });
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
-    QVERIFY(reports > 2);
+    QVERIFY(reports >= 2);
+    QCOMPARE(refused, SQLITE_BUSY);
     QCOMPARE(quickCheck(outcome.path), QStringLiteral("ok"));
-    // The copy started again and holds the file as it stood after the change.
+    // The backup holds the file as it stood when the backup began, and the writer gets its turn after.
     Other backup(outcome.path);
-    QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("3001"));
-    QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines WHERE MachineName = 'late'")),
-             QStringLiteral("1"));
+    QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("6000"));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    QCOMPARE(sqlite3_exec(writer, change, nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(Other(file.path()).value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("3001"));
 }
 
 void TestInventory::backupOfAnInventoryInWalMode()
@@ -250,6 +265,56 @@ void TestInventory::backupsAreForTheOwnerOnly()
     QVERIFY(user.ok && automatic.ok);
     QCOMPARE(fileMode(user.path), 0600);
     QCOMPARE(fileMode(automatic.path), 0600);
+}
+
+void TestInventory::foldersAreForTheOwnerOnly()
+{
+    init();
+    const mode_t previous = ::umask(022);
+    // A portable copy whose DataFiles an earlier version made readable by all.
+    const QString application = folder() + QStringLiteral("/portable");
+    QVERIFY(QDir().mkpath(application + QStringLiteral("/DataFiles")));
+    ::chmod(QFile::encodeName(application + QStringLiteral("/DataFiles")).constData(), 0755);
+    DataFolders::prepare(application);
+    // Backups into a folder of which nothing exists yet.
+    TempDatabase file;
+    const QString nested = folder() + QStringLiteral("/a/b/DatabaseBackups");
+    const Backups::Outcome outcome = Backups::make(file.path(), nested, Backups::Kind::UserMade);
+    ::umask(previous);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(DataFolders::dataFiles(application), application + QStringLiteral("/DataFiles"));
+    for (const QString& made :
+         {application + QStringLiteral("/DataFiles"), DataFolders::databaseBackups(application),
+          folder() + QStringLiteral("/a"), folder() + QStringLiteral("/a/b"), nested})
+        QVERIFY2(fileMode(made) == 0700, qPrintable(QStringLiteral("%1 is %2").arg(made).arg(fileMode(made), 0, 8)));
+}
+
+void TestInventory::staleBackupPartsAreRemoved()
+{
+    init();
+    auto part = [this](const QString& name, int secondsOld) {
+        QFile file(QDir(folder()).filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write("half a backup") < 0 || !file.flush())
+            qFatal("cannot write %s", qPrintable(name));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsOld), QFileDevice::FileModificationTime);
+        return file.fileName();
+    };
+    const QString killed = part(QStringLiteral("test 2026-01-01 000000.sqlite.part"), 3600);
+    const QString justBegun = part(QStringLiteral("test 2026-01-01 000001.sqlite.part"), 0);
+    // A slow backup of another process, still being written.
+    const QString inProgress = part(QStringLiteral("test 2026-01-01 000002.sqlite.part"), 3600);
+    const int held = ::open(QFile::encodeName(inProgress).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+
+    TempDatabase file;
+    const Backups::Outcome outcome = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    ::close(held);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY(!QFileInfo::exists(killed));
+    QVERIFY(QFileInfo::exists(justBegun));
+    QVERIFY(QFileInfo::exists(inProgress));
+    QVERIFY(!QFileInfo::exists(outcome.path + QStringLiteral(".part")));
 }
 
 void TestInventory::backupNamesKeepInventoriesApart()
