@@ -2,11 +2,11 @@
 #include "inventory/Transfer.h"
 
 #include "inventory/Csv.h"
+#include "inventory/WholeFile.h"
 #include "store/Database.h"
 #include "store/EachRow.h"
 
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -175,12 +175,7 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords)
 
 QString writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool holdsPasswords)
 {
-    QSaveFile out(path);
-    const bool opened = out.open(QIODevice::WriteOnly) &&
-                        (!holdsPasswords || out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    if (!opened || (bom && out.write(Csv::utf8Bom()) < 0) || out.write(csv) < 0 || !out.commit())
-        return out.errorString();
-    return {};
+    return WholeFile::write(path, {bom ? QByteArrayView(Csv::utf8Bom()) : QByteArrayView(), csv}, holdsPasswords);
 }
 
 bool existingFromText(const QString& text, Existing& existing)

@@ -67,6 +67,8 @@ private slots:
 
     void exportsEveryTableWithItsColumnNames();
     void passwordsStayOutUnlessAsked();
+    void aFileIsWrittenWholeOrNotAtAll();
+    void anInventoryIsNeverWrittenOver();
 
     void headingsMatchColumnNamesAndCaptions();
     void headingsThatMatchNothingRefuseTheFile();
@@ -427,6 +429,45 @@ void TestTransfer::rejectedRowsNameTheirLinesAndNothingIsWritten()
     QVERIFY2(again.ok, qPrintable(again.error));
     QCOMPARE(file.column(QStringLiteral("SELECT UserName || '|' || AdminPrivs || '|' || Notes FROM People")),
              (QStringList{"ada|True|two\r\nlines", "cy|False|x", "di|True|"}));
+}
+
+void TestTransfer::aFileIsWrittenWholeOrNotAtAll()
+{
+    SmallDisk disk(64);
+    if (!disk.ok())
+        QSKIP("a small file system cannot be mounted here (it takes the root user)");
+    const QByteArray old = "MachineName\r\n" + QByteArray(40 * 1024, 'o') + "\r\n";
+    QVERIFY(disk.put(QStringLiteral("exp.csv"), old));
+    const QString path = QDir(disk.path()).filePath(QStringLiteral("exp.csv"));
+    auto contents = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Far more than fits: the old file stays, and nothing else is left behind.
+    const QByteArray big = "MachineName\r\n" + QByteArray(200 * 1024, 'n') + "\r\n";
+    for (const bool bom : {false, true}) {
+        QCOMPARE(Transfer::writeCsvFile(path, big, bom, false), QStringLiteral("No space left on device"));
+        QCOMPARE(contents(), old);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"exp.csv"});
+    }
+    // What fits replaces it.
+    const QByteArray small = "MachineName\r\nws-01\r\n";
+    QCOMPARE(Transfer::writeCsvFile(path, small, true, false), QString());
+    QCOMPARE(contents(), Csv::utf8Bom() + small);
+}
+
+void TestTransfer::anInventoryIsNeverWrittenOver()
+{
+    TempDatabase file;
+    addMachine(file);
+    QFile inventory(file.path());
+    QVERIFY(inventory.open(QIODevice::ReadOnly));
+    const QByteArray before = inventory.readAll();
+    inventory.close();
+    QCOMPARE(Transfer::writeCsvFile(file.path(), "MachineName\r\nws-01\r\n", false, false),
+             QStringLiteral("it is an inventory (an SQLite database), which is never written over"));
+    QVERIFY(inventory.open(QIODevice::ReadOnly));
+    QCOMPARE(inventory.readAll(), before);
 }
 
 void TestTransfer::dryRunWritesNothing()
