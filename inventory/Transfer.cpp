@@ -193,11 +193,15 @@ bool existingFromText(const QString& text, Existing& existing)
 
 QString TablePlan::counts() const
 {
-    return QStringLiteral("%1 new, %2 updated, %3 skipped, %4 rejected")
-        .arg(added)
-        .arg(updated)
-        .arg(skipped)
-        .arg(rejected.size());
+    QString text = QStringLiteral("%1 new, %2 updated, %3 skipped, %4 rejected")
+                       .arg(added)
+                       .arg(updated)
+                       .arg(skipped)
+                       .arg(rejected.size());
+    if (blankLines > 0)
+        text += blankLines == 1 ? QStringLiteral(", 1 blank line skipped")
+                                : QStringLiteral(", %1 blank lines skipped").arg(blankLines);
+    return text;
 }
 
 QStringList TablePlan::mappingLines() const

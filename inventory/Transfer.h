@@ -86,9 +86,10 @@ struct TablePlan
     int added = 0;
     int updated = 0;
     int skipped = 0;
+    int blankLines = 0; // empty lines and lines of delimiters only, skipped
     QList<Rejected> rejected;
 
-    // "3 new, 1 updated, 2 skipped, 1 rejected"
+    // "3 new, 1 updated, 2 skipped, 1 rejected", and ", 2 blank lines skipped" when there are any
     QString counts() const;
     // "Machine Name -> MachineName", one a heading, with the ignored ones said so.
     QStringList mappingLines() const;

@@ -334,7 +334,7 @@ void TestCli::reportPrintsAndWritesPdfAndCsv()
     QVERIFY(csvFile.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csvFile.readAll()),
              QStringLiteral("ID,Product,Seats,Installed,Stored Remaining,Counted Remaining,Status\r\n"
-                            "%1,Office,1,2,-1,-1,Over-installed\r\n")
+                            "%1,Office,1,2,'-1,'-1,Over-installed\r\n")
                  .arg(office));
     QFile pdfFile(pdf);
     QVERIFY(pdfFile.open(QIODevice::ReadOnly));
@@ -498,10 +498,14 @@ void TestCli::importExitCodes_data()
                                                                "2 new, 0 updated, 0 skipped") +
                                            "Imported, after a backup to BACKUP\n"
                                     << "" << 3;
-    const QByteArray bad = "Machine Name,Serial Number\nws-02,SN2\n,\n";
-    const QString rejected = QStringLiteral("INPUT into machines: 1 new, 0 updated, 0 skipped, 1 rejected\n"
-                                            "  \"Machine Name\" -> MachineName\n  \"Serial Number\" -> SerialNumber\n"
-                                            "  Rejected line 3: a machine needs a MachineName or a SerialNumber\n");
+    // A row of delimiters only is a blank line; a row without a name or serial number but with a model is
+    // rejected.
+    const QByteArray bad = "Machine Name,Serial Number,Model\nws-02,SN2,\n,,\n,,M9\n";
+    const QString rejected =
+        QStringLiteral("INPUT into machines: 1 new, 0 updated, 0 skipped, 1 rejected, 1 blank line skipped\n"
+                       "  \"Machine Name\" -> MachineName\n  \"Serial Number\" -> SerialNumber\n"
+                       "  \"Model\" -> Model\n"
+                       "  Rejected line 4: a machine needs a MachineName or a SerialNumber\n");
     QTest::newRow("rejected rows") << bad << QStringList{} << 1 << rejected
                                    << "quorvane: nothing was imported: 1 rows were rejected, so nothing was imported."
                                    << 1;
