@@ -44,8 +44,9 @@ struct Exported
 // Every row of one table, in key order. Passwords are left empty unless `withPasswords`.
 Exported exportTable(Database& db, const QString& name, bool withPasswords);
 
-// Writes CSV text to `path` whole or not at all, after a UTF-8 byte-order mark when `bom`. A file that
-// holds passwords is readable by its owner only, like the inventory. Returns why it failed, or nothing.
+// Writes CSV text to `path` whole or not at all, after a UTF-8 byte-order mark when `bom`; a file there
+// before stays as it was when writing fails, and an inventory is never written over. A file that holds
+// passwords is readable by its owner only, like the inventory. Returns why it failed, or nothing.
 QString writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool holdsPasswords);
 
 // ---- Import
