@@ -50,6 +50,9 @@ private slots:
     void reportThatCannotBeMade_data();
     void reportThatCannotBeMade();
     void exportWritesStandardOutputOrAFile();
+    void aFullDiskLeavesTheOldFile_data();
+    void aFullDiskLeavesTheOldFile();
+    void exportNeverWritesOverAnInventory();
     void importExitCodes_data();
     void importExitCodes();
     void exportThenImportIntoANewInventory();
@@ -331,7 +334,7 @@ void TestCli::reportPrintsAndWritesPdfAndCsv()
     QVERIFY(csvFile.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csvFile.readAll()),
              QStringLiteral("ID,Product,Seats,Installed,Stored Remaining,Counted Remaining,Status\r\n"
-                            "%1,Office,1,2,-1,-1,Over-installed\r\n")
+                            "%1,Office,1,2,'-1,'-1,Over-installed\r\n")
                  .arg(office));
     QFile pdfFile(pdf);
     QVERIFY(pdfFile.open(QIODevice::ReadOnly));
@@ -359,7 +362,7 @@ void TestCli::reportThatCannotBeMade_data()
     QTest::newRow("a sheet as CSV") << QStringList{"report", "machine", "MACHINE", "FILE", "--csv", "out.csv"} << 2
                                     << "quorvane: the machine report is a sheet, not a table: it has no CSV form";
     QTest::newRow("a PDF nowhere") << QStringList{"report", "locations", "FILE", "--pdf", "no/such/folder/x.pdf"} << 1
-                                   << "quorvane: no/such/folder/x.pdf could not be written";
+                                   << "quorvane: no/such/folder/x.pdf could not be written: No such file or directory";
     QTest::newRow("no inventory") << QStringList{"report", "licences", "missing.sqlite"} << 2 << "";
 }
 
@@ -418,6 +421,63 @@ void TestCli::exportWritesStandardOutputOrAFile()
     QCOMPARE(int(info.st_mode & 0777), 0600);
 }
 
+void TestCli::aFullDiskLeavesTheOldFile_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // FILE stands for the inventory, OUT for the file written
+    QTest::newRow("export") << QStringList{"export", "machines", "FILE", "--output", "OUT"};
+    QTest::newRow("report as CSV") << QStringList{"report", "licences", "FILE", "--csv", "OUT"};
+    QTest::newRow("report as PDF") << QStringList{"report", "licences", "FILE", "--pdf", "OUT"};
+}
+
+void TestCli::aFullDiskLeavesTheOldFile()
+{
+    QFETCH(QStringList, arguments);
+    SmallDisk disk(64);
+    if (!disk.ok())
+        QSKIP("a small file system cannot be mounted here (it takes the root user)");
+    // 56 KiB of 64 are taken by the old file: no export or report of this inventory fits beside it.
+    const QByteArray old(56 * 1024, 'o');
+    QVERIFY(disk.put(QStringLiteral("old"), old));
+    TempDatabase file;
+    file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                             "INSERT INTO Machines (MachineName, Notes) SELECT 'ws-' || i, "
+                             "'a note long enough to fill the disk a little sooner' FROM n"));
+    file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                             "INSERT INTO Software (Product, Seats, SeatsAvailable) SELECT "
+                             "'A product with a name long enough to fill the disk ' || i, 2, 2 FROM n"));
+    const QString out = QDir(disk.path()).filePath(QStringLiteral("old"));
+    arguments.replaceInStrings(QStringLiteral("FILE"), file.path());
+    arguments.replaceInStrings(QStringLiteral("OUT"), out);
+    const Run result = run(arguments);
+    QCOMPARE(result.err, QStringLiteral("quorvane: %1 could not be written: No space left on device").arg(out));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.exitCode, 1);
+    QFile kept(out);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll() == old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"old"});
+}
+
+void TestCli::exportNeverWritesOverAnInventory()
+{
+    TempDatabase file;
+    addMachine(file);
+    TempDatabase other;
+    QFile target(other.path());
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    const QByteArray before = target.readAll();
+    target.close();
+    const Run result = run(
+        {QStringLiteral("export"), QStringLiteral("machines"), file.path(), QStringLiteral("--output"), other.path()});
+    QCOMPARE(result.err, QStringLiteral("quorvane: %1 could not be written: it is an inventory (an SQLite database), "
+                                        "which is never written over")
+                             .arg(other.path()));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QVERIFY(target.readAll() == before);
+}
+
 void TestCli::importExitCodes_data()
 {
     QTest::addColumn<QByteArray>("csv"); // empty: no such file
@@ -438,10 +498,14 @@ void TestCli::importExitCodes_data()
                                                                "2 new, 0 updated, 0 skipped") +
                                            "Imported, after a backup to BACKUP\n"
                                     << "" << 3;
-    const QByteArray bad = "Machine Name,Serial Number\nws-02,SN2\n,\n";
-    const QString rejected = QStringLiteral("INPUT into machines: 1 new, 0 updated, 0 skipped, 1 rejected\n"
-                                            "  \"Machine Name\" -> MachineName\n  \"Serial Number\" -> SerialNumber\n"
-                                            "  Rejected line 3: a machine needs a MachineName or a SerialNumber\n");
+    // A row of delimiters only is a blank line; a row without a name or serial number but with a model is
+    // rejected.
+    const QByteArray bad = "Machine Name,Serial Number,Model\nws-02,SN2,\n,,\n,,M9\n";
+    const QString rejected =
+        QStringLiteral("INPUT into machines: 1 new, 0 updated, 0 skipped, 1 rejected, 1 blank line skipped\n"
+                       "  \"Machine Name\" -> MachineName\n  \"Serial Number\" -> SerialNumber\n"
+                       "  \"Model\" -> Model\n"
+                       "  Rejected line 4: a machine needs a MachineName or a SerialNumber\n");
     QTest::newRow("rejected rows") << bad << QStringList{} << 1 << rejected
                                    << "quorvane: nothing was imported: 1 rows were rejected, so nothing was imported."
                                    << 1;

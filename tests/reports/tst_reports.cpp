@@ -5,6 +5,7 @@
 #include "reports/ReportLayout.h"
 #include "reports/Reports.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -24,6 +25,7 @@ private slots:
     void csvQuotesWhatNeedsIt();
     void pdfCarriesTitleInventoryDateAndPageNumbers();
     void writingStopsWhenProgressSaysSo();
+    void aFullDiskLeavesTheOldPdf();
 
 private:
     std::unique_ptr<TempDatabase> m_file;
@@ -207,7 +209,29 @@ void TestReports::writingStopsWhenProgressSaysSo()
     const QString nowhere = m_file->folder() + QStringLiteral("/no/such/folder/x.pdf");
     QCOMPARE(
         Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), nowhere),
-        QStringLiteral("%1 could not be written").arg(nowhere));
+        QStringLiteral("%1 could not be written: No such file or directory").arg(nowhere));
+}
+
+void TestReports::aFullDiskLeavesTheOldPdf()
+{
+    SmallDisk disk(64);
+    if (!disk.ok())
+        QSKIP("a small file system cannot be mounted here (it takes the root user)");
+    const QByteArray old = "%PDF-1.4 the old report" + QByteArray(60 * 1024, ' ');
+    QVERIFY(disk.put(QStringLiteral("licences.pdf"), old));
+    const QString pdf = QDir(disk.path()).filePath(QStringLiteral("licences.pdf"));
+    QCOMPARE(Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), pdf),
+             QStringLiteral("%1 could not be written: No space left on device").arg(pdf));
+    QFile kept(pdf);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll() == old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"licences.pdf"});
+    // An inventory is not written over by a report either.
+    QCOMPARE(Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31),
+                               m_file->path()),
+             QStringLiteral("%1 could not be written: it is an inventory (an SQLite database), which is never "
+                            "written over")
+                 .arg(m_file->path()));
 }
 
 QUORVANE_TEST_MAIN(TestReports)
