@@ -91,11 +91,15 @@ struct Parsed
 struct Named
 {
     Ref first = 0;
+    Ref second = 0;
     int count = 0;
     void add(Ref key)
     {
-        if (count++ == 0)
+        if (count == 0)
             first = key;
+        else if (count == 1)
+            second = key;
+        ++count;
     }
 };
 
@@ -329,7 +333,12 @@ std::optional<QString> Importer::record(const Table& table, const Values& values
             // Which of two machines of one name a row means, the row does not say.
             const Named named = m_known.machinesByName.value(name);
             if (named.count > 1 && m_existing == Existing::Update)
-                return QStringLiteral("%1 machines are named \"%2\"").arg(named.count).arg(name);
+                return QStringLiteral("%1 machines are named \"%2\" (ID_Machine %3 and %4%5)")
+                    .arg(named.count)
+                    .arg(name)
+                    .arg(named.first)
+                    .arg(named.second)
+                    .arg(named.count > 2 ? QStringLiteral(" among others") : QString());
             match = named.first;
         }
     } else if (people) {

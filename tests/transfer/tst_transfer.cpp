@@ -496,7 +496,9 @@ void TestTransfer::updateByANameTwoMachinesShareIsRefused()
     const Transfer::TablePlan& plan = outcome.plan.tables.constFirst();
     QCOMPARE(plan.rejected.size(), 1);
     QCOMPARE(plan.rejected.constFirst().line, 2);
-    QCOMPARE(plan.rejected.constFirst().reason, QStringLiteral("2 machines are named \"twin\""));
+    const QStringList keys = file.column(QStringLiteral("SELECT ID_Machine FROM Machines ORDER BY ID_Machine"));
+    QCOMPARE(plan.rejected.constFirst().reason,
+             QStringLiteral("2 machines are named \"twin\" (ID_Machine %1 and %2)").arg(keys.at(0), keys.at(1)));
     QCOMPARE(file.column(QStringLiteral("SELECT Model FROM Machines ORDER BY ID_Machine")),
              (QStringList{"first", "second"}));
 }
