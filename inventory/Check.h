@@ -25,15 +25,22 @@ struct SeatDrift
     QString key;
     QString product;
     QString seatsAvailable; // as stored
-    qint64 expected = 0;    // Seats minus installations
+    QString expected;       // Seats minus installations, as plain decimal text
 };
 
 struct OverInstalled
 {
     QString key;
     QString product;
-    qint64 seats = 0;
+    QString seats; // as plain decimal text, however long
     qint64 installations = 0;
+};
+
+struct SeatsNotANumber
+{
+    QString key;
+    QString product;
+    QString seats; // as stored
 };
 
 struct Duplicate
@@ -51,6 +58,7 @@ struct Report
     QList<OrphanRow> orphans;
     QList<SeatDrift> drifted;
     QList<OverInstalled> overInstalled;
+    QList<SeatsNotANumber> seatsNotANumber;
     QList<Duplicate> duplicates;
 
     bool sound() const { return integrity == QStringList{QStringLiteral("ok")}; }

@@ -247,6 +247,7 @@ void TestCli::checkOfASoundInventoryExitsZero()
                                         "Link rows whose machine, person or product no longer exists: none\n"
                                         "Seats available that differ from Seats minus installations: none\n"
                                         "Products with more installations than seats: none\n"
+                                        "Products whose Seats is not a number: none\n"
                                         "Duplicate locations and functions: none\n"
                                         "No problems found.\n"));
 }
@@ -283,6 +284,7 @@ void TestCli::repairOfRepairableProblemsExitsZero()
                                               "Link rows whose machine, person or product no longer exists: none\n"
                                               "Seats available that differ from Seats minus installations: none\n"
                                               "Products with more installations than seats: none\n"
+                                              "Products whose Seats is not a number: none\n"
                                               "Duplicate locations and functions: none\n"
                                               "No problems found.\n")));
     QCOMPARE(file.count(QStringLiteral("Email")), 0);
