@@ -169,7 +169,10 @@ QStringList Report::lines() const
         for (const QString& item : items)
             out.append(QStringLiteral("  - ") + item);
     };
-    if (sound())
+    if (!integrityChecked)
+        out.append(QStringLiteral("Server inventory: its rows were checked for the links, seats and names below; "
+                                  "the server keeps its own storage sound"));
+    else if (sound())
         out.append(QStringLiteral("SQLite integrity check: ok"));
     else
         section(QStringLiteral("SQLite integrity check"), integrity);
@@ -221,13 +224,17 @@ Report run(Database& db)
         report.error = QStringLiteral("No inventory is open.");
         return report;
     }
-    auto rows = db.select(QStringLiteral("PRAGMA integrity_check"));
-    if (!rows) {
-        report.error = failure(db);
-        return report;
+    // Only a file has SQLite's storage to check; a server answers for its own.
+    report.integrityChecked = db.handle() != nullptr;
+    if (report.integrityChecked) {
+        auto rows = db.select(QStringLiteral("PRAGMA integrity_check"));
+        if (!rows) {
+            report.error = failure(db);
+            return report;
+        }
+        for (; !rows->eof(); rows->moveNext())
+            report.integrity.append(rows->fieldAt(1));
     }
-    for (; !rows->eof(); rows->moveNext())
-        report.integrity.append(rows->fieldAt(1));
     if (!findOrphans(db, report) || !findSeatProblems(db, report) || !findDuplicates(db, report))
         return report;
     report.ran = true;

@@ -8,7 +8,7 @@
 
 class Database;
 
-// The inventory check: SQLite's own integrity check, and what can drift in an inventory that no
+// The inventory check: SQLite's own integrity check of a file, and what can drift in an inventory that no
 // constraint guards: link rows whose machine, person or product is gone, seat counts that no longer
 // match the installations, and names entered twice in the location and function lists.
 namespace Check {
@@ -54,6 +54,8 @@ struct Report
 {
     bool ran = false;
     QString error;         // why the check could not run
+    // SQLite's integrity check runs on a file only; a server keeps its own storage sound.
+    bool integrityChecked = false;
     QStringList integrity; // PRAGMA integrity_check's rows; {"ok"} when sound
     QList<OrphanRow> orphans;
     QList<SeatDrift> drifted;
@@ -61,7 +63,7 @@ struct Report
     QList<SeatsNotANumber> seatsNotANumber;
     QList<Duplicate> duplicates;
 
-    bool sound() const { return integrity == QStringList{QStringLiteral("ok")}; }
+    bool sound() const { return !integrityChecked || integrity == QStringList{QStringLiteral("ok")}; }
     int problems() const;
     // What Repair would change.
     int repairable() const { return sound() ? int(orphans.size() + drifted.size()) : 0; }

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/RecentInventories.h"
 #include "app/Windows.h"
+#include "inventory/Check.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/ListBox.h"
@@ -39,6 +40,7 @@ private slots:
     void cancellingTheTablesQuestionConnectsNothing();
     void othersChangesAppearKeepingSelectionAndFilter();
     void othersChangesWaitWhileARecordIsEdited();
+    void checkOfAServerInventorySaysWhatWasChecked();
     void copyItemsAskWhereAndShowProgress();
     void aServerThatWantsAPasswordIsAskedForIt();
 
@@ -398,6 +400,33 @@ void TestConnect::othersChangesWaitWhileARecordIsEdited()
 
     click(machines, "pshCancel");
     QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 2, 1000);
+    dropTestDatabase(name);
+}
+
+// SQLite's integrity check belongs to a file; on a server the check says what it did look at.
+void TestConnect::checkOfAServerInventorySaysWhatWasChecked()
+{
+    const QString name = QStringLiteral("quorvane_connect_check");
+    const QString url = freshTestDatabase(name);
+    QVERIFY(!url.isEmpty());
+    {
+        Database db;
+        db.setFile(url);
+        QVERIFY(db.createOrOpen());
+        for (const QString& statement : db.inventoryStatements()) {
+            db.execute(statement);
+            QVERIFY2(!db.error(), qPrintable(db.errorMessage()));
+        }
+        const Check::Report report = Check::run(db);
+        QVERIFY2(report.ran, qPrintable(report.error));
+        const QStringList lines = report.lines();
+        QCOMPARE(lines.constFirst(),
+                 QStringLiteral("Server inventory: its rows were checked for the links, seats and names below; "
+                                "the server keeps its own storage sound"));
+        QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QLatin1String("SQLite")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines.constLast(), QStringLiteral("No problems found."));
+    }
     dropTestDatabase(name);
 }
 
