@@ -40,6 +40,7 @@ private slots:
     void cancellingTheTablesQuestionConnectsNothing();
     void othersChangesAppearKeepingSelectionAndFilter();
     void othersChangesWaitWhileARecordIsEdited();
+    void othersChangesFollowALostConnection();
     void checkOfAServerInventorySaysWhatWasChecked();
     void copyItemsAskWhereAndShowProgress();
     void aServerThatWantsAPasswordIsAskedForIt();
@@ -400,6 +401,57 @@ void TestConnect::othersChangesWaitWhileARecordIsEdited()
 
     click(machines, "pshCancel");
     QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 2, 1000);
+    dropTestDatabase(name);
+}
+
+// A connection the server dropped (it restarted, say) is made again without the user: the lists catch
+// up with what others changed meanwhile, and while the server refuses, the Control Panel says so.
+void TestConnect::othersChangesFollowALostConnection()
+{
+    const QString name = QStringLiteral("quorvane_connect_lost");
+    const QString url = freshTestDatabase(name);
+    QVERIFY(!url.isEmpty());
+    DialogScript dialogs;
+    connectThroughTheDialog(name, QStringLiteral("Create the inventory tables"), *dialogs);
+    OtherUser other(url);
+    QVERIFY(other.opened);
+    Database admin;
+    admin.setFile(testServerUrl());
+    QVERIFY(admin.createOrOpen());
+    click(winControlPanel(), "bevMachines");
+    ListBox& list = winMachines().machineList();
+    QCOMPARE(list.rowCount(), 0);
+    auto& unreachable = control<QLabel>(winControlPanel(), "lblServerUnreachable");
+    QVERIFY(unreachable.isHidden());
+    // Ends every connection to the inventory but the other user's own.
+    const auto endTheApplicationsConnection = [&other] {
+        other.db.select(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                       "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+        QVERIFY(!other.db.error());
+    };
+    const auto allowConnections = [&admin, &name](bool allowed) {
+        admin.execute(QStringLiteral("UPDATE pg_database SET datallowconn = ? WHERE datname = ?"),
+                      {allowed ? QStringLiteral("true") : QStringLiteral("false"), name});
+        QVERIFY(!admin.error());
+    };
+
+    endTheApplicationsConnection();
+    QVERIFY(!machineNamed(other.db, QStringLiteral("Alpha")).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 1, 3000);
+    QVERIFY(unreachable.isHidden());
+
+    allowConnections(false);
+    endTheApplicationsConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(!unreachable.isHidden(), 3000);
+    QCOMPARE(unreachable.text(), QStringLiteral("The server cannot be reached; trying again."));
+    QVERIFY(!machineNamed(other.db, QStringLiteral("Beta")).isEmpty());
+    allowConnections(true);
+    QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 2, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(unreachable.isHidden(), 1000);
+    // Listening again: the next change arrives as any other.
+    QVERIFY(!machineNamed(other.db, QStringLiteral("Gamma")).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 3, 2000);
+    QVERIFY(dialogs->shown().size() <= 1); // only the tables question, nothing about the connection
     dropTestDatabase(name);
 }
 
