@@ -75,8 +75,8 @@ Report readLicences(Database& db)
     qsizetype over = 0;
     for (const Licences::Product& p : *products) {
         all.rows.append({p.key, p.product, p.seats, QString::number(p.installations), p.seatsAvailable,
-                         p.counted ? QString::number(*p.counted) : QString(), p.status()});
-        over += p.overInstalled() ? 1 : 0;
+                         p.counted.value_or(QString()), p.status()});
+        over += p.flagged() ? 1 : 0;
     }
     all.heading = Licences::summary(products->size(), over);
     report.tables.append(all);

@@ -81,7 +81,8 @@ Run TestCli::run(const QStringList& arguments, const QString& binary, const QStr
     QProcess process;
     // Headless for real: no display of any kind.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    // Nor a runtime folder, which Qt would warn about.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
         environment.remove(QLatin1String(name));
     if (!dataHome.isEmpty())
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
@@ -94,10 +95,8 @@ Run TestCli::run(const QStringList& arguments, const QString& binary, const QStr
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    // Qt may warn about its runtime folder; nothing else belongs on standard error.
-    QStringList errors = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    errors.removeIf([](const QString& line) { return line.startsWith(QLatin1String("QStandardPaths:")); });
-    result.err = errors.join(QLatin1Char('\n'));
+    // Line by line, without blank lines; nothing but the command's own messages belongs there.
+    result.err = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char('\n'));
     return result;
 }
 
@@ -250,6 +249,7 @@ void TestCli::checkOfASoundInventoryExitsZero()
                                         "Link rows whose machine, person or product no longer exists: none\n"
                                         "Seats available that differ from Seats minus installations: none\n"
                                         "Products with more installations than seats: none\n"
+                                        "Products whose Seats is not a number: none\n"
                                         "Duplicate locations and functions: none\n"
                                         "No problems found.\n"));
 }
@@ -286,6 +286,7 @@ void TestCli::repairOfRepairableProblemsExitsZero()
                                               "Link rows whose machine, person or product no longer exists: none\n"
                                               "Seats available that differ from Seats minus installations: none\n"
                                               "Products with more installations than seats: none\n"
+                                              "Products whose Seats is not a number: none\n"
                                               "Duplicate locations and functions: none\n"
                                               "No problems found.\n")));
     QCOMPARE(file.count(QStringLiteral("Email")), 0);

@@ -78,12 +78,13 @@ void TestReports::licencesCountEverySeatAndNameTheMachinesOfOverInstalledProduct
     QCOMPARE(report.title, QStringLiteral("Licences"));
     QCOMPARE(report.tables.size(), 2);
     const Reports::Table& all = report.tables.at(0);
-    QCOMPARE(all.heading, QStringLiteral("3 products, 1 over-installed"));
+    // A product whose Seats is no number is counted with the over-installed ones: nothing shows it is covered.
+    QCOMPARE(all.heading, QStringLiteral("3 products, 2 over-installed"));
     QCOMPARE(all.columns,
              (QStringList{"ID", "Product", "Seats", "Installed", "Stored Remaining", "Counted Remaining", "Status"}));
     QCOMPARE(all.rows, (QList<QStringList>{{m_office, "Office", "1", "2", "-1", "-1", "Over-installed"},
                                            {m_viewer, "Viewer", "5", "1", "3", "4", "Drifted"},
-                                           {m_site, "Site, \"All\"", "site", "0", "", "", ""}}));
+                                           {m_site, "Site, \"All\"", "site", "0", "", "", "unknown"}}));
     const Reports::Table& machines = report.tables.at(1);
     QCOMPARE(machines.heading, QStringLiteral("Office (ID %1): 1 installation over the 1 seat").arg(m_office));
     QCOMPARE(machines.rows, (QList<QStringList>{{m_ws1, "WS-1", "Lab"}, {m_ws2, "WS-2", "Lab"}}));
@@ -154,7 +155,7 @@ void TestReports::csvQuotesWhatNeedsIt()
     const Reports::Report report = Reports::licences(m_file->db());
     const QStringList lines = Reports::csv(*report.tabular).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.at(0), QStringLiteral("ID,Product,Seats,Installed,Stored Remaining,Counted Remaining,Status"));
-    QCOMPARE(lines.at(3), QStringLiteral("%1,\"Site, \"\"All\"\"\",site,0,,,").arg(m_site));
+    QCOMPARE(lines.at(3), QStringLiteral("%1,\"Site, \"\"All\"\"\",site,0,,,unknown").arg(m_site));
     QCOMPARE(lines.size(), 5); // three rows and the empty text after the last line break
 }
 
