@@ -361,6 +361,10 @@ void TestAccessibility::textSetThroughAccessibilityIsSaved_data()
     QTest::newRow("long name, the line edit's own setText")
         << "edfMachineName" << "MachineName" << longName << "line edit" << name;
     QTest::newRow("notes, value") << "edfMachineNotes" << "Notes" << "n" << "value" << name;
+    const QString longNotes = QString(5000, QLatin1Char('n')) + QStringLiteral(" end");
+    QTest::newRow("long notes, value") << "edfMachineNotes" << "Notes" << longNotes << "value" << name;
+    QTest::newRow("long notes, inserted text")
+        << "edfMachineNotes" << "Notes" << longNotes << "insert" << longNotes + QStringLiteral(" 'prime'");
 }
 
 // Assistive technology (a screen reader, a voice control) reads a field's whole value and sets its
