@@ -129,7 +129,7 @@ void App::moveDataOutOfBuildFolders()
     }
 }
 
-void App::quitAfterSettlingEdits()
+bool App::settleEditsOfOpenWindows()
 {
     QList<Window*> settled;
     for (QWidget* widget : topLevelWidgets()) {
@@ -137,15 +137,40 @@ void App::quitAfterSettlingEdits()
         if (!window || window->isClosed() || !window->isVisible())
             continue;
         if (!window->settleEditsBeforeClosing()) {
-            // The run goes on: windows whose record the user discarded keep it, and ask again later.
+            // Windows whose record the user discarded keep it, and ask again later.
             for (Window* other : settled)
                 other->keepAskingBeforeClosing();
-            return;
+            return false;
         }
         settled.append(window);
     }
+    return true;
+}
+
+void App::keepAskingBeforeClosing()
+{
+    for (QWidget* widget : topLevelWidgets()) {
+        if (auto* window = qobject_cast<Window*>(widget))
+            window->keepAskingBeforeClosing();
+    }
+}
+
+void App::quitAfterSettlingEdits()
+{
     // Windows the user discarded close without asking again; the rest go with the run.
-    quit();
+    if (settleEditsOfOpenWindows())
+        quit();
+}
+
+bool App::switchInventory(const std::function<bool()>& connect)
+{
+    if (!settleEditsOfOpenWindows())
+        return false;
+    // A record the user discarded is dropped once the new inventory is connected (see useDatabase);
+    // when it is not, the record stays as it was, and its window asks again before dropping it.
+    const bool connected = connect();
+    keepAskingBeforeClosing();
+    return connected;
 }
 
 void App::closeWindowsWithoutAsking()
@@ -170,8 +195,12 @@ bool App::_Preferences_Action()
 void App::useDatabase(std::unique_ptr<Database> db)
 {
     m_db = std::move(db);
-    m_hasChosenDatabase = true;
+    const bool switched = std::exchange(m_hasChosenDatabase, true);
     watchOthersChanges();
+    // What the open windows show came from the inventory before: they read this one instead, and
+    // leave any record they were editing, which the user saved or discarded before switching.
+    if (switched)
+        refreshOpenWindows();
     // The desktop shows which inventory the windows work on; their titles stay as they are.
     for (QWidget* widget : topLevelWidgets()) {
         if (qobject_cast<Window*>(widget))

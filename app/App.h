@@ -46,6 +46,11 @@ public:
     // Quit from the menu or the Control Panel: each window with a record being edited asks whether to
     // save it first; the run goes on when the user cancels there or a save fails.
     void quitAfterSettlingEdits();
+    // Connects another inventory through `connect` (which says whether it did): first each window with
+    // a record being edited asks whether to save it. When the user cancels there, or a save fails,
+    // nothing is connected and the open inventory stays; returns whether `connect` connected. Once
+    // connected, the open windows show the new inventory (see useDatabase).
+    bool switchInventory(const std::function<bool()>& connect);
     // Closes every window, dropping any record being edited: the user was asked, or the run ends.
     void closeWindowsWithoutAsking();
     // The Preferences menu item: the Locations and Functions window, once a database is chosen.
@@ -96,6 +101,17 @@ public:
         QString loaded;
     };
     using RecordColumns = std::vector<RecordColumn>;
+    // What loading a record into its window found: the record, no row with its key (deleted
+    // elsewhere meanwhile), or a database error, which has been shown.
+    enum class RecordLoad
+    {
+        Shown,
+        Gone,
+        Failed
+    };
+    // Whether the row `key` names is no longer in `table`; false when the question itself failed.
+    bool recordIsGone(const QString& table, const QString& keyColumn, const QString& key);
+
     // The column `name` as a text field or area on screen holds it.
     template <class Field> static RecordColumn fieldColumn(const char* name, const Field* field)
     {
@@ -147,7 +163,8 @@ public:
     // The title of a window in which a record is being edited, or empty text. Restoring or
     // repairing waits until no record is being edited, so that nobody's typing is lost.
     QString windowEditingRecord() const;
-    // Every open window reads the inventory again, after its content changed under it.
+    // Every open window reads the inventory again, after its content changed under it, and leaves
+    // any record it was editing.
     void refreshOpenWindows();
     // Other users' changes to a server inventory (OthersChanges.cpp): the lists of the open windows
     // follow them, keeping their selection and filter; a window editing a record follows once the
@@ -167,10 +184,14 @@ public:
 
 private:
     void useDatabase(std::unique_ptr<Database> db);
+    // Each open window with a record being edited asks whether to save it; false when the user
+    // cancelled or a save failed, and then every window asks again next time.
+    bool settleEditsOfOpenWindows();
+    // Every open window asks again before dropping an edited record.
+    void keepAskingBeforeClosing();
     void checkOthersChanges();
     void refreshForOthersChanges();
     void refreshStaleWindows();
-    int machineListRowCount();
 
     std::unique_ptr<Database> m_db;
     bool m_hasChosenDatabase = false;

@@ -2,12 +2,10 @@
 // error, and filling lists and popups from a select.
 #include "app/App.h"
 
-#include "app/Windows.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
-#include "ui/winMachines/winMachines.h"
 
 bool App::ConfirmDelete(const QString& kind)
 {
@@ -47,11 +45,19 @@ void App::PopulateListBox(ListBox& list, ResultSet* rows)
             list.sort();
         return;
     }
-    // The select failed. With machines listed the database is plainly there and the failure is the
-    // caller's to report; with none, the file is most likely not a Quorvane database at all.
-    if (machineListRowCount() < 1)
-        Dialogs::current().showMessage(QStringLiteral(
-            "Database Has No Records\n\nPlease discard the database file or find the correct one."));
+    // The select failed: the window of the list that asked says so. With no machine to read, the
+    // file is most likely not a Quorvane database at all; otherwise the database says what failed.
+    Database& db = QuorvaneDB();
+    const QString error = QStringLiteral("Database Error: ") + QString::number(db.errorCode()) +
+                          QStringLiteral("\n\n") + db.errorMessage();
+    auto machines = db.select(QStringLiteral("SELECT 1 FROM Machines LIMIT 1"));
+    const bool noMachines = !machines || machines->eof();
+    if (machines)
+        machines->close();
+    Dialogs::current().showMessageIn(
+        list.window(), noMachines ? QStringLiteral("Database Has No Records\n\nPlease discard the database file or "
+                                                   "find the correct one.")
+                                  : error);
 }
 
 void App::PopulatePopupMenu(PopupMenu& popup, ResultSet* rows)
@@ -63,9 +69,4 @@ void App::PopulatePopupMenu(PopupMenu& popup, ResultSet* rows)
         for (int position = 1; position <= rows->columnCount(); ++position)
             popup.addRow(rows->fieldAt(position));
     }
-}
-
-int App::machineListRowCount()
-{
-    return winMachines().machineList().rowCount();
 }

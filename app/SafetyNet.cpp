@@ -131,9 +131,10 @@ QString App::windowEditingRecord() const
 
 void App::refreshOpenWindows()
 {
-    // Only windows that are browsing come here (see windowEditingRecord): each goes back to its
-    // list, read afresh, with no record shown, as its Cancel leaves it. The lookup lists keep what is
-    // typed in their fields, which is not a record yet.
+    // Each window goes back to its list, read afresh, with no record shown, as its Cancel leaves it:
+    // a record being edited was saved or discarded by the user first (see windowEditingRecord and
+    // switchInventory). The lookup lists keep what is typed in their fields, which is not a record
+    // yet.
     if (ui::winMachines* machines = liveWindow<ui::winMachines>())
         machines->pshCancel_Action();
     if (ui::winPeople* people = liveWindow<ui::winPeople>()) {
@@ -149,4 +150,8 @@ void App::refreshOpenWindows()
         lookups->UpdateLocationLists();
         lookups->UpdateFunctionLists();
     }
+    if (ui::winReports* reports = liveWindow<ui::winReports>())
+        reports->cboReport_Change();
+    if (ui::winRestore* restore = liveWindow<ui::winRestore>())
+        restore->UpdateBackupList();
 }

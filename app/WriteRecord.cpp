@@ -20,6 +20,13 @@ bool rowExists(Database& db, const QString& table, const QString& keyColumn, con
 
 } // namespace
 
+bool App::recordIsGone(const QString& table, const QString& keyColumn, const QString& key)
+{
+    Database& db = QuorvaneDB();
+    const bool exists = rowExists(db, table, keyColumn, key);
+    return !exists && !db.error();
+}
+
 bool App::writeRecord(const QString& table, const QString& keyColumn, const QString& key, const RecordColumns& columns,
                       const QString& whenGone, const QString& whenChanged, const std::optional<RecordOwner>& owner)
 {

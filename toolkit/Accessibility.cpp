@@ -1,12 +1,17 @@
 #include "toolkit/Accessibility.h"
 
+#include "toolkit/TextField.h"
 #include "toolkit/Window.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QTextCursor>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +65,282 @@ private:
     QString value() const { return static_cast<QLabel*>(widget())->text(); }
 };
 
+// A text field read and changed as its whole value, which may be longer than what it shows (see
+// TextField): Qt's own description reads and writes only what is shown, and sets the text past the
+// field's own setText. Changing it goes through the field as typing does, after the whole value is
+// in the field.
+class TextFieldAccessible : public QAccessibleWidget,
+                            public QAccessibleTextInterface,
+                            public QAccessibleEditableTextInterface
+{
+public:
+    explicit TextFieldAccessible(TextField* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.readOnly = field()->isReadOnly();
+        state.passwordEdit = masked();
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text;
+        if (kind == QAccessible::Value)
+            text = readable();
+        if (text.isEmpty())
+            text = QAccessibleWidget::text(kind);
+        if (text.isEmpty() && kind == QAccessible::Description)
+            text = field()->placeholderText();
+        return text;
+    }
+
+    void setText(QAccessible::Text kind, const QString& text) override
+    {
+        if (kind != QAccessible::Value) {
+            QAccessibleWidget::setText(kind, text);
+            return;
+        }
+        if (!field()->isReadOnly())
+            field()->setEditedText(text);
+    }
+
+    // QAccessibleTextInterface
+    QString text(int startOffset, int endOffset) const override
+    {
+        return readable().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(readable().size()); }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && field()->hasSelectedText()) {
+            *startOffset = field()->selectionStart();
+            *endOffset = field()->selectionEnd();
+        }
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            field()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex != 0)
+            return;
+        field()->showWholeValue();
+        field()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override
+    {
+        field()->showWholeValue();
+        field()->setCursorPosition(position);
+    }
+    QRect characterRect(int offset) const override
+    {
+        // Measured along the text on show, from where the cursor would stand at that offset.
+        const TextField* line = field();
+        const QString shown = line->displayText();
+        if (offset < 0 || offset >= shown.size())
+            return {};
+        const QFontMetrics metrics = line->fontMetrics();
+        const QRect cursor = line->caretRect();
+        const int x = cursor.center().x() + metrics.horizontalAdvance(shown.left(offset)) -
+                      metrics.horizontalAdvance(shown.left(line->cursorPosition()));
+        const QRect character(x, cursor.top(), metrics.horizontalAdvance(shown.at(offset)), cursor.height());
+        return QRect(line->mapToGlobal(character.topLeft()), character.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return field()->cursorPositionAt(field()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        field()->showWholeValue();
+        field()->setCursorPosition(endIndex);
+        field()->setCursorPosition(startIndex);
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        if (offset < 0 || offset > *endOffset)
+            *startOffset = *endOffset = -1;
+        return {};
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        if (field()->isReadOnly())
+            return;
+        field()->showWholeValue();
+        if (startOffset == endOffset)
+            field()->setCursorPosition(startOffset);
+        else
+            field()->setSelection(startOffset, endOffset - startOffset);
+        field()->insert(text);
+    }
+
+private:
+    TextField* field() const { return static_cast<TextField*>(widget()); }
+    bool masked() const { return field()->echoMode() != QLineEdit::Normal; }
+    // The whole value, or as many stars as it has characters when it is a password.
+    QString readable() const
+    {
+        if (!masked())
+            return field()->text();
+        if (field()->echoMode() == QLineEdit::NoEcho)
+            return {};
+        return QString(field()->text().size(), QLatin1Char('*'));
+    }
+};
+
+// A text area read and changed as its whole value, as TextFieldAccessible does for a text field.
+class TextAreaAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface
+{
+public:
+    explicit TextAreaAccessible(TextArea* area) : QAccessibleWidget(area, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.readOnly = area()->isReadOnly();
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return area()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    void setText(QAccessible::Text kind, const QString& text) override
+    {
+        if (kind != QAccessible::Value) {
+            QAccessibleWidget::setText(kind, text);
+            return;
+        }
+        replaceText(0, characterCount(), text);
+    }
+
+    // QAccessibleTextInterface
+    QString text(int startOffset, int endOffset) const override
+    {
+        return area()->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(area()->text().size()); }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        const QTextCursor cursor = area()->textCursor();
+        if (selectionIndex == 0 && cursor.hasSelection()) {
+            *startOffset = cursor.selectionStart();
+            *endOffset = cursor.selectionEnd();
+        }
+    }
+    int selectionCount() const override { return area()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex != 0)
+            return;
+        QTextCursor cursor = area()->textCursor();
+        cursor.clearSelection();
+        area()->setTextCursor(cursor);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            area()->setTextCursor(cursorOver(startOffset, endOffset));
+    }
+    int cursorPosition() const override { return area()->textCursor().position(); }
+    void setCursorPosition(int position) override { area()->setTextCursor(cursorOver(position, position)); }
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor cursor(area()->document());
+        if (offset < 0 || offset >= area()->document()->characterCount())
+            return {};
+        cursor.setPosition(offset);
+        const QRect at = area()->cursorRect(cursor);
+        return QRect(area()->viewport()->mapToGlobal(at.topLeft()), at.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return area()->cursorForPosition(area()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        area()->setTextCursor(cursorOver(startIndex, endIndex));
+        area()->ensureCursorVisible();
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        if (offset < 0 || offset > *endOffset)
+            *startOffset = *endOffset = -1;
+        return {};
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        if (area()->isReadOnly())
+            return;
+        QTextCursor cursor = cursorOver(startOffset, endOffset);
+        cursor.insertText(text);
+        area()->setTextCursor(cursor);
+    }
+
+private:
+    TextArea* area() const { return static_cast<TextArea*>(widget()); }
+    // A cursor from `start` to `end` in the whole value, which the area shows from then on.
+    QTextCursor cursorOver(int start, int end) const
+    {
+        area()->showWholeValue();
+        QTextCursor cursor(area()->document());
+        const int last = area()->document()->characterCount() - 1;
+        cursor.setPosition(std::clamp(start, 0, last));
+        cursor.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
+        return cursor;
+    }
+};
+
 QAccessibleInterface* describe(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType() || className != QLatin1String(object->metaObject()->className()))
@@ -71,6 +352,10 @@ QAccessibleInterface* describe(const QString& className, QObject* object)
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (auto* label = qobject_cast<QLabel*>(widget); label && label->property(valueProperty).toBool())
         return new ValueLabelAccessible(label);
+    if (auto* field = qobject_cast<TextField*>(widget))
+        return new TextFieldAccessible(field);
+    if (auto* area = qobject_cast<TextArea*>(widget))
+        return new TextAreaAccessible(area);
     return nullptr;
 }
 

@@ -32,6 +32,14 @@ inline void labelFor(QLabel* label, QWidget* field)
         popup->view()->setAccessibleName(name.trimmed());
 }
 
+// Names a popup that has no visible label of its own, and its list under the same name: a screen
+// reader finds the list among the window's objects before it ever opens.
+inline void namePopup(QComboBox* popup, const QString& name)
+{
+    popup->setAccessibleName(name);
+    popup->view()->setAccessibleName(name);
+}
+
 // Keyboard focus moves through `widgets` in this order.
 inline void setTabOrderChain(std::initializer_list<QWidget*> widgets)
 {

@@ -109,10 +109,20 @@ std::unique_ptr<Dialogs> Dialogs::install(std::unique_ptr<Dialogs> dialogs)
     return dialogs;
 }
 
+void Dialogs::showMessageIn(QWidget*, const QString& text)
+{
+    showMessage(text);
+}
+
 void QtDialogs::showMessage(const QString& text)
 {
+    showMessageIn(QApplication::activeWindow(), text);
+}
+
+void QtDialogs::showMessageIn(QWidget* parent, const QString& text)
+{
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    parent ? parent->window() : nullptr);
     box.setObjectName(QStringLiteral("messageBox"));
     box.exec();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QPrinter;
+class QWidget;
 
 // A modal message dialog: a message, an explanation beneath it, an action button, an optional
 // cancel button, and an optional alternate button beside them ("Discard" beside "Save" and "Cancel").
@@ -44,6 +45,9 @@ public:
 
     // A modal message box with one OK button.
     virtual void showMessage(const QString& text) = 0;
+    // The same over `parent`'s window, for a message that belongs to that window rather than to the
+    // one the user happens to be in.
+    virtual void showMessageIn(QWidget* parent, const QString& text);
     // Returns the caption of the pressed button; closing the dialog otherwise returns empty text.
     virtual QString askMessageDialog(const MessageDialogQuestion& question) = 0;
     // Each returns the chosen path, or empty text when the user cancelled.
@@ -69,6 +73,7 @@ class QtDialogs : public Dialogs
 {
 public:
     void showMessage(const QString& text) override;
+    void showMessageIn(QWidget* parent, const QString& text) override;
     QString askMessageDialog(const MessageDialogQuestion& question) override;
     QString openFile(const QString& title, const QString& folder, const FileType& type) override;
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,

@@ -1,5 +1,6 @@
 #include "toolkit/TextField.h"
 
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -32,6 +33,18 @@ bool hasVeryLongLine(const QString& text)
 TextField::TextField(QWidget* parent) : QLineEdit(parent)
 {
     setMaxLength(std::numeric_limits<int>::max());
+    // Text set from outside (QLineEdit::setText, as the accessibility interface does) replaces the
+    // whole value, not just the beginning on show.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!m_settingText)
+            m_wholeValue.reset();
+    });
+}
+
+void TextField::setShownText(const QString& text)
+{
+    const QScopedValueRollback<bool> setting(m_settingText, true);
+    QLineEdit::setText(text);
 }
 
 QString TextField::text() const
@@ -42,14 +55,15 @@ QString TextField::text() const
 void TextField::setText(const QString& text)
 {
     m_loadedText = text;
+    m_setText = text;
     if (text.size() > PreviewLength) {
         m_wholeValue = text;
-        QLineEdit::setText(text.left(PreviewLength));
+        setShownText(text.left(PreviewLength));
         setCursorPosition(0);
         return;
     }
     m_wholeValue.reset();
-    QLineEdit::setText(text);
+    setShownText(text);
 }
 
 void TextField::setEditedText(const QString& text)
@@ -61,7 +75,7 @@ void TextField::setEditedText(const QString& text)
 
 bool TextField::isEdited() const
 {
-    return !m_wholeValue && isModified();
+    return text() != m_setText;
 }
 
 void TextField::showWholeValue()
@@ -70,7 +84,7 @@ void TextField::showWholeValue()
         return;
     const QString whole = std::move(*m_wholeValue);
     m_wholeValue.reset();
-    QLineEdit::setText(whole);
+    setShownText(whole);
     setCursorPosition(0);
 }
 
@@ -112,13 +126,20 @@ TextArea::TextArea(bool styledText, QWidget* parent) : QTextEdit(parent)
     // Scrolling through a shortened value shows the whole of it first.
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
         connect(bar, &QScrollBar::sliderPressed, this, &TextArea::showWholeValue);
+    // Text set from outside (QTextEdit::setText, as the accessibility interface does) replaces the
+    // whole value, not just the beginning on show.
+    // A change of formatting alone (the alignment) leaves the beginning on show.
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (!m_settingText && m_previewing && toPlainText() != m_shownText)
+            m_previewing = false;
+    });
 }
 
 QString TextArea::text() const
 {
     // An unchanged value is the one that was set, exactly: the editor's own text would have its
     // line ends and non-breaking spaces converted.
-    if (m_previewing || !document()->isModified())
+    if (!isEdited())
         return m_setText;
     return toPlainText();
 }
@@ -132,14 +153,16 @@ void TextArea::setText(const QString& text)
 
 void TextArea::setShownText(const QString& text)
 {
+    const QScopedValueRollback<bool> setting(m_settingText, true);
     setLineWrapMode(hasVeryLongLine(text) ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
     setPlainText(text);
     document()->setModified(false);
+    m_shownText = toPlainText();
 }
 
 bool TextArea::isEdited() const
 {
-    return !m_previewing && document()->isModified();
+    return !m_previewing && toPlainText() != m_shownText;
 }
 
 void TextArea::setAlignLeft()

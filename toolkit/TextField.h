@@ -7,12 +7,13 @@
 
 // A one-line text field that reports losing the keyboard focus and takes text of any length.
 //
-// It knows whether the user changed its text since it was last set by code (isEdited), so that a
-// save writes only what the user changed, and what that text was (loadedText), so that a save can
-// tell whether someone else changed the stored value meanwhile. A value too long to show at once
-// (a megabyte pasted into a field by another tool) is shown by its beginning, which is all a field
-// of this width shows anyway, until the user works in the field; text() always gives the whole
-// value.
+// It knows whether its text differs from what code last set (isEdited), so that a save writes only
+// what the user changed, and what that text was (loadedText), so that a save can tell whether
+// someone else changed the stored value meanwhile. The text counts as changed however it changed:
+// typed, pasted, or set through the accessibility interface, which calls QLineEdit::setText. A
+// value too long to show at once (a megabyte pasted into a field by another tool) is shown by its
+// beginning, which is all a field of this width shows anyway, until the user works in the field;
+// text() always gives the whole value, and so does the field's accessibility interface.
 class TextField : public QLineEdit
 {
     Q_OBJECT
@@ -36,11 +37,17 @@ public:
     }
     // Sets the text as the user's own change, for a value the user picked from a chooser.
     void setEditedText(const QString& text);
-    // Whether the user changed the text since it was last set.
+    // Whether the text differs from what was last set by code (or emptied by clearShown).
     bool isEdited() const;
+    // Puts the whole value in the field, once the user (or assistive technology) is about to work
+    // in it.
+    void showWholeValue();
     // The text as last set by code: the stored value the record on screen was loaded with. A pick
     // from a chooser is the user's change and leaves it as it was.
     QString loadedText() const { return m_loadedText; }
+
+    // Where the text cursor stands, in the field's coordinates.
+    QRect caretRect() const { return cursorRect(); }
 
     void setPasswordMasked(bool masked) { setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal); }
     void setAlignLeft() { setAlignment(Qt::AlignLeft | Qt::AlignVCenter); }
@@ -56,15 +63,17 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
-    // Puts the whole value in the field, once the user is about to work in it.
-    void showWholeValue();
+    // Shows `text` in the field as code's own setting, not a change of the value.
+    void setShownText(const QString& text);
 
     std::optional<QString> m_wholeValue; // set while only the beginning is shown
     QString m_loadedText;
+    QString m_setText; // the text as last set by code, against which a change is told
+    bool m_settingText = false;
 };
 
-// A multi-line text area that reports losing the keyboard focus, with the same knowledge of the
-// user's changes and the same handling of very long values as TextField. Its text is plain text;
+// A multi-line text area that reports losing the keyboard focus, with the same knowledge of
+// changes and the same handling of very long values as TextField. Its text is plain text;
 // a value the user did not change is never read back through the editor, whose plain-text
 // conversion would alter line ends and some spaces.
 class TextArea : public QTextEdit
@@ -81,6 +90,8 @@ public:
     bool isEdited() const;
     QString loadedText() const { return m_setText; }
     void setAlignLeft();
+    // Puts the whole value in the area, once the user is about to work in it.
+    void showWholeValue();
 
 signals:
     void lostFocus();
@@ -94,9 +105,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
-    void showWholeValue();
     void setShownText(const QString& text);
 
     QString m_setText; // the text as last set by code
+    // The editor's own plain text of what code set: the area is edited while its text differs from
+    // this, however it changed (typed, or set through the accessibility interface, which leaves
+    // the document unmodified).
+    QString m_shownText;
     bool m_previewing = false;
+    bool m_settingText = false;
 };

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -54,6 +55,10 @@ private slots:
     void accessKeysDoNotClash();
     void tabPagesAndPopupListsAreNamed_data() { everyWindow(); }
     void tabPagesAndPopupListsAreNamed();
+    void popupListsAreNamedBeforeTheyOpen_data() { everyWindow(); }
+    void popupListsAreNamedBeforeTheyOpen();
+    void textSetThroughAccessibilityIsSaved_data();
+    void textSetThroughAccessibilityIsSaved();
 
     void valueLabelsReadTheirValue_data();
     void valueLabelsReadTheirValue();
@@ -323,6 +328,88 @@ void TestAccessibility::tabPagesAndPopupListsAreNamed()
         QVERIFY2(!name.isEmpty(), qPrintable(describe(*popup)));
         QCOMPARE(name, popup->accessibleName());
     }
+}
+
+// A screen reader meets a popup's list among the window's objects before the user opens it.
+void TestAccessibility::popupListsAreNamedBeforeTheyOpen()
+{
+    QFETCH(Open, open);
+    QWidget& window = open();
+    for (QComboBox* popup : window.findChildren<QComboBox*>()) {
+        if (!canBeShown(*popup))
+            continue;
+        const QString name = QAccessible::queryAccessibleInterface(popup->view())->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(describe(*popup)));
+        QCOMPARE(name, popup->accessibleName());
+    }
+}
+
+void TestAccessibility::textSetThroughAccessibilityIsSaved_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("saved");
+    const QString name = QStringLiteral("alpha 'prime'");
+    const QString longName = QString(600, QLatin1Char('x')) + QStringLiteral(" end");
+    QTest::newRow("name, value") << "edfMachineName" << "MachineName" << "m" << "value" << name;
+    QTest::newRow("name, replaced text") << "edfMachineName" << "MachineName" << "m" << "replace" << name;
+    QTest::newRow("long name, value") << "edfMachineName" << "MachineName" << longName << "value" << name;
+    QTest::newRow("long name, inserted text")
+        << "edfMachineName" << "MachineName" << longName << "insert" << longName + QStringLiteral(" 'prime'");
+    QTest::newRow("long name, the line edit's own setText")
+        << "edfMachineName" << "MachineName" << longName << "line edit" << name;
+    QTest::newRow("notes, value") << "edfMachineNotes" << "Notes" << "n" << "value" << name;
+    const QString longNotes = QString(5000, QLatin1Char('n')) + QStringLiteral(" end");
+    QTest::newRow("long notes, value") << "edfMachineNotes" << "Notes" << longNotes << "value" << name;
+    QTest::newRow("long notes, inserted text")
+        << "edfMachineNotes" << "Notes" << longNotes << "insert" << longNotes + QStringLiteral(" 'prime'");
+}
+
+// Assistive technology (a screen reader, a voice control) reads a field's whole value and sets its
+// text through Qt's accessibility interface, not through key presses: what it sets is the user's
+// change, and Save writes it.
+void TestAccessibility::textSetThroughAccessibilityIsSaved()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, column);
+    QFETCH(QString, loaded);
+    QFETCH(QString, how);
+    QFETCH(QString, saved);
+    m_file->db().execute(QStringLiteral("UPDATE Machines SET %1 = ?").arg(column), {loaded});
+    ui::winMachines& window = winMachines();
+    clickRow(control<ListBox>(window, "lbMachineList"), 0);
+    QWidget& edited = control(window, qPrintable(field));
+    showPageOf(edited);
+    // Read as loaded, before the user works in the field: the whole value, however long.
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(&edited);
+    QVERIFY(described);
+    QCOMPARE(described->text(QAccessible::Value), loaded);
+    QAccessibleTextInterface* text = described->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), static_cast<int>(loaded.size()));
+    QCOMPARE(text->text(0, text->characterCount()), loaded);
+    click(window, "pshEditMachine");
+    showPageOf(edited);
+    edited.clearFocus();
+    if (how == QLatin1String("line edit")) {
+        // Any code that sets the text as Qt's own description of a line edit does.
+        static_cast<QLineEdit&>(edited).setText(saved);
+    } else if (how == QLatin1String("value")) {
+        described->setText(QAccessible::Value, saved);
+    } else {
+        QAccessibleEditableTextInterface* editable = described->editableTextInterface();
+        QVERIFY(editable);
+        if (how == QLatin1String("replace"))
+            editable->replaceText(0, text->characterCount(), saved);
+        else
+            editable->insertText(text->characterCount(), saved.mid(loaded.size()));
+    }
+    QCOMPARE(described->text(QAccessible::Value), saved);
+    click(window, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(m_file->value(QStringLiteral("SELECT %1 FROM Machines").arg(column)), saved);
 }
 
 void TestAccessibility::valueLabelsReadTheirValue_data()

@@ -615,7 +615,7 @@ void TestApp::populateListBoxReportsAFailedSelect_data()
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("no machines listed") << 0 << QStringList{
         "Database Has No Records\n\nPlease discard the database file or find the correct one."};
-    QTest::newRow("machines listed") << 2 << QStringList{};
+    QTest::newRow("machines listed") << 2 << QStringList{"Database Error: 1\n\nno such table: NoSuchTable"};
 }
 
 void TestApp::populateListBoxReportsAFailedSelect()
@@ -629,14 +629,14 @@ void TestApp::populateListBoxReportsAFailedSelect()
     DialogScript dialogs;
     ListUnderTest under(QStringLiteral("ID\tName"));
     under.list->addRow({"1", "left over"});
-    auto rows = file.db().select(QStringLiteral("SELECT ID_Machine, Name FROM NoSuchTable"));
+    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT ID_Machine, Name FROM NoSuchTable"));
     QVERIFY(!rows);
     app().PopulateListBox(*under.list, rows.get());
     QCOMPARE(under.list->rowCount(), 0);
     QCOMPARE(dialogs->shown(), shown);
-    // The failure looks at the Machines window's list, opening the window to do so.
-    QVERIFY(liveWindow<ui::winMachines>());
-    QCOMPARE(liveWindow<ui::winMachines>()->machineList().rowCount(), machines);
+    // Said over the list's own window, and no other window opens for it.
+    QCOMPARE(dialogs->lastMessageParent(), &under.window);
+    QVERIFY(!liveWindow<ui::winMachines>());
 }
 
 void TestApp::populatePopupMenu_data()

@@ -9,6 +9,7 @@
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/winControlPanel/winControlPanel.h"
+#include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
 
 #include <QCheckBox>
@@ -110,6 +111,8 @@ private slots:
     void aPickCopiesIntoTheFieldAndARefillDoesNot();
     void cancelEmailThenEditSelectedEmailKeepsTheAccount();
     void aFailedEmailSaveKeepsTheAccountOpen();
+    void anAccountDeletedElsewhereIsNeitherEditedNorAdded();
+    void aFailedListSelectIsReportedInThisWindow();
     void fieldsAlignLeftWhenTheyLoseFocus();
     void closeEndsTheWindow();
 
@@ -972,6 +975,51 @@ void TestPeople::aFailedEmailSaveKeepsTheAccountOpen()
     QCOMPARE(text("txtEmailPassword"), QStringLiteral("s3cret"));
     QCOMPARE(m_file->count(QStringLiteral("Email")), 0);
     QCOMPARE(text("txtID_People"), ada);
+}
+
+// Another copy of Quorvane deletes the account on screen: Edit Selected Email, and Save of an edit
+// begun before, say so, drop it from the list and write nothing.
+void TestPeople::anAccountDeletedElsewhereIsNeitherEditedNorAdded()
+{
+    const QString gone = QStringLiteral("This e-mail account is no longer in the database.");
+    const QString ada = addPerson(*m_file, {{"FirstName", "Ada"}});
+    const QString first = addAccount(ada, QStringLiteral("a@example.org"));
+    const QString second = addAccount(ada, QStringLiteral("b@example.org"));
+    const QString deleteAccount = QStringLiteral("DELETE FROM Email WHERE ID_Email = ?");
+    selectPerson(0);
+    press("pshEditRecord");
+    selectAccount(static_cast<int>(firstCells(accounts()).indexOf(first)));
+    m_file->db().execute(deleteAccount, {first});
+    press("bvlEditSelectedEmail");
+    QCOMPARE(dialogs().shown(), QStringList{gone});
+    QCOMPARE(firstCells(accounts()), QStringList{second});
+    QVERIFY(!control(window(), "bvlSaveEmail").isEnabled());
+    QCOMPARE(text("txtEmailAddress"), QString());
+
+    dialogs().clearShown();
+    selectAccount(0);
+    press("bvlEditSelectedEmail");
+    m_file->db().execute(deleteAccount, {second});
+    type("txtEmailAddress", QStringLiteral("typed@example.org"));
+    press("bvlSaveEmail");
+    QCOMPARE(dialogs().shown(), QStringList{gone});
+    QCOMPARE(accounts().rowCount(), 0);
+    QCOMPARE(m_file->count(QStringLiteral("Email")), 0);
+}
+
+// A list whose select fails says so over its own window, and opens no other.
+void TestPeople::aFailedListSelectIsReportedInThisWindow()
+{
+    addMachine(*m_file, {{"MachineName", "m1"}});
+    addPerson(*m_file, {{"FirstName", "Ada"}});
+    window();
+    m_file->exec(QStringLiteral("ALTER TABLE Email RENAME TO Gone"));
+    selectPerson(0);
+    dialogs().clearShown();
+    press("pshEditRecord");
+    QCOMPARE(dialogs().shown(), QStringList{"Database Error: 1\n\nno such table: Email"});
+    QCOMPARE(dialogs().lastMessageParent(), &window());
+    QVERIFY(!liveWindow<ui::winMachines>());
 }
 
 void TestPeople::fieldsAlignLeftWhenTheyLoseFocus()

@@ -2,7 +2,9 @@
 
 #include "toolkit/Dialogs.h"
 
+#include <QPointer>
 #include <QQueue>
+#include <QWidget>
 #include <QStringList>
 
 #include <functional>
@@ -67,6 +69,14 @@ public:
         if (m_whileShowing)
             m_whileShowing(text);
     }
+    // A message shown over a window of its own choosing records that window too.
+    void showMessageIn(QWidget* parent, const QString& text) override
+    {
+        m_messageParent = parent;
+        showMessage(text);
+    }
+    // The window the last such message was shown over; null once that window is gone.
+    QWidget* lastMessageParent() const { return m_messageParent; }
     QString askMessageDialog(const MessageDialogQuestion& question) override;
     QString openFile(const QString& title, const QString& folder, const FileType& type) override;
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
@@ -76,6 +86,7 @@ public:
     std::optional<QString> askPassword(const QString& prompt) override;
 
 private:
+    QPointer<QWidget> m_messageParent;
     QQueue<QString> m_passwordAnswers;
     QStringList m_passwordPrompts;
     QStringList m_progressShown;

@@ -54,6 +54,11 @@ private slots:
     void quitAsksForEachWindowThatIsEditing_data();
     void quitAsksForEachWindowThatIsEditing();
 
+    void aRecordDeletedElsewhereIsNeitherEditedNorAdded_data();
+    void aRecordDeletedElsewhereIsNeitherEditedNorAdded();
+    void anotherInventoryRefillsTheOpenWindows_data();
+    void anotherInventoryRefillsTheOpenWindows();
+
     void lookupPopupsReachedWithTabOfferTheirLists_data();
     void lookupPopupsReachedWithTabOfferTheirLists();
 
@@ -446,6 +451,175 @@ void TestWindows::quitAsksForEachWindowThatIsEditing()
     if (!quits) {
         QVERIFY(liveWindow<ui::winMachines>());
         QVERIFY(liveWindow<ui::winSoftware>());
+    }
+}
+
+namespace {
+
+// A window of records with what a test of its whole records needs.
+struct RecordWindow
+{
+    Window* window;
+    const char* list;
+    const char* edit;
+    const char* field;
+    QString table;
+    QString keyColumn;
+    QString nameColumn;
+};
+
+RecordWindow recordWindow(const QString& name)
+{
+    if (name == QLatin1String("winMachines"))
+        return {&winMachines(),
+                "lbMachineList",
+                "pshEditMachine",
+                "edfModel",
+                QStringLiteral("Machines"),
+                QStringLiteral("ID_Machine"),
+                QStringLiteral("MachineName")};
+    if (name == QLatin1String("winPeople"))
+        return {&winPeople(),
+                "lbxPeopleList",
+                "pshEditRecord",
+                "edfLastName",
+                QStringLiteral("People"),
+                QStringLiteral("ID_People"),
+                QStringLiteral("FirstName")};
+    return {&winSoftware(),
+            "lbSoftwareList",
+            "pshEditSoftware",
+            "txtSoftwareVersion",
+            QStringLiteral("Software"),
+            QStringLiteral("ID_Software"),
+            QStringLiteral("Product")};
+}
+
+QString addNamed(TempDatabase& file, const QString& window, const QString& name)
+{
+    if (window == QLatin1String("winMachines"))
+        return addMachine(file, {{"MachineName", name}});
+    if (window == QLatin1String("winPeople"))
+        return addPerson(file, {{"FirstName", name}});
+    return addSoftware(file, {{"Product", name}});
+}
+
+} // namespace
+
+void TestWindows::aRecordDeletedElsewhereIsNeitherEditedNorAdded_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("gone");
+    QTest::newRow("machine") << "winMachines" << "This machine is no longer in the database.";
+    QTest::newRow("person") << "winPeople" << "This person is no longer in the database.";
+    QTest::newRow("product") << "winSoftware" << "This product is no longer in the database.";
+}
+
+// Another copy of Quorvane deletes the record on screen: Edit, and Save of an edit begun before,
+// say so, drop it from the list and write nothing; above all no empty record takes its place.
+void TestWindows::aRecordDeletedElsewhereIsNeitherEditedNorAdded()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, gone);
+    const QString first = addNamed(*m_file, window, QStringLiteral("first"));
+    const QString second = addNamed(*m_file, window, QStringLiteral("second"));
+    const RecordWindow records = recordWindow(window);
+    ListBox& list = control<ListBox>(*records.window, records.list);
+    const QString deleteRow = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(records.table, records.keyColumn);
+
+    // Edit of a record deleted since it was selected.
+    clickRow(list, static_cast<int>(firstCells(list).indexOf(first)));
+    m_file->db().execute(deleteRow, {first});
+    click(*records.window, records.edit);
+    QCOMPARE(dialogs().shown(), QStringList{gone});
+    QCOMPARE(firstCells(list), QStringList{second});
+    QVERIFY(!records.window->isEditingRecord());
+    typeInto(*records.window, records.field, QStringLiteral("typed"));
+    click(*records.window, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{gone});
+    QCOMPARE(m_file->column(QStringLiteral("SELECT %1 FROM %2").arg(records.keyColumn, records.table)),
+             QStringList{second});
+
+    // Save of an edit begun before the record was deleted.
+    dialogs().clearShown();
+    clickRow(list, 0);
+    click(*records.window, records.edit);
+    QVERIFY(records.window->isEditingRecord());
+    m_file->db().execute(deleteRow, {second});
+    typeInto(*records.window, records.field, QStringLiteral("typed"));
+    click(*records.window, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{gone});
+    QCOMPARE(list.rowCount(), 0);
+    QCOMPARE(m_file->count(records.table), 0);
+}
+
+void TestWindows::anotherInventoryRefillsTheOpenWindows_data()
+{
+    QTest::addColumn<QString>("answer"); // to "Save the changes to this record?"; none when not editing
+    QTest::addColumn<bool>("switches");
+    QTest::newRow("browsing") << QString() << true;
+    QTest::newRow("editing, Save") << "Save" << true;
+    QTest::newRow("editing, Discard") << "Discard" << true;
+    QTest::newRow("editing, Cancel") << "Cancel" << false;
+}
+
+// The Machines, People and Software windows are open on one inventory when the user picks another
+// in the database chooser: they show the new one's records, and none is left on screen.
+void TestWindows::anotherInventoryRefillsTheOpenWindows()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, switches);
+    const QStringList windows{"winMachines", "winPeople", "winSoftware"};
+    TempDatabase other;
+    QStringList oldKeys;
+    QStringList newKeys;
+    for (const QString& window : windows) {
+        oldKeys.append(addNamed(*m_file, window, QStringLiteral("old")));
+        addNamed(other, window, QStringLiteral("padding"));
+        newKeys.append(addNamed(other, window, QStringLiteral("new")));
+    }
+    ui::winControlPanel& panel = winControlPanel();
+    for (const QString& window : windows)
+        clickRow(control<ListBox>(*recordWindow(window).window, recordWindow(window).list), 0);
+    const RecordWindow machines = recordWindow(QStringLiteral("winMachines"));
+    if (!answer.isEmpty()) {
+        click(*machines.window, machines.edit);
+        typeInto(*machines.window, machines.field, QStringLiteral("typed"));
+        dialogs().answerNextWith(answer);
+    }
+
+    dialogs().chooseNextOpenFile(other.path());
+    click(panel, "bvlDBchooser");
+
+    QCOMPARE(dialogs().messageDialogs().size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty())
+        QCOMPARE(dialogs().messageDialogs().constFirst().message, QStringLiteral("Save the changes to this record?"));
+    QCOMPARE(app().inventoryPath(), switches ? other.path() : m_file->path());
+    QCOMPARE(m_file->value(QStringLiteral("SELECT Model FROM Machines")),
+             answer == QLatin1String("Save") ? QStringLiteral("typed") : QString());
+    QCOMPARE(other.count(QStringLiteral("Machines")), 2);
+    for (int i = 0; i < windows.size(); ++i) {
+        const RecordWindow records = recordWindow(windows.at(i));
+        ListBox& list = control<ListBox>(*records.window, records.list);
+        if (!switches) {
+            QCOMPARE(firstCells(list), QStringList{oldKeys.at(i)});
+            continue;
+        }
+        QCOMPARE(firstCells(list).size(), 2);
+        QVERIFY(firstCells(list).contains(newKeys.at(i)));
+        QCOMPARE(list.selectedRow(), -1);
+        QVERIFY(!records.window->isEditingRecord());
+    }
+    if (switches) {
+        QCOMPARE(control<QLabel>(*machines.window, "txtID_Machine").text(), QString());
+        QCOMPARE(control<QLineEdit>(*machines.window, "edfMachineName").text(), QString());
+        QCOMPARE(control<QLabel>(winPeople(), "txtID_People").text(), QString());
+        QCOMPARE(control<QLineEdit>(winSoftware(), "txtSoftwareID").text(), QString());
+        QCOMPARE(control<QLineEdit>(winSoftware(), "txtSoftwareProduct").text(), QString());
+    } else {
+        // Cancel keeps the record being edited, typing and all.
+        QVERIFY(machines.window->isEditingRecord());
+        QCOMPARE(control<QLineEdit>(*machines.window, machines.field).text(), QStringLiteral("typed"));
     }
 }
 

@@ -31,11 +31,17 @@ void connectionFailed(const QString& why)
 bool winControlPanel::openInventory(const QString& path)
 {
     // A file that cannot be used changes nothing: the label keeps naming the file the windows edit.
+    // A record being edited is saved or discarded first; Cancel there keeps this inventory open.
     QString why;
-    if (!app().openDatabaseFile(path, &why, true)) {
+    bool failed = false;
+    const bool opened = app().switchInventory([&] {
+        failed = !app().openDatabaseFile(path, &why, true);
+        return !failed;
+    });
+    if (failed)
         connectionFailed(why);
+    if (!opened)
         return false;
-    }
     showDatabaseFile(path);
     rememberInventory(path);
     app().backUpIfDue();
@@ -58,10 +64,15 @@ void winControlPanel::bvlDBchooser_Action()
     if (created.isEmpty())
         return;
     QString why;
-    if (!app().createNewDatabaseFile(created, &why)) {
+    bool failed = false;
+    const bool made = app().switchInventory([&] {
+        failed = !app().createNewDatabaseFile(created, &why);
+        return !failed;
+    });
+    if (failed)
         connectionFailed(why);
+    if (!made)
         return;
-    }
     // The windows edit the new file from now on, so the label names it.
     showDatabaseFile(created);
     rememberInventory(created);

@@ -36,16 +36,16 @@ void winMachines::UpdateMachineList()
     rows->close();
 }
 
-void winMachines::UpdateMachineTextFields(const QString& key)
+App::RecordLoad winMachines::UpdateMachineTextFields(const QString& key)
 {
     ClearRecordTextFields();
     auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT * FROM Machines WHERE ID_Machine= ?"), {key});
     if (!rows) {
         app().DisplayDatabaseError(true);
-        return;
+        return App::RecordLoad::Failed;
     }
     if (rows->eof())
-        return;
+        return App::RecordLoad::Gone;
     auto field = [&rows](const char* column) { return rows->field(QLatin1String(column)); };
     m_txtID_Machine->setText(field("ID_Machine"));
     m_edfMachineName->setText(field("MachineName"));
@@ -78,6 +78,13 @@ void winMachines::UpdateMachineTextFields(const QString& key)
     m_txtAdminNotes->setText(field("AdminNotes"));
     m_edfMachineNotes->setText(field("Notes"));
     rows->close();
+    return App::RecordLoad::Shown;
+}
+
+void winMachines::machineGone()
+{
+    Dialogs::current().showMessage(QStringLiteral("This machine is no longer in the database."));
+    UpdateMachineList();
 }
 
 void winMachines::lbMachineList_Change()
@@ -111,13 +118,24 @@ void winMachines::pshEditMachine_Action()
         Dialogs::current().showMessage(QStringLiteral("Please select a machine to edit."));
         return;
     }
-    ClearRecordTextFields();
+    // Only a machine that is there is edited: empty fields without its key would be saved as a new
+    // machine.
+    switch (UpdateMachineTextFields(key)) {
+    case App::RecordLoad::Shown:
+        break;
+    case App::RecordLoad::Gone:
+        m_lbMachineUsers->deleteAllRows();
+        m_lbSoftware->deleteAllRows();
+        machineGone();
+        return;
+    case App::RecordLoad::Failed:
+        return;
+    }
     m_gbxEditArea->setEnabled(true);
     m_tabMachineDetail->setEnabled(true);
     TabPanelMachinesFieldsEnabled();
     DisableMachineTableUI();
     m_bvlClose->setEnabled(false);
-    UpdateMachineTextFields(key);
     UpdateMachineUsersList(key);
     UpdateSoftwareListbox(key);
     focusFirstFieldOfShownPage();
@@ -138,6 +156,10 @@ void winMachines::pshSave_Action()
     // user with no way out of the machine.
     if (!app().SaveMachineRecord()) {
         m_pshCancel->setEnabled(true);
+        // The list no longer offers a machine deleted meanwhile.
+        const QString key = m_txtID_Machine->text();
+        if (!key.isEmpty() && app().recordIsGone(QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key))
+            UpdateMachineList();
         return;
     }
     UpdateMachineList();

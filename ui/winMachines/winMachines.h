@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/App.h"
 #include "app/Windows.h"
 #include "toolkit/Window.h"
 
@@ -35,7 +36,10 @@ public:
     void ClearRecordTextFields();
 
     void UpdateMachineList();
-    void UpdateMachineTextFields(const QString& key);
+    // Shows the machine `key` in the record; a machine no longer in the database leaves it empty.
+    App::RecordLoad UpdateMachineTextFields(const QString& key);
+    // The machine on screen or picked is no longer in the database: says so, and the list loses it.
+    void machineGone();
     void UpdateMachineUsersList(const QString& key);
     void UpdateSoftwareListbox(const QString& key);
 

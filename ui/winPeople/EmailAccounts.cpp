@@ -96,7 +96,13 @@ void winPeople::bvlEditSelectedEmail_Action()
         Dialogs::current().showMessage(QStringLiteral("No row selected"));
         return;
     }
-    // Selecting the account loaded its fields already.
+    // Selecting the account loaded its fields already. An account deleted meanwhile is not edited:
+    // its Save could only fail.
+    const QString key = m_lbxEmailAddress->cell(m_lbxEmailAddress->selectedRow(), 0);
+    if (app().recordIsGone(QStringLiteral("Email"), QStringLiteral("ID_Email"), key)) {
+        emailAccountGone();
+        return;
+    }
     m_bvlEditSelectedEmail->setEnabled(false);
     m_bvlAddNewEmail->setEnabled(false);
     m_lbxEmailAddress->setEnabled(false);
@@ -128,6 +134,16 @@ bool winPeople::saveEmailAccount()
                                               QStringLiteral("This person is no longer in the database.")});
 }
 
+void winPeople::emailAccountGone()
+{
+    Dialogs::current().showMessage(QStringLiteral("This e-mail account is no longer in the database."));
+    m_lblID_Email->clear();
+    for (TextField* field :
+         {m_txtEmailAddress, m_txtEmailLoginID, m_txtEmailPassword, m_txtIncomingServer, m_txtOutgoingServer})
+        field->clear();
+    UpdateEmailList();
+}
+
 void winPeople::bvlSaveEmail_Action()
 {
     if (m_txtID_People->text().isEmpty()) {
@@ -138,9 +154,14 @@ void winPeople::bvlSaveEmail_Action()
             app().DisplayDatabaseError(true);
             return;
         }
-        // After a failure the account stays open for editing, with everything typed.
-        if (!saveEmailAccount())
+        // After a failure the account stays open for editing, with everything typed; the list no
+        // longer offers an account deleted meanwhile.
+        if (!saveEmailAccount()) {
+            const qint64 key = rememberedKey(m_lblID_Email->text());
+            if (key > 0 && app().recordIsGone(QStringLiteral("Email"), QStringLiteral("ID_Email"), QString::number(key)))
+                UpdateEmailList();
             return;
+        }
     }
     UpdateEmailList();
     EmailDetailUIDisabled();

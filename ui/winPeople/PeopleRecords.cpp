@@ -70,16 +70,16 @@ void winPeople::UpdateEmailList()
                {m_txtID_People->text()});
 }
 
-bool winPeople::loadPerson(const QString& key)
+App::RecordLoad winPeople::loadPerson(const QString& key)
 {
     Database& db = app().QuorvaneDB();
     auto rows = db.select(QStringLiteral("SELECT * FROM People WHERE ID_People= ?"), {key});
     if (!rows) {
         app().DisplayDatabaseError(true);
-        return false;
+        return App::RecordLoad::Failed;
     }
-    // A person no longer in the database leaves the fields empty.
-    if (!rows->eof()) {
+    const bool found = !rows->eof();
+    if (found) {
         m_txtID_People->setText(rows->field(QStringLiteral("ID_People")));
         m_edfFirstName->setText(rows->field(QStringLiteral("FirstName")));
         m_edfLastName->setText(rows->field(QStringLiteral("LastName")));
@@ -92,7 +92,7 @@ bool winPeople::loadPerson(const QString& key)
         m_chkHasAdminPrivs->setChecked(m_adminPrivsAsLoaded);
     }
     rows->close();
-    return true;
+    return found ? App::RecordLoad::Shown : App::RecordLoad::Gone;
 }
 
 void winPeople::lbxPeopleList_Change()
@@ -101,7 +101,7 @@ void winPeople::lbxPeopleList_Change()
     const int row = m_lbxPeopleList->selectedRow();
     if (row < 0)
         return;
-    if (!loadPerson(m_lbxPeopleList->cell(row, 0)))
+    if (loadPerson(m_lbxPeopleList->cell(row, 0)) == App::RecordLoad::Failed)
         return;
     RelatedMachinesList();
     UpdateEmailList();
@@ -147,11 +147,14 @@ void winPeople::pshEditRecord_Action()
     }
     m_bvlClose->setEnabled(false);
     const QString key = m_lbxPeopleList->cell(row, 0);
-    if (!loadPerson(key)) {
+    const App::RecordLoad loaded = loadPerson(key);
+    if (loaded != App::RecordLoad::Shown) {
         // Editing empty fields after a failed load would save a new person in place of this one.
         TabPanelPeopleUIDisabled();
         PeopleListUIEnabled();
         m_bvlClose->setEnabled(true);
+        if (loaded == App::RecordLoad::Gone)
+            personGone();
         return;
     }
     auto accounts =
@@ -187,12 +190,25 @@ void winPeople::pshDelete_Action()
     UpdatePeopleList();
 }
 
+void winPeople::personGone()
+{
+    Dialogs::current().showMessage(QStringLiteral("This person is no longer in the database."));
+    DeleteEmailListboxRows();
+    m_lbxMachinesRelated->deleteAllRows();
+    UpdatePeopleList();
+}
+
 // Every page's Save writes the whole person. Only a person that was written leaves editing: after a
 // failure the window keeps its state and everything typed.
 void winPeople::savePerson(SavePage page)
 {
-    if (!app().SavePeopleRecord())
+    if (!app().SavePeopleRecord()) {
+        // The list no longer offers a person deleted meanwhile.
+        const QString key = m_txtID_People->text();
+        if (!key.isEmpty() && app().recordIsGone(QStringLiteral("People"), QStringLiteral("ID_People"), key))
+            UpdatePeopleList();
         return;
+    }
     UpdatePeopleList();
     ClearPeopleTextFields();
     m_bvlClose->setEnabled(true);

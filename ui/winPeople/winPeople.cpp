@@ -168,11 +168,11 @@ void winPeople::buildControls()
     m_txtEmailPassword->setPasswordMasked(true);
     m_lblIncomingServer = makeFieldLabel("lblIncomingServer", QStringLiteral("Incoming Server:"));
     m_popIncomingServer = makeControl<PopupMenu>("popIncomingServer");
-    m_popIncomingServer->setAccessibleName(QStringLiteral("Incoming Server choices"));
+    namePopup(m_popIncomingServer, QStringLiteral("Incoming Server choices"));
     m_txtIncomingServer = makeControl<TextField>("txtIncomingServer");
     m_lblOutgoingServer = makeFieldLabel("lblOutgoingServer", QStringLiteral("Outgoing Server:"));
     m_popOutgoingServer = makeControl<PopupMenu>("popOutgoingServer");
-    m_popOutgoingServer->setAccessibleName(QStringLiteral("Outgoing Server choices"));
+    namePopup(m_popOutgoingServer, QStringLiteral("Outgoing Server choices"));
     m_txtOutgoingServer = makeControl<TextField>("txtOutgoingServer");
     m_bvlCancelEmail = makeControl<QPushButton>("bvlCancelEmail", QStringLiteral("Cancel Emai&l"));
     m_bvlSaveEmail = makeControl<QPushButton>("bvlSaveEmail", QStringLiteral("Sa&ve Email"));

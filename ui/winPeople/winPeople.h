@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/App.h"
 #include "app/Windows.h"
 #include "toolkit/Window.h"
 
@@ -93,8 +94,13 @@ private:
     void layOutControls();
     void connectHandlers();
 
-    // Loads the person with this key into the fields; false when the database failed.
-    bool loadPerson(const QString& key);
+    // Loads the person with this key into the fields; a person no longer in the database leaves
+    // them empty.
+    App::RecordLoad loadPerson(const QString& key);
+    // The person picked is no longer in the database: says so, and the list loses them.
+    void personGone();
+    // Likewise for the e-mail account picked.
+    void emailAccountGone();
     enum class SavePage
     {
         Users,

@@ -10,15 +10,16 @@
 
 namespace ui {
 
-bool winSoftware::loadProduct(const QString& key)
+App::RecordLoad winSoftware::loadProduct(const QString& key)
 {
     auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {key});
     if (!rows) {
         app().DisplayDatabaseError(true);
-        return false;
+        return App::RecordLoad::Failed;
     }
     // A product deleted meanwhile has no row; its fields then stay empty.
-    if (!rows->eof()) {
+    const bool found = !rows->eof();
+    if (found) {
         m_txtSoftwareID->setText(rows->field(QStringLiteral("ID_Software")));
         m_txtSoftwareProduct->setText(rows->field(QStringLiteral("Product")));
         m_txtSoftwareSerialNum->setText(rows->field(QStringLiteral("SerialNum")));
@@ -28,7 +29,7 @@ bool winSoftware::loadProduct(const QString& key)
         m_txtNotes->setText(rows->field(QStringLiteral("Notes")));
     }
     rows->close();
-    return true;
+    return found ? App::RecordLoad::Shown : App::RecordLoad::Gone;
 }
 
 // Selecting a row while editing loads that product into the open fields, so a following Save
@@ -63,8 +64,18 @@ void winSoftware::pshEditSoftware_Action()
         return;
     }
     ClearSoftwareTextFields();
-    if (!loadProduct(m_lbSoftwareList->cell(row, 0)))
+    // Only a product that is there is edited: empty fields without its key would be saved as a new
+    // product.
+    switch (loadProduct(m_lbSoftwareList->cell(row, 0))) {
+    case App::RecordLoad::Shown:
+        break;
+    case App::RecordLoad::Gone:
+        Dialogs::current().showMessage(QStringLiteral("This product is no longer in the database."));
+        UpdateSoftwareList();
         return;
+    case App::RecordLoad::Failed:
+        return;
+    }
     SoftwareFieldsButtonsEnabled();
     m_txtSoftwareProduct->setFocus();
 }
@@ -72,8 +83,13 @@ void winSoftware::pshEditSoftware_Action()
 // A save that fails keeps the window as it is, with everything typed still in the fields.
 void winSoftware::pshSave_Action()
 {
-    if (!app().SaveSoftwareRecord())
+    if (!app().SaveSoftwareRecord()) {
+        // The list no longer offers a product deleted meanwhile.
+        const QString key = m_txtSoftwareID->text();
+        if (!key.isEmpty() && app().recordIsGone(QStringLiteral("Software"), QStringLiteral("ID_Software"), key))
+            UpdateSoftwareList();
         return;
+    }
     SoftwareFieldsButtonsDisabled();
     ClearSoftwareTextFields();
     UpdateSoftwareList();

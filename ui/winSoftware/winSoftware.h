@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/App.h"
 #include "app/Windows.h"
 #include "inventory/Licences.h"
 #include "toolkit/Window.h"
@@ -70,8 +71,9 @@ private:
     // App::SaveSoftwareRecord reads the record fields directly.
     friend class ::App;
 
-    // Loads the product with this key into the record fields; false after a database error.
-    bool loadProduct(const QString& key);
+    // Loads the product with this key into the record fields; a product no longer in the database
+    // leaves them empty.
+    App::RecordLoad loadProduct(const QString& key);
     // Brings the list row of this product and the summary up to date; false when the list has no row
     // for it or it could not be read.
     bool updateProductRow(const QString& key);
