@@ -1,11 +1,9 @@
 #include "app/RecentInventories.h"
 
-#include "store/Database.h"
+#include "store/Location.h"
 
 #include <QFileInfo>
 #include <QSettings>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <utility>
 
@@ -24,7 +22,7 @@ QStringList RecentInventories::files() const
 void RecentInventories::add(const QString& path)
 {
     const QString absolute =
-        Database::isServerLocation(path) ? withoutPassword(path) : QFileInfo(path).absoluteFilePath();
+        Location::isServer(path) ? Location::withoutPassword(path) : QFileInfo(path).absoluteFilePath();
     QStringList list = files();
     list.removeAll(absolute);
     list.prepend(absolute);
@@ -43,18 +41,4 @@ void RecentInventories::store(const QStringList& files)
     QSettings settings(m_settingsFile, QSettings::IniFormat);
     settings.setValue(key, files);
     settings.sync();
-}
-
-QString RecentInventories::withoutPassword(const QString& location)
-{
-    if (!Database::isServerLocation(location))
-        return location;
-    QUrl url(location);
-    QUrlQuery query(url);
-    if (url.password().isEmpty() && !query.hasQueryItem(QStringLiteral("password")))
-        return location;
-    url.setPassword({});
-    query.removeAllQueryItems(QStringLiteral("password"));
-    url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
 }
