@@ -16,7 +16,13 @@ RecentInventories::RecentInventories(QString settingsFile) : m_settingsFile(std:
 QStringList RecentInventories::files() const
 {
     const QSettings settings(m_settingsFile, QSettings::IniFormat);
-    return settings.value(key).toStringList().mid(0, kept);
+    QStringList list = settings.value(key).toStringList();
+    // Earlier versions kept some passwords (sslpassword=, a PASSWORD= in capitals); they are never
+    // offered, and go from the file at its next change.
+    for (QString& location : list)
+        location = Location::withoutPassword(location);
+    list.removeDuplicates();
+    return list.mid(0, kept);
 }
 
 void RecentInventories::add(const QString& path)

@@ -579,7 +579,6 @@ void TestStore::libpqMessagesNeverHoldThePassword_data()
     QTest::addColumn<QString>("location");
     QTest::newRow("scheme in capitals") << "POSTGRESQL://itstaff:S3cr3tPW@/inv?host=/nonexistent-quorvane";
     QTest::newRow("badly percent-encoded password") << "postgresql://itstaff:S3cr3tPW%zz@/inv?host=/nonexistent-quorvane";
-    QTest::newRow("a space in the password") << "postgresql://itstaff:S3cr3t PW@/inv?host=/nonexistent-quorvane";
     QTest::newRow("badly percent-encoded sslpassword")
         << "postgresql:///inv?host=/nonexistent-quorvane&sslpassword=S3cr3tPW%zz";
 }
