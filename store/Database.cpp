@@ -322,5 +322,5 @@ void Database::setError(int code, const QString& message)
     m_error = true;
     m_errorCode = code;
     // libpq's messages may quote the URL they were given.
-    m_errorMessage = isServerLocation(m_path) ? Location::withoutSecrets(message, m_path, m_password) : message;
+    m_errorMessage = isServerLocation(m_path) ? Location::withoutSecrets(message, m_path) : message;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Location {
 
@@ -154,21 +155,18 @@ QString withoutPassword(const QString& location)
     return QString::fromUtf8(shown);
 }
 
-QString withoutSecrets(const QString& message, const QString& location, const QString& typedPassword)
+QString withoutSecrets(const QString& message, const QString& location)
 {
+    if (!isServer(location))
+        return message;
     QString cleaned = message;
+    cleaned.replace(location, withoutPassword(location));
     QStringList secrets;
-    if (isServer(location)) {
-        const QByteArray text = location.toUtf8();
-        if (cleaned.contains(location))
-            cleaned.replace(location, withoutPassword(location));
-        for (const Span& span : secretSpans(parse(text))) {
-            const QByteArray raw = text.mid(span.start, span.end - span.start);
-            secrets << QString::fromUtf8(raw) << QString::fromUtf8(QByteArray::fromPercentEncoding(raw));
-        }
+    const QByteArray text = location.toUtf8();
+    for (const Span& span : secretSpans(parse(text))) {
+        const QByteArray raw = text.mid(span.start, span.end - span.start);
+        secrets << QString::fromUtf8(raw) << QString::fromUtf8(QByteArray::fromPercentEncoding(raw));
     }
-    if (!typedPassword.isEmpty())
-        secrets << typedPassword;
     // Longest first, so that a password inside another is not left half-masked.
     std::sort(secrets.begin(), secrets.end(),
               [](const QString& one, const QString& other) { return one.size() > other.size(); });

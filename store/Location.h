@@ -20,9 +20,9 @@ QString forConnecting(const QString& location);
 // that holds no password comes back as it is.
 QString withoutPassword(const QString& location);
 
-// `message` (libpq's, which may quote the connection text) with the location's passwords, and
-// `typedPassword` when given, masked.
-QString withoutSecrets(const QString& message, const QString& location, const QString& typedPassword = {});
+// `message` (libpq's, which may quote the connection text it was given) with the location's
+// passwords masked. A password typed by the user never is in that text.
+QString withoutSecrets(const QString& message, const QString& location);
 
 // In the process's own arguments, overwrites with 'x' the password characters of every argument
 // that is a server location, so that other users' ps does not show them. Read the arguments first.
