@@ -38,6 +38,7 @@ private slots:
     void versionAndHelp();
     void serverLocationsArePrintedWithoutPasswords_data();
     void serverLocationsArePrintedWithoutPasswords();
+    void passwordsAreNotLeftInTheProcessList_data();
     void passwordsAreNotLeftInTheProcessList();
     void misuseIsAnErrorOnStandardError_data();
     void misuseIsAnErrorOnStandardError();
@@ -172,27 +173,42 @@ void TestCli::serverLocationsArePrintedWithoutPasswords()
     QVERIFY(!result.out.contains(QLatin1String("WRONGpw")));
 }
 
+void TestCli::passwordsAreNotLeftInTheProcessList_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::newRow("a command") << QStringList{"check"};
+    // "quorvane URL" starts the windows (offscreen here) with the server inventory open.
+    QTest::newRow("the windows") << QStringList{};
+}
+
 void TestCli::passwordsAreNotLeftInTheProcessList()
 {
-    // A "server" that takes the connection and never answers, so that the command waits in it.
+    QFETCH(QStringList, before);
+    // A "server" that takes the connection and never answers, so that Quorvane waits in it.
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     const QString url =
         QStringLiteral("postgresql://itstaff:S3cr3tPW@127.0.0.1:%1/inv?sslmode=disable").arg(server.serverPort());
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder.path());
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_folder.path());
-    process.start(m_binary, {QStringLiteral("check"), url});
+    process.start(m_binary, before + QStringList{url});
     QVERIFY(process.waitForStarted());
-    QVERIFY(server.waitForNewConnection(30000));
+    const bool connected = server.waitForNewConnection(30000);
 
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
     QVERIFY(cmdline.open(QIODevice::ReadOnly));
-    const QList<QByteArray> shown = cmdline.readAll().split('\0');
+    QList<QByteArray> shown = cmdline.readAll().split('\0');
     process.kill();
     process.waitForFinished();
-    QVERIFY(shown.size() >= 3);
-    QCOMPARE(shown.at(1), QByteArray("check"));
-    QCOMPARE(shown.at(2), url.toUtf8().replace("S3cr3tPW", "xxxxxxxx"));
+    QVERIFY(connected);
+    QVERIFY(shown.size() >= 2 + before.size());
+    shown = shown.mid(1, before.size() + 1);
+    QCOMPARE(shown.last(), url.toUtf8().replace("S3cr3tPW", "xxxxxxxx"));
 }
 
 void TestCli::misuseIsAnErrorOnStandardError_data()
