@@ -7,11 +7,13 @@
 #include "store/Database.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/Window.h"
+#include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
 #include "ui/winSoftware/winSoftware.h"
 
+#include <QElapsedTimer>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -23,6 +25,18 @@ constexpr int debounceMs = 200;
 // Announcements read along with the answer to one of our own statements leave the socket quiet, and
 // a reconnect may give the connection another socket: both are looked at this often.
 constexpr int pollMs = 400;
+
+// A lost connection (the server restarted, the network went) is made again at once, then no more
+// often than this while the server cannot be reached: each try waits for the server's answer.
+constexpr qint64 reconnectMs = 3000;
+// When the last try was made; the application has one inventory open at a time.
+QElapsedTimer lastReconnect;
+
+void showServerReachable(bool reachable)
+{
+    if (auto* panel = liveWindow<ui::winControlPanel>())
+        panel->showServerReachable(reachable);
+}
 
 // Refills `list` through `refill`, then selects again the row that was selected, found by its first
 // cell (a key, or a lookup's text). `quietly` keeps the window from reloading anything for it.
@@ -104,6 +118,7 @@ void App::watchOthersChanges()
     if (!Database::isServerLocation(m_db->file())) {
         m_changePoll->stop();
         m_staleWindows.clear();
+        showServerReachable(true);
     } else if (!m_changePoll->isActive()) {
         m_changePoll->start();
     }
@@ -128,7 +143,27 @@ void App::watchOthersChanges()
 
 void App::checkOthersChanges()
 {
-    if (m_db->takeOthersChanges() && !m_changeDebounce->isActive())
+    bool changed = m_db->takeOthersChanges();
+    if (Database::isServerLocation(m_db->file())) {
+        // Announcements made while the connection was gone were never heard: once it is made again,
+        // and listening again, the lists are read afresh.
+        if (!m_db->isOpen() && (!lastReconnect.isValid() || lastReconnect.hasExpired(reconnectMs))) {
+            lastReconnect.start();
+            // Between the user's own actions, whose outcome the connection keeps.
+            const bool failed = m_db->error();
+            const int code = m_db->errorCode();
+            const QString message = m_db->errorMessage();
+            changed = m_db->createOrOpen() || changed;
+            if (failed)
+                m_db->setError(code, message);
+            else
+                m_db->clearError();
+        }
+        if (m_db->isOpen())
+            lastReconnect.invalidate();
+        showServerReachable(m_db->isOpen());
+    }
+    if (changed && !m_changeDebounce->isActive())
         m_changeDebounce->start();
     refreshStaleWindows();
 }

@@ -18,7 +18,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,6 +66,37 @@ int main(int argc, char** argv)
     });
     std::printf("backup:  %8.1f ms   plain copy: %8.1f ms   ratio %.2f (goal <= 2)\n", backedUp, copied,
                 backedUp / copied);
+
+    // The same backup while another program commits a change every 5 ms: the writer waits for the
+    // backup's read lock instead of making the backup start over.
+    std::atomic<bool> writing{true};
+    std::atomic<int> commits{0};
+    std::atomic<int> refused{0};
+    std::thread writer([&] {
+        sqlite3* w = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &w, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(w, 30000);
+        while (writing) {
+            if (sqlite3_exec(w, "UPDATE Machines SET Notes = 'bench' || abs(random() % 1000) WHERE ID_Machine = 1",
+                             nullptr, nullptr, nullptr) == SQLITE_OK)
+                ++commits;
+            else
+                ++refused;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sqlite3_close(w);
+    });
+    const double busyBackup = bestOf(5, [&] {
+        QDir(backups).removeRecursively();
+        const Backups::Outcome outcome = Backups::make(path, backups, Backups::Kind::UserMade);
+        if (!outcome.ok)
+            qFatal("backup under a writer failed: %s", qPrintable(outcome.error));
+    });
+    writing = false;
+    writer.join();
+    std::printf("backup with a writer every 5 ms: %8.1f ms   quiet backup: %8.1f ms   ratio %.2f (goal <= 2); "
+                "the writer committed %d times, refused %d\n",
+                busyBackup, backedUp, busyBackup / backedUp, commits.load(), refused.load());
 
     sqlite3* raw = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);

@@ -123,8 +123,23 @@ void printError(const QString& text)
     std::fputc('\n', stderr);
 }
 
+namespace {
+
+// A command's output is its own: Qt's notes about the environment it runs in (a runtime folder that
+// is not set, a font it fell back from) are no concern of whoever reads it. Errors still go out.
+QtMessageHandler qtHandler = nullptr;
+
+void onlyQtErrors(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (qtHandler && (type == QtCriticalMsg || type == QtFatalMsg))
+        qtHandler(type, context, message);
+}
+
+} // namespace
+
 int run(int argc, char** argv)
 {
+    qtHandler = qInstallMessageHandler(onlyQtErrors);
     const Command* early = argc > 1 ? find(QString::fromLocal8Bit(argv[1])) : nullptr;
     std::unique_ptr<QCoreApplication> application;
     if (early && early->drawsPages) {

@@ -2,14 +2,13 @@
 #include "cli/CommandLine.h"
 
 #include "inventory/InventoryFile.h"
+#include "inventory/WholeFile.h"
 #include "reports/ReportLayout.h"
 #include "reports/Reports.h"
 #include "store/Database.h"
 #include "store/Location.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -69,9 +68,9 @@ int reportCommand(const Context& context)
         return exitOk;
     }
     if (!csv.isEmpty()) {
-        QSaveFile out(csv);
-        if (!out.open(QIODevice::WriteOnly) || out.write(Reports::csv(*report.tabular).toUtf8()) < 0 || !out.commit()) {
-            printError(QStringLiteral("%1 could not be written: %2").arg(csv, out.errorString()));
+        const QString failed = WholeFile::write(csv, {Reports::csv(*report.tabular).toUtf8()});
+        if (!failed.isEmpty()) {
+            printError(QStringLiteral("%1 could not be written: %2").arg(csv, failed));
             return exitProblems;
         }
         print(QStringLiteral("Wrote %1").arg(csv));

@@ -1,6 +1,7 @@
 #include "inventory/Backups.h"
 
 #include "inventory/Copy.h"
+#include "inventory/DataFolders.h"
 #include "inventory/InventoryFile.h"
 #include "inventory/StreamingFiles.h"
 #include "store/Database.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace Backups {
@@ -78,7 +80,8 @@ Connection openFile(const QString& path, int flags, QString* error, const char* 
         *error = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
         return nullptr;
     }
-    sqlite3_busy_timeout(raw, 2000);
+    // As long as the store waits for other writers: a backup waits for a commit in progress to end.
+    sqlite3_busy_timeout(raw, 30000);
     return db;
 }
 
@@ -86,6 +89,19 @@ Connection openFile(const QString& path, int flags, QString* error, const char* 
 // chunk is in, the destination's change is one open transaction: a failure or a stop rolls it back.
 bool copy(sqlite3* destination, sqlite3* source, const Progress& progress, QString* error)
 {
+    // The source is read under one read lock from the first page to the last. Without it SQLite's backup
+    // starts again whenever another program commits between two chunks, and never ends while someone
+    // writes every few milliseconds; with it, writers wait for the copy (within their own time-out).
+    if (sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(source));
+        sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    struct EndRead
+    {
+        sqlite3* db;
+        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    } endRead{source};
     sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
     if (!backup) {
         *error = QString::fromUtf8(sqlite3_errmsg(destination));
@@ -169,6 +185,37 @@ qint64 countRows(sqlite3* db, const char* sql, QString* error)
     return sqlite3_column_int64(raw, 0);
 }
 
+// A backup being written is a ".part" file locked by the program writing it. One that nobody holds
+// and that has not been touched for a while was left by a backup that was killed: it goes.
+void removeStaleParts(const QString& folder)
+{
+    const QDateTime aWhileAgo = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList parts =
+        QDir(folder).entryInfoList({QStringLiteral("*.sqlite.part")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& part : parts) {
+        if (part.lastModified().toUTC() > aWhileAgo)
+            continue;
+        const QByteArray name = QFile::encodeName(part.absoluteFilePath());
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(name.constData());
+        ::close(fd);
+    }
+}
+
+// Closes the descriptor that holds a backup's ".part" file locked, once SQLite is done with the file.
+struct PartLock
+{
+    int fd = -1;
+    ~PartLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 } // namespace
 
 QString fileNameFor(const QString& inventoryPath, const QDateTime& madeUtc, Kind kind)
@@ -207,10 +254,11 @@ Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, con
         outcome.error = QStringLiteral("There is no inventory file %1.").arg(inventoryPath);
         return outcome;
     }
-    if (!QDir().mkpath(folder)) {
+    if (!DataFolders::makePrivate(folder)) {
         outcome.error = QStringLiteral("The folder %1 cannot be made.").arg(folder);
         return outcome;
     }
+    removeStaleParts(folder);
     // Two backups in the same millisecond get names a millisecond apart.
     QDateTime made = QDateTime::currentDateTimeUtc();
     QString path;
@@ -222,12 +270,15 @@ Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, con
     // Written under a name no listing takes for a backup, and renamed once complete, so that a
     // failure halfway never leaves something that looks like a backup.
     const QString part = path + QStringLiteral(".part");
-    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // Held open and locked until the end (after every SQLite connection to it is closed, since closing
+    // a descriptor drops the process's locks on the file), so that no other backup takes it for stale.
+    PartLock held;
+    held.fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (held.fd < 0) {
         outcome.error = QStringLiteral("The folder %1 cannot be written: %2").arg(folder, systemError(errno));
         return outcome;
     }
-    ::close(fd);
+    ::flock(held.fd, LOCK_EX);
 
     QString error;
     bool ok = false;

@@ -3,6 +3,7 @@
 #include "inventory/WholeNumber.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
+#include "store/SeatCount.h"
 
 #include <QHash>
 
@@ -98,20 +99,21 @@ bool findSeatProblems(Database& db, Report& report)
         return false;
     }
     for (; !rows->eof(); rows->moveNext()) {
-        // Only a product whose Seats is a whole number has a count its free seats can be held to.
-        const std::optional<qint64> seats = wholeNumber(rows->fieldAt(3));
-        if (!seats)
-            continue;
+        // Only a product whose Seats is a whole number has a count its free seats can be held to; any
+        // other is reported, as nothing can tell whether its installations are covered.
         const QString key = rows->fieldAt(1);
-        const qint64 installed = installations.value(key);
-        qint64 expected = 0;
-        if (__builtin_sub_overflow(*seats, installed, &expected))
+        const std::optional<QString> seats = wholeNumberText(rows->fieldAt(3));
+        if (!seats) {
+            report.seatsNotANumber.append({key, rows->fieldAt(2), rows->fieldAt(3)});
             continue;
+        }
+        const qint64 installed = installations.value(key);
+        const QString expected = SeatCount::plus(*seats, -installed);
         const QString available = rows->fieldAt(4);
-        const std::optional<qint64> free = wholeNumber(available);
+        const std::optional<QString> free = wholeNumberText(available);
         if (!free || *free != expected)
             report.drifted.append({key, rows->fieldAt(2), available, expected});
-        if (installed > *seats)
+        if (expected.startsWith(QLatin1Char('-')))
             report.overInstalled.append({key, rows->fieldAt(2), *seats, installed});
     }
     return true;
@@ -151,7 +153,8 @@ QString productName(const QString& key, const QString& product)
 
 int Report::problems() const
 {
-    return (sound() ? 0 : 1) + int(orphans.size() + drifted.size() + overInstalled.size() + duplicates.size());
+    return (sound() ? 0 : 1) +
+           int(orphans.size() + drifted.size() + overInstalled.size() + seatsNotANumber.size() + duplicates.size());
 }
 
 QStringList Report::lines() const
@@ -166,7 +169,10 @@ QStringList Report::lines() const
         for (const QString& item : items)
             out.append(QStringLiteral("  - ") + item);
     };
-    if (sound())
+    if (!integrityChecked)
+        out.append(QStringLiteral("Server inventory: its rows were checked for the links, seats and names below; "
+                                  "the server keeps its own storage sound"));
+    else if (sound())
         out.append(QStringLiteral("SQLite integrity check: ok"));
     else
         section(QStringLiteral("SQLite integrity check"), integrity);
@@ -179,18 +185,23 @@ QStringList Report::lines() const
     items.clear();
     for (const SeatDrift& drift : drifted)
         items.append(QStringLiteral("%1: SeatsAvailable is %2, Seats minus installations is %3")
-                         .arg(productName(drift.key, drift.product), quoted(drift.seatsAvailable))
-                         .arg(drift.expected));
+                         .arg(productName(drift.key, drift.product), quoted(drift.seatsAvailable), drift.expected));
     section(QStringLiteral("Seats available that differ from Seats minus installations"), items);
 
     items.clear();
     for (const OverInstalled& over : overInstalled)
-        items.append(QStringLiteral("%1: %2 installations of %3 %4")
-                         .arg(productName(over.key, over.product))
-                         .arg(over.installations)
-                         .arg(over.seats)
-                         .arg(over.seats == 1 ? QStringLiteral("seat") : QStringLiteral("seats")));
+        items.append(
+            QStringLiteral("%1: %2 installations of %3 %4")
+                .arg(productName(over.key, over.product))
+                .arg(over.installations)
+                .arg(over.seats, over.seats == QLatin1String("1") ? QStringLiteral("seat") : QStringLiteral("seats")));
     section(QStringLiteral("Products with more installations than seats"), items);
+
+    items.clear();
+    for (const SeatsNotANumber& product : seatsNotANumber)
+        items.append(
+            QStringLiteral("%1: Seats is %2").arg(productName(product.key, product.product), quoted(product.seats)));
+    section(QStringLiteral("Products whose Seats is not a number"), items);
 
     items.clear();
     for (const Duplicate& duplicate : duplicates)
@@ -213,13 +224,17 @@ Report run(Database& db)
         report.error = QStringLiteral("No inventory is open.");
         return report;
     }
-    auto rows = db.select(QStringLiteral("PRAGMA integrity_check"));
-    if (!rows) {
-        report.error = failure(db);
-        return report;
+    // Only a file has SQLite's storage to check; a server answers for its own.
+    report.integrityChecked = db.handle() != nullptr;
+    if (report.integrityChecked) {
+        auto rows = db.select(QStringLiteral("PRAGMA integrity_check"));
+        if (!rows) {
+            report.error = failure(db);
+            return report;
+        }
+        for (; !rows->eof(); rows->moveNext())
+            report.integrity.append(rows->fieldAt(1));
     }
-    for (; !rows->eof(); rows->moveNext())
-        report.integrity.append(rows->fieldAt(1));
     if (!findOrphans(db, report) || !findSeatProblems(db, report) || !findDuplicates(db, report))
         return report;
     report.ran = true;
@@ -278,7 +293,7 @@ RepairOutcome repair(Database& db, const QString& backupFolder, const Backups::P
         }
     }
     for (const SeatDrift& drift : now.drifted) {
-        const QString seats = QString::number(drift.expected);
+        const QString& seats = drift.expected;
         db.execute(QStringLiteral("UPDATE Software SET SeatsAvailable = ? WHERE ID_Software = ?"), {seats, drift.key});
         if (db.error())
             return fail();

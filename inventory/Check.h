@@ -8,7 +8,7 @@
 
 class Database;
 
-// The inventory check: SQLite's own integrity check, and what can drift in an inventory that no
+// The inventory check: SQLite's own integrity check of a file, and what can drift in an inventory that no
 // constraint guards: link rows whose machine, person or product is gone, seat counts that no longer
 // match the installations, and names entered twice in the location and function lists.
 namespace Check {
@@ -25,15 +25,22 @@ struct SeatDrift
     QString key;
     QString product;
     QString seatsAvailable; // as stored
-    qint64 expected = 0;    // Seats minus installations
+    QString expected;       // Seats minus installations, as plain decimal text
 };
 
 struct OverInstalled
 {
     QString key;
     QString product;
-    qint64 seats = 0;
+    QString seats; // as plain decimal text, however long
     qint64 installations = 0;
+};
+
+struct SeatsNotANumber
+{
+    QString key;
+    QString product;
+    QString seats; // as stored
 };
 
 struct Duplicate
@@ -47,13 +54,16 @@ struct Report
 {
     bool ran = false;
     QString error;         // why the check could not run
+    // SQLite's integrity check runs on a file only; a server keeps its own storage sound.
+    bool integrityChecked = false;
     QStringList integrity; // PRAGMA integrity_check's rows; {"ok"} when sound
     QList<OrphanRow> orphans;
     QList<SeatDrift> drifted;
     QList<OverInstalled> overInstalled;
+    QList<SeatsNotANumber> seatsNotANumber;
     QList<Duplicate> duplicates;
 
-    bool sound() const { return integrity == QStringList{QStringLiteral("ok")}; }
+    bool sound() const { return !integrityChecked || integrity == QStringList{QStringLiteral("ok")}; }
     int problems() const;
     // What Repair would change.
     int repairable() const { return sound() ? int(orphans.size() + drifted.size()) : 0; }

@@ -6,6 +6,7 @@
 #include "store/ResultSet.h"
 #include "store/RowWriter.h"
 #include "store/Schema.h"
+#include "store/Transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +104,13 @@ Result copyInventory(Database& source, const QString& target, const Progress& pr
     const QString why = InventoryFile::whyNotAnInventory(source);
     if (!why.isEmpty()) {
         result.error = why;
+        return result;
+    }
+    // Every table is read at one moment: a copy taken while others write holds no installation of a
+    // machine added after the machines were read, and no seat count from another moment than its links.
+    Transaction snapshot(source, Transaction::Kind::Snapshot);
+    if (!snapshot.begun()) {
+        result.error = failure(QStringLiteral("The inventory cannot be read"), source);
         return result;
     }
     QList<Table> tables;

@@ -31,17 +31,48 @@ bool mustQuote(std::string_view utf8)
     return false;
 }
 
+constexpr bool startsFormula(char32_t c)
+{
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+bool looksLikeFormula(QStringView cell)
+{
+    qsizetype i = 0;
+    while (i < cell.size() && cell[i] == QLatin1Char('\''))
+        ++i;
+    return i < cell.size() && startsFormula(cell[i].unicode());
+}
+
+bool looksLikeFormula(std::string_view utf8)
+{
+    const size_t i = utf8.find_first_not_of('\'');
+    return i != std::string_view::npos && startsFormula(static_cast<unsigned char>(utf8[i]));
+}
+
 } // namespace
+
+QStringView unguarded(QStringView field)
+{
+    if (field.startsWith(QLatin1Char('\'')) && looksLikeFormula(field.sliced(1)))
+        return field.sliced(1);
+    return field;
+}
 
 void appendField(QByteArray& out, std::string_view utf8)
 {
     if (utf8.empty())
         return;
+    const bool guard = looksLikeFormula(utf8);
     if (!mustQuote(utf8)) {
+        if (guard)
+            out.append('\'');
         out.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
         return;
     }
     out.append('"');
+    if (guard)
+        out.append('\'');
     size_t from = 0;
     for (size_t quote = utf8.find('"'); quote != std::string_view::npos; quote = utf8.find('"', from)) {
         out.append(utf8.data() + from, static_cast<qsizetype>(quote + 1 - from));
@@ -195,6 +226,7 @@ public:
             }
             const bool blank = !quotedAny && d.spans.size() == first + 1 && d.spans.back().length == 0;
             if (blank) {
+                ++d.blankLines;
                 d.spans.pop_back();
                 continue;
             }
@@ -299,6 +331,14 @@ Document read(const QByteArray& bytes)
     }
     if (badLine) {
         document.error = QStringLiteral("line %1: the bytes are not valid %2 text").arg(badLine).arg(document.encoding);
+        return document;
+    }
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0) {
+        // Lines counted as the parser counts them: CRLF, LF or a lone CR, inside quotes too.
+        const QStringView before = QStringView(text).first(nul);
+        const qsizetype lineEnds =
+            before.count(QLatin1Char('\n')) + before.count(QLatin1Char('\r')) - before.count(QLatin1String("\r\n"));
+        document.error = QStringLiteral("line %1: a field holds a NUL character").arg(lineEnds + 1);
         return document;
     }
     // Fields are found by 32-bit offsets into the text.

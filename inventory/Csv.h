@@ -16,13 +16,20 @@
 // the heading line; UTF-8 with or without a byte-order mark, UTF-16 (and UTF-32) with one; CRLF, LF or
 // a lone CR between records; a last record without a line end. Blank lines are skipped. Bytes that are
 // not valid text in the file's encoding refuse the whole file, naming the line, rather than being
-// guessed at.
+// guessed at; so does a NUL character, which no cell can hold.
 namespace Csv {
 
 // The UTF-8 byte-order mark spreadsheet programs look for to read non-ASCII text right.
 QByteArray utf8Bom();
 
-// Appends one field (UTF-8), quoted when it needs to be.
+// A cell that a spreadsheet program would run as a formula (one beginning with =, +, -, @, a tab or a
+// carriage return) is written after an apostrophe, which such programs take as "this is text". So is
+// a cell that begins with apostrophes before one of those, so that reading takes exactly one away:
+// what is written and read back is the same text.
+// A field as read, without the one apostrophe written before a cell that looks like a formula.
+QStringView unguarded(QStringView field);
+
+// Appends one field (UTF-8), quoted when it needs to be, guarded when it looks like a formula.
 void appendField(QByteArray& out, std::string_view utf8);
 // Appends a whole record with its CRLF.
 void appendRecord(QByteArray& out, const QStringList& cells);
@@ -38,6 +45,7 @@ struct Document
     QString error; // why the file cannot be read, naming the line
     QChar delimiter = QLatin1Char(',');
     QString encoding; // "UTF-8", "UTF-16LE", ...
+    int blankLines = 0;
 
     qsizetype size() const { return static_cast<qsizetype>(lines.size()); }
     bool isEmpty() const { return lines.empty(); }

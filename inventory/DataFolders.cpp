@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace DataFolders {
 
 namespace {
@@ -25,7 +28,7 @@ void moveFiles(const QString& from, const QString& to, Move& move, bool inventor
     const QStringList names = source.entryList(QDir::Files | QDir::Hidden);
     if (names.isEmpty())
         return;
-    QDir().mkpath(to);
+    makePrivate(to);
     for (const QString& name : names) {
         const QString target = QDir(to).filePath(name);
         // QFile::rename copies when the two folders are on different disks; it never overwrites.
@@ -64,10 +67,30 @@ QString databaseBackups(const QString& applicationFolder)
     return QDir(dataFiles(applicationFolder)).filePath(backupsName);
 }
 
+bool makePrivate(const QString& folder)
+{
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    QStringList missing;
+    for (QString at = absolute; !QFileInfo::exists(at); at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (QFileInfo(at).path() == at)
+            break;
+    }
+    for (const QString& part : missing) {
+        if (::mkdir(QFile::encodeName(part).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (!QFileInfo(absolute).isDir())
+        return false;
+    // A folder of an earlier version was made with the user's umask; one that is not ours stays as it is.
+    ::chmod(QFile::encodeName(absolute).constData(), 0700);
+    return true;
+}
+
 void prepare(const QString& applicationFolder)
 {
-    QDir().mkpath(dataFiles(applicationFolder));
-    QDir().mkpath(databaseBackups(applicationFolder));
+    makePrivate(dataFiles(applicationFolder));
+    makePrivate(databaseBackups(applicationFolder));
 }
 
 Move moveOutOfBuildFolder(const QString& buildFolder, const QString& current)

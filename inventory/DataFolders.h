@@ -13,9 +13,14 @@ QString dataFiles(const QString& applicationFolder);
 QString databaseBackups(const QString& applicationFolder);
 // DataFiles in the user's data folder, where an installed Quorvane keeps its inventories.
 QString userDataFiles();
-// Makes both folders when they are missing; a folder that cannot be made is not reported here (the
-// code that writes into it says so).
+// Makes both folders when they are missing, and keeps both readable by their owner only (the names of
+// inventories and their backups are nobody else's business); a folder that cannot be made is not
+// reported here (the code that writes into it says so).
 void prepare(const QString& applicationFolder);
+
+// Makes `folder` and whatever of its parents is missing, each readable by its owner only, and makes
+// `folder` itself so when it was there already; false when it cannot be made.
+bool makePrivate(const QString& folder);
 
 // A CMake build folder: a Quorvane run from there is a developer's build, never a portable copy, and
 // a DataFiles in it would go with the next clean of the build.

@@ -29,19 +29,27 @@ QString folded(QString heading)
     return heading.trimmed().toCaseFolded();
 }
 
-int columnFor(const Table& table, const QString& heading)
+// Every column's folded name and captions to the column, the first column to claim one keeping it;
+// made once a file, so that a heading line costs one look-up a heading however wide it is.
+QHash<QString, int> headingsOf(const Table& table)
 {
-    const QString wanted = folded(heading);
+    QHash<QString, int> names;
+    auto claim = [&names](const QString& name, qsizetype c) {
+        const QString key = folded(name);
+        if (!names.contains(key))
+            names.insert(key, static_cast<int>(c));
+    };
     for (qsizetype c = 0; c < table.columns.size(); ++c) {
-        const Column& column = table.columns.at(c);
-        if (folded(column.name) == wanted)
-            return static_cast<int>(c);
-        for (const QString& caption : column.captions)
-            if (folded(caption) == wanted)
-                return static_cast<int>(c);
+        claim(table.columns.at(c).name, c);
+        for (const QString& caption : table.columns.at(c).captions)
+            claim(caption, c);
     }
-    return -1;
+    return names;
 }
+
+// No table can have more columns than SQLite allows one; a heading line wider than that is no
+// inventory table's, and is refused before any of it is matched.
+constexpr qsizetype widestHeading = 2000;
 
 QString pairKey(const QString& a, const QString& b)
 {
@@ -75,18 +83,23 @@ struct Parsed
     const Source* source = nullptr;
     const Table* table = nullptr;
     Csv::Document document;
-    std::vector<int> columnOf; // per heading: the table's column, or -1
+    std::vector<int> matched;  // per heading: the column its name matches, or -1
+    std::vector<int> columnOf; // per heading: the table's column it fills, or -1
 };
 
 // Records found by a name that more than one may bear: the first of them, and how many there are.
 struct Named
 {
     Ref first = 0;
+    Ref second = 0;
     int count = 0;
     void add(Ref key)
     {
-        if (count++ == 0)
+        if (count == 0)
             first = key;
+        else if (count == 1)
+            second = key;
+        ++count;
     }
 };
 
@@ -314,10 +327,20 @@ std::optional<QString> Importer::record(const Table& table, const Values& values
         const QString name = value(m_at.machineName);
         if (serial.isEmpty() && name.isEmpty())
             return QStringLiteral("a machine needs a MachineName or a SerialNumber");
-        if (!serial.isEmpty())
+        if (!serial.isEmpty()) {
             match = m_known.machineBySerial.value(serial);
-        else
-            match = m_known.machinesByName.value(name).first;
+        } else {
+            // Which of two machines of one name a row means, the row does not say.
+            const Named named = m_known.machinesByName.value(name);
+            if (named.count > 1 && m_existing == Existing::Update)
+                return QStringLiteral("%1 machines are named \"%2\" (ID_Machine %3 and %4%5)")
+                    .arg(named.count)
+                    .arg(name)
+                    .arg(named.first)
+                    .arg(named.second)
+                    .arg(named.count > 2 ? QStringLiteral(" among others") : QString());
+            match = named.first;
+        }
     } else if (people) {
         if (!value(m_at.userName).isEmpty())
             match = m_known.personByUserName.value(value(m_at.userName));
@@ -421,6 +444,14 @@ std::optional<QString> Importer::link(const Table& table, const Values& values, 
     return std::nullopt;
 }
 
+bool separatorsOnly(const Csv::Document& records, qsizetype r)
+{
+    for (qsizetype h = 0; h < records.fieldCount(r); ++h)
+        if (!records.field(r, h).isEmpty())
+            return false;
+    return true;
+}
+
 bool Importer::run(const Parsed& parsed, TablePlan& plan)
 {
     const Table& table = *parsed.table;
@@ -434,6 +465,7 @@ bool Importer::run(const Parsed& parsed, TablePlan& plan)
         m_failure = QStringLiteral("%1: %2").arg(plan.fileName, m_db.errorMessage());
         return false;
     }
+    plan.blankLines = records.blankLines;
     Values values(static_cast<size_t>(table.columns.size()));
     for (qsizetype r = 1; r < records.size(); ++r) {
         if (m_progress && (++m_done % 1000 == 0) && !m_progress(m_done, m_total)) {
@@ -442,13 +474,19 @@ bool Importer::run(const Parsed& parsed, TablePlan& plan)
         }
         std::optional<QString> rejected;
         const qsizetype fields = records.fieldCount(r);
-        if (fields > width) {
-            rejected = QStringLiteral("%1 fields where the heading line has %2").arg(fields).arg(width);
+        if (fields > 1 && separatorsOnly(records, r)) {
+            ++plan.blankLines; // what spreadsheet programs write for an empty row
+            continue;
+        }
+        if (fields != width) {
+            // A short row would blank the stored values of the columns it lacks.
+            rejected =
+                QStringLiteral("line %1 has %2 fields, the heading has %3").arg(records.line(r)).arg(fields).arg(width);
         } else {
             std::fill(values.begin(), values.end(), QString());
             for (qsizetype h = 0; h < fields; ++h)
                 if (const int c = parsed.columnOf[static_cast<size_t>(h)]; c >= 0)
-                    values[static_cast<size_t>(c)] = records.field(r, h).toString();
+                    values[static_cast<size_t>(c)] = Csv::unguarded(records.field(r, h)).toString();
             rejected = row(parsed, values, plan);
         }
         if (m_db.error()) {
@@ -503,10 +541,20 @@ QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
             plan.error = QStringLiteral("%1: the file is empty").arg(source.fileName);
             return {};
         }
+        if (parsed.document.fieldCount(0) > widestHeading) {
+            plan.error =
+                QStringLiteral("%1: the heading line has %2 fields, more than any table has columns (at most %3)")
+                    .arg(source.fileName)
+                    .arg(parsed.document.fieldCount(0))
+                    .arg(widestHeading);
+            return {};
+        }
         std::vector<bool> taken(static_cast<size_t>(parsed.table->columns.size()), false);
         bool any = false;
+        const QHash<QString, int> names = headingsOf(*parsed.table);
         for (const QString& heading : parsed.document.fields(0)) {
-            int c = columnFor(*parsed.table, heading);
+            int c = names.value(folded(heading), -1);
+            parsed.matched.push_back(c);
             if (c >= 0 && taken[static_cast<size_t>(c)])
                 c = -1; // a second heading for the same column
             if (c >= 0) {
@@ -536,7 +584,7 @@ TablePlan skeleton(const Parsed& parsed)
     plan.delimiter = parsed.document.delimiter;
     plan.headings = parsed.document.fields(0);
     for (qsizetype h = 0; h < plan.headings.size(); ++h) {
-        const int c = columnFor(*parsed.table, plan.headings.at(h));
+        const int c = parsed.matched[static_cast<size_t>(h)];
         const bool used = parsed.columnOf[static_cast<size_t>(h)] >= 0 || (c >= 0 && parsed.table->columns.at(c).key);
         plan.columns.append(used ? parsed.table->columns.at(c).name : QString());
         if (c < 0)

@@ -3,6 +3,7 @@
 #include "inventory/WholeNumber.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
+#include "store/SeatCount.h"
 
 #include <memory>
 
@@ -10,9 +11,14 @@ namespace Licences {
 
 namespace {
 
+QString numbered(const QString& number, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(number, QLatin1StringView(number == QLatin1String("1") ? one : many));
+}
+
 QString numbered(qint64 number, const char* one, const char* many)
 {
-    return QStringLiteral("%1 %2").arg(number).arg(QLatin1StringView(number == 1 ? one : many));
+    return numbered(QString::number(number), one, many);
 }
 
 } // namespace
@@ -21,20 +27,22 @@ bool Product::drifted() const
 {
     if (!counted)
         return false;
-    const std::optional<qint64> stored = wholeNumber(seatsAvailable);
+    const std::optional<QString> stored = wholeNumberText(seatsAvailable);
     return !stored || *stored != *counted;
 }
 
 QString Product::problems() const
 {
+    if (seatsNotANumber())
+        return QStringLiteral("Seats is not a number");
     QStringList lines;
     if (overInstalled())
-        lines.append(
-            QStringLiteral("%1 over the %2")
-                .arg(numbered(-*counted, "installation", "installations"),
-                     // The seats are a whole number here, or nothing would be counted.
-                     QStringLiteral("%1 %2").arg(seats.trimmed(), wholeNumber(seats) == 1 ? QStringLiteral("seat")
-                                                                                          : QStringLiteral("seats"))));
+        lines.append(QStringLiteral("%1 over the %2")
+                         .arg(numbered(counted->mid(1), "installation", "installations"),
+                              // The seats are a whole number here, or nothing would be counted.
+                              QStringLiteral("%1 %2").arg(seats.trimmed(), wholeNumberText(seats) == QLatin1String("1")
+                                                                               ? QStringLiteral("seat")
+                                                                               : QStringLiteral("seats"))));
     if (drifted())
         lines.append(QStringLiteral("stored %1, counted %2")
                          .arg(seatsAvailable.trimmed().isEmpty() ? QStringLiteral("nothing") : seatsAvailable)
@@ -45,7 +53,7 @@ QString Product::problems() const
 QString Product::status() const
 {
     if (!counted)
-        return {};
+        return QStringLiteral("unknown");
     if (overInstalled() && drifted())
         return QStringLiteral("Over-installed, drifted");
     if (overInstalled())
@@ -72,11 +80,8 @@ std::optional<QList<Product>> read(std::unique_ptr<ResultSet> rows)
                   rows->fieldAt(6),
                   rows->fieldAt(7).toLongLong(),
                   std::nullopt};
-        if (const std::optional<qint64> seats = wholeNumber(p.seats)) {
-            qint64 remaining = 0;
-            if (!__builtin_sub_overflow(*seats, p.installations, &remaining))
-                p.counted = remaining;
-        }
+        if (const std::optional<QString> seats = wholeNumberText(p.seats))
+            p.counted = SeatCount::plus(*seats, -p.installations);
         out.append(std::move(p));
     }
     return out;

@@ -21,16 +21,21 @@ struct Product
     QString seats;          // as stored
     QString seatsAvailable; // as stored
     qint64 installations = 0;
-    // Seats minus installations, when Seats is a whole number; other seat texts hold nobody to a count.
-    std::optional<qint64> counted;
+    // Seats minus installations as plain decimal text, exact however long Seats is, when Seats is a
+    // whole number; other seat texts hold nobody to a count.
+    std::optional<QString> counted;
 
-    bool overInstalled() const { return counted && *counted < 0; }
+    bool overInstalled() const { return counted && counted->startsWith(QLatin1Char('-')); }
+    // Seats holds no whole number, so nothing tells whether the installations are covered.
+    bool seatsNotANumber() const { return !counted; }
+    // Marked in the lists and counted in the summary: over-installed, or with no count to tell.
+    bool flagged() const { return overInstalled() || seatsNotANumber(); }
     // The stored free seats disagree with the counted ones.
     bool drifted() const;
-    // "2 installations over the 5 seats", "stored 3, counted 2", both on lines of their own, or empty
-    // text for a product in order.
+    // "2 installations over the 5 seats", "stored 3, counted 2", both on lines of their own, "Seats is
+    // not a number", or empty text for a product in order.
     QString problems() const;
-    // "Over-installed", "Drifted", "Over-installed, drifted", "OK", or "" when Seats is no count.
+    // "Over-installed", "Drifted", "Over-installed, drifted", "OK", or "unknown" when Seats is no count.
     QString status() const;
 };
 
@@ -43,7 +48,7 @@ std::optional<QHash<QString, Product>> productsByKey(Database& db);
 // error.
 std::optional<std::optional<Product>> product(Database& db, const QString& key);
 
-// "N products, M over-installed".
+// "N products, M over-installed", where M counts every flagged product.
 QString summary(qint64 products, qint64 overInstalled);
 
 } // namespace Licences

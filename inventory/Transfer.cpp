@@ -2,11 +2,11 @@
 #include "inventory/Transfer.h"
 
 #include "inventory/Csv.h"
+#include "inventory/WholeFile.h"
 #include "store/Database.h"
 #include "store/EachRow.h"
 
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -175,12 +175,7 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords)
 
 QString writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool holdsPasswords)
 {
-    QSaveFile out(path);
-    const bool opened = out.open(QIODevice::WriteOnly) &&
-                        (!holdsPasswords || out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    if (!opened || (bom && out.write(Csv::utf8Bom()) < 0) || out.write(csv) < 0 || !out.commit())
-        return out.errorString();
-    return {};
+    return WholeFile::write(path, {bom ? QByteArrayView(Csv::utf8Bom()) : QByteArrayView(), csv}, holdsPasswords);
 }
 
 bool existingFromText(const QString& text, Existing& existing)
@@ -198,11 +193,15 @@ bool existingFromText(const QString& text, Existing& existing)
 
 QString TablePlan::counts() const
 {
-    return QStringLiteral("%1 new, %2 updated, %3 skipped, %4 rejected")
-        .arg(added)
-        .arg(updated)
-        .arg(skipped)
-        .arg(rejected.size());
+    QString text = QStringLiteral("%1 new, %2 updated, %3 skipped, %4 rejected")
+                       .arg(added)
+                       .arg(updated)
+                       .arg(skipped)
+                       .arg(rejected.size());
+    if (blankLines > 0)
+        text += blankLines == 1 ? QStringLiteral(", 1 blank line skipped")
+                                : QStringLiteral(", %1 blank lines skipped").arg(blankLines);
+    return text;
 }
 
 QStringList TablePlan::mappingLines() const

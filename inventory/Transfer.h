@@ -44,8 +44,9 @@ struct Exported
 // Every row of one table, in key order. Passwords are left empty unless `withPasswords`.
 Exported exportTable(Database& db, const QString& name, bool withPasswords);
 
-// Writes CSV text to `path` whole or not at all, after a UTF-8 byte-order mark when `bom`. A file that
-// holds passwords is readable by its owner only, like the inventory. Returns why it failed, or nothing.
+// Writes CSV text to `path` whole or not at all, after a UTF-8 byte-order mark when `bom`; a file there
+// before stays as it was when writing fails, and an inventory is never written over. A file that holds
+// passwords is readable by its owner only, like the inventory. Returns why it failed, or nothing.
 QString writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool holdsPasswords);
 
 // ---- Import
@@ -86,9 +87,10 @@ struct TablePlan
     int added = 0;
     int updated = 0;
     int skipped = 0;
+    int blankLines = 0; // empty lines and lines of delimiters only, skipped
     QList<Rejected> rejected;
 
-    // "3 new, 1 updated, 2 skipped, 1 rejected"
+    // "3 new, 1 updated, 2 skipped, 1 rejected", and ", 2 blank lines skipped" when there are any
     QString counts() const;
     // "Machine Name -> MachineName", one a heading, with the ignored ones said so.
     QStringList mappingLines() const;

@@ -1,5 +1,7 @@
 #include "inventory/WholeNumber.h"
 
+#include "store/SeatCount.h"
+
 #include <limits>
 
 std::optional<qint64> wholeNumber(const QString& text)
@@ -35,4 +37,20 @@ std::optional<qint64> wholeNumber(const QString& text)
     if (value == lowest)
         return std::nullopt;
     return -value;
+}
+
+std::optional<QString> wholeNumberText(const QString& text)
+{
+    const QString number = text.trimmed();
+    qsizetype at = number.startsWith(QLatin1Char('-')) || number.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (at == number.size())
+        return std::nullopt;
+    for (; at < number.size(); ++at)
+        if (number.at(at) < QLatin1Char('0') || number.at(at) > QLatin1Char('9'))
+            return std::nullopt;
+    // Blanks and tabs only around it, as above.
+    for (QChar c : text)
+        if (c.isSpace() && c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            return std::nullopt;
+    return SeatCount::leadingWhole(number);
 }

@@ -1,8 +1,8 @@
 #include "reports/ReportLayout.h"
 
+#include "inventory/WholeFile.h"
+
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -100,15 +100,17 @@ Painted paintPages(QTextDocument& document, QPagedPaintDevice& device, const QSt
 QString writePdf(const Report& report, const QString& inventoryName, const QDate& date, const QString& path,
                  const Progress& progress)
 {
-    // QPdfWriter says nothing of a file it cannot create but a warning; ask the file system first.
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            return QStringLiteral("%1 could not be written").arg(path);
-    }
+    const QString cannot = QStringLiteral("%1 could not be written: %2");
+    if (const QString refused = WholeFile::refusal(path); !refused.isEmpty())
+        return cannot.arg(path, refused);
+    // Written beside the target and put in its place only when every page is on the disk: a file of
+    // the same name stays as it was when the writing fails or stops.
+    WholeFile::Writer out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return cannot.arg(path, out.errorString());
     Painted painted = Painted::Failed;
     {
-        QPdfWriter writer(path);
+        QPdfWriter writer(&out);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setResolution(300);
         writer.setTitle(report.title);
@@ -116,11 +118,12 @@ QString writePdf(const Report& report, const QString& inventoryName, const QDate
         std::unique_ptr<QTextDocument> doc = document(report, inventoryName, date);
         painted = paintPages(*doc, writer, footer(report, inventoryName, date), progress);
     }
-    if (painted == Painted::Done && QFileInfo(path).size() > 0)
+    if (painted == Painted::Stopped)
+        return QStringLiteral("stopped");
+    if (painted == Painted::Done && out.commit())
         return {};
-    QFile::remove(path);
-    return painted == Painted::Stopped ? QStringLiteral("stopped")
-                                       : QStringLiteral("%1 could not be written").arg(path);
+    return out.failure().isEmpty() ? QStringLiteral("%1 could not be written").arg(path)
+                                   : cannot.arg(path, out.failure());
 }
 
 } // namespace Reports

@@ -4,6 +4,9 @@
 #include "inventory/Licences.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
+#include "store/Transaction.h"
+
+#include <functional>
 
 namespace Reports {
 
@@ -46,23 +49,17 @@ std::optional<QList<QStringList>> softwareOn(Database& db, const QString& machin
                   {machine});
 }
 
-} // namespace
-
-QStringList Report::lines() const
+// Runs `read` inside one snapshot of the inventory, so that a report read across several selects shows
+// one moment of it, whatever others write meanwhile.
+Report inOneSnapshot(Database& db, const QString& title, const std::function<Report()>& read)
 {
-    QStringList out{title};
-    for (const Table& table : tables) {
-        out.append(QString());
-        if (!table.heading.isEmpty())
-            out.append(table.heading);
-        out.append(table.columns.join(QLatin1Char('\t')));
-        for (const QStringList& row : table.rows)
-            out.append(row.join(QLatin1Char('\t')));
-    }
-    return out;
+    Transaction snapshot(db, Transaction::Kind::Snapshot);
+    if (!snapshot.begun())
+        return {title, {}, std::nullopt, failure(db)};
+    return read();
 }
 
-Report licences(Database& db)
+Report readLicences(Database& db)
 {
     Report report{QStringLiteral("Licences"), {}, std::nullopt, {}};
     const std::optional<QList<Licences::Product>> products = Licences::products(db);
@@ -78,8 +75,8 @@ Report licences(Database& db)
     qsizetype over = 0;
     for (const Licences::Product& p : *products) {
         all.rows.append({p.key, p.product, p.seats, QString::number(p.installations), p.seatsAvailable,
-                         p.counted ? QString::number(*p.counted) : QString(), p.status()});
-        over += p.overInstalled() ? 1 : 0;
+                         p.counted.value_or(QString()), p.status()});
+        over += p.flagged() ? 1 : 0;
     }
     all.heading = Licences::summary(products->size(), over);
     report.tables.append(all);
@@ -105,7 +102,7 @@ Report licences(Database& db)
     return report;
 }
 
-Report locations(Database& db)
+Report readLocations(Database& db)
 {
     Report report{QStringLiteral("Machines by Location"), {}, std::nullopt, {}};
     const std::optional<QList<QStringList>> machines =
@@ -131,7 +128,7 @@ Report locations(Database& db)
     return report;
 }
 
-Report person(Database& db, const QString& key)
+Report readPerson(Database& db, const QString& key)
 {
     Report report{QStringLiteral("Equipment"), {}, std::nullopt, {}};
     const std::optional<QList<QStringList>> people =
@@ -174,7 +171,7 @@ Report person(Database& db, const QString& key)
     return report;
 }
 
-Report machine(Database& db, const QString& key)
+Report readMachine(Database& db, const QString& key)
 {
     Report report{QStringLiteral("Machine Sheet"), {}, std::nullopt, {}};
     // Every column but the three passwords, which never leave the file on paper.
@@ -242,6 +239,42 @@ Report machine(Database& db, const QString& key)
                           {QStringLiteral("Product"), QStringLiteral("Version")},
                           *software});
     return report;
+}
+
+} // namespace
+
+QStringList Report::lines() const
+{
+    QStringList out{title};
+    for (const Table& table : tables) {
+        out.append(QString());
+        if (!table.heading.isEmpty())
+            out.append(table.heading);
+        out.append(table.columns.join(QLatin1Char('\t')));
+        for (const QStringList& row : table.rows)
+            out.append(row.join(QLatin1Char('\t')));
+    }
+    return out;
+}
+
+Report licences(Database& db)
+{
+    return inOneSnapshot(db, QStringLiteral("Licences"), [&] { return readLicences(db); });
+}
+
+Report locations(Database& db)
+{
+    return inOneSnapshot(db, QStringLiteral("Machines by Location"), [&] { return readLocations(db); });
+}
+
+Report person(Database& db, const QString& key)
+{
+    return inOneSnapshot(db, QStringLiteral("Equipment"), [&] { return readPerson(db, key); });
+}
+
+Report machine(Database& db, const QString& key)
+{
+    return inOneSnapshot(db, QStringLiteral("Machine Sheet"), [&] { return readMachine(db, key); });
 }
 
 QString csv(const Table& table)

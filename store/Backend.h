@@ -81,6 +81,8 @@ public:
 
     virtual qint64 lastInsertKey() = 0;
     virtual bool inTransaction() const = 0;
+    // Opens a read transaction in which every read sees one moment of the database.
+    virtual bool beginSnapshot() = 0;
     // Whether the database answers and is sound; for a file, its schema reads and SQLite's quick check
     // passes.
     virtual bool verify() = 0;

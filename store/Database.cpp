@@ -277,6 +277,15 @@ bool Database::inTransaction() const
     return isOpen() && m_backend->inTransaction();
 }
 
+void Database::beginSnapshot()
+{
+    if (!m_backend || (!m_backend->isOpen() && !isServerLocation(m_path))) {
+        setError(StoreError::Misuse, QStringLiteral("The database is not open."));
+        return;
+    }
+    m_backend->beginSnapshot();
+}
+
 void Database::commit()
 {
     if (!inTransaction()) {

@@ -82,6 +82,10 @@ public:
     // After rows were inserted with their keys given (a copy): new rows of `table` get keys past them.
     bool keysCopied(const QString& table, const QString& keyColumn);
 
+    // Opens a read transaction whose reads all see the inventory as it was when it began (a file
+    // keeps its read lock, so writers wait for its end; a server gives a repeatable-read, read-only
+    // snapshot). Ended by commit() or rollback(); store/Transaction is the way to use it.
+    void beginSnapshot();
     // Both change nothing when no transaction is open.
     void commit();
     void rollback();

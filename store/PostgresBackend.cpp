@@ -319,7 +319,10 @@ struct Encoded
 
 bool PostgresBackend::runOne(const QString& statement, const QStringList& values, RowSink* sink)
 {
-    const QByteArray text = (inTransaction() ? PostgresDialect::lockingRows(statement) : statement).toUtf8();
+    if (!inTransaction())
+        m_snapshot = false;
+    const bool locking = inTransaction() && !m_snapshot;
+    const QByteArray text = (locking ? PostgresDialect::lockingRows(statement) : statement).toUtf8();
     const Encoded encoded(values);
     // Inside a transaction a refused key would end the transaction: a value that is no number, read
     // or deleted by, runs behind a savepoint.
@@ -530,6 +533,16 @@ bool PostgresBackend::inTransaction() const
         return false;
     const PGTransactionStatusType status = PQtransactionStatus(m_connection.get());
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+bool PostgresBackend::beginSnapshot()
+{
+    // The snapshot is taken at the first read, and holds until the end: rows others commit meanwhile
+    // stay unseen, and nothing is locked.
+    if (!runTranslated({QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY")}, {}, nullptr))
+        return false;
+    m_snapshot = true;
+    return true;
 }
 
 bool PostgresBackend::verify()

@@ -36,6 +36,7 @@ public:
     std::unique_ptr<BackendStatement> prepare(const QString& sql) override;
     qint64 lastInsertKey() override;
     bool inTransaction() const override;
+    bool beginSnapshot() override;
     bool verify() override;
     QStringList tableNames() override;
     QStringList inventoryStatements() const override;
@@ -80,6 +81,8 @@ private:
     bool m_notifiedInTransaction = false;
     int m_generation = 0;
     bool m_guarded = false;
+    // The open transaction is a read-only snapshot: its reads lock nothing.
+    bool m_snapshot = false;
     int m_statements = 0;
 };
 

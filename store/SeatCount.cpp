@@ -49,7 +49,76 @@ LeadingNumber scan(const QString& text)
     return number;
 }
 
+// Digit strings without leading zeros ("0" for zero), compared and combined as numbers.
+int compareDigits(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+QString addDigits(QStringView a, QStringView b)
+{
+    QString sum;
+    int carry = 0;
+    for (qsizetype i = a.size() - 1, j = b.size() - 1; i >= 0 || j >= 0 || carry; --i, --j) {
+        const int digit = (i >= 0 ? a[i].unicode() - u'0' : 0) + (j >= 0 ? b[j].unicode() - u'0' : 0) + carry;
+        carry = digit / 10;
+        sum.prepend(QChar(char16_t(u'0' + digit % 10)));
+    }
+    return sum;
+}
+
+// a - b, where a >= b.
+QString subtractDigits(QStringView a, QStringView b)
+{
+    QString difference;
+    int borrow = 0;
+    for (qsizetype i = a.size() - 1, j = b.size() - 1; i >= 0; --i, --j) {
+        int digit = a[i].unicode() - u'0' - (j >= 0 ? b[j].unicode() - u'0' : 0) - borrow;
+        borrow = digit < 0 ? 1 : 0;
+        difference.prepend(QChar(char16_t(u'0' + digit + 10 * borrow)));
+    }
+    qsizetype first = 0;
+    while (first + 1 < difference.size() && difference.at(first) == QLatin1Char('0'))
+        ++first;
+    return difference.mid(first);
+}
+
+QString signedText(bool negative, const QString& digits)
+{
+    return negative && digits != QLatin1String("0") ? QLatin1Char('-') + digits : digits;
+}
+
 } // namespace
+
+std::optional<QString> leadingWhole(const QString& text)
+{
+    const LeadingNumber number = scan(text);
+    if (!number.anyDigit || number.fraction || number.digitsEnd == number.start)
+        return std::nullopt;
+    const bool negative = text.at(number.start) == QLatin1Char('-');
+    qsizetype first = number.start;
+    if (text.at(first) == QLatin1Char('-') || text.at(first) == QLatin1Char('+'))
+        ++first;
+    while (first + 1 < number.digitsEnd && text.at(first) == QLatin1Char('0'))
+        ++first;
+    return signedText(negative, text.mid(first, number.digitsEnd - first));
+}
+
+QString plus(const QString& whole, qint64 delta)
+{
+    const bool negative = whole.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(whole).mid(negative ? 1 : 0);
+    const bool deltaNegative = delta < 0;
+    // The magnitude of the smallest qint64 has no qint64 of its own.
+    const QString deltaDigits = QString::number(deltaNegative ? 0 - quint64(delta) : quint64(delta));
+    if (negative == deltaNegative)
+        return signedText(negative, addDigits(digits, deltaDigits));
+    if (compareDigits(digits, deltaDigits) >= 0)
+        return signedText(negative, subtractDigits(digits, deltaDigits));
+    return signedText(deltaNegative, subtractDigits(deltaDigits, digits));
+}
 
 double read(const QString& text)
 {
@@ -90,11 +159,8 @@ QString write(double seats)
 
 QString adjusted(const QString& text, int delta)
 {
-    if (const std::optional<qint64> whole = wholeNumber(text)) {
-        qint64 result = 0;
-        if (!__builtin_add_overflow(*whole, static_cast<qint64>(delta), &result))
-            return QString::number(result);
-    }
+    if (const std::optional<QString> whole = leadingWhole(text))
+        return plus(*whole, delta);
     return write(read(text) + delta);
 }
 

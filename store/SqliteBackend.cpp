@@ -229,6 +229,22 @@ bool SqliteBackend::inTransaction() const
     return m_connection && !sqlite3_get_autocommit(m_connection.get());
 }
 
+bool SqliteBackend::beginSnapshot()
+{
+    // A deferred transaction takes its read lock at its first read: reading the schema now fixes the
+    // moment, and the lock stays until the end, so no writer commits in between.
+    if (!run(QStringLiteral("BEGIN"), {}, nullptr))
+        return false;
+    FirstColumn schema;
+    if (run(QStringLiteral("SELECT count(*) FROM sqlite_schema"), {}, &schema))
+        return true;
+    const int code = m_db.errorCode();
+    const QString message = m_db.errorMessage();
+    run(QStringLiteral("ROLLBACK"), {}, nullptr);
+    m_db.setError(code, message);
+    return false;
+}
+
 bool SqliteBackend::verify()
 {
     // Reading the schema fails at once on a file that is not a database at all; the quick check

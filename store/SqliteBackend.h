@@ -34,6 +34,7 @@ public:
     std::unique_ptr<BackendStatement> prepare(const QString& sql) override;
     qint64 lastInsertKey() override;
     bool inTransaction() const override;
+    bool beginSnapshot() override;
     bool verify() override;
     QStringList tableNames() override;
     QStringList inventoryStatements() const override;

@@ -56,6 +56,9 @@ private slots:
     void reportThatCannotBeMade_data();
     void reportThatCannotBeMade();
     void exportWritesStandardOutputOrAFile();
+    void aFullDiskLeavesTheOldFile_data();
+    void aFullDiskLeavesTheOldFile();
+    void exportNeverWritesOverAnInventory();
     void importExitCodes_data();
     void importExitCodes();
     void exportThenImportIntoANewInventory();
@@ -84,7 +87,8 @@ Run TestCli::run(const QStringList& arguments, const QString& binary, const QStr
     QProcess process;
     // Headless for real: no display of any kind.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    // Nor a runtime folder, which Qt would warn about.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
         environment.remove(QLatin1String(name));
     if (!dataHome.isEmpty())
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
@@ -97,10 +101,8 @@ Run TestCli::run(const QStringList& arguments, const QString& binary, const QStr
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    // Qt may warn about its runtime folder; nothing else belongs on standard error.
-    QStringList errors = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    errors.removeIf([](const QString& line) { return line.startsWith(QLatin1String("QStandardPaths:")); });
-    result.err = errors.join(QLatin1Char('\n'));
+    // Line by line, without blank lines; nothing but the command's own messages belongs there.
+    result.err = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char('\n'));
     return result;
 }
 
@@ -345,6 +347,7 @@ void TestCli::checkOfASoundInventoryExitsZero()
                                         "Link rows whose machine, person or product no longer exists: none\n"
                                         "Seats available that differ from Seats minus installations: none\n"
                                         "Products with more installations than seats: none\n"
+                                        "Products whose Seats is not a number: none\n"
                                         "Duplicate locations and functions: none\n"
                                         "No problems found.\n"));
 }
@@ -381,6 +384,7 @@ void TestCli::repairOfRepairableProblemsExitsZero()
                                               "Link rows whose machine, person or product no longer exists: none\n"
                                               "Seats available that differ from Seats minus installations: none\n"
                                               "Products with more installations than seats: none\n"
+                                              "Products whose Seats is not a number: none\n"
                                               "Duplicate locations and functions: none\n"
                                               "No problems found.\n")));
     QCOMPARE(file.count(QStringLiteral("Email")), 0);
@@ -429,7 +433,7 @@ void TestCli::reportPrintsAndWritesPdfAndCsv()
     QVERIFY(csvFile.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csvFile.readAll()),
              QStringLiteral("ID,Product,Seats,Installed,Stored Remaining,Counted Remaining,Status\r\n"
-                            "%1,Office,1,2,-1,-1,Over-installed\r\n")
+                            "%1,Office,1,2,'-1,'-1,Over-installed\r\n")
                  .arg(office));
     QFile pdfFile(pdf);
     QVERIFY(pdfFile.open(QIODevice::ReadOnly));
@@ -457,7 +461,7 @@ void TestCli::reportThatCannotBeMade_data()
     QTest::newRow("a sheet as CSV") << QStringList{"report", "machine", "MACHINE", "FILE", "--csv", "out.csv"} << 2
                                     << "quorvane: the machine report is a sheet, not a table: it has no CSV form";
     QTest::newRow("a PDF nowhere") << QStringList{"report", "locations", "FILE", "--pdf", "no/such/folder/x.pdf"} << 1
-                                   << "quorvane: no/such/folder/x.pdf could not be written";
+                                   << "quorvane: no/such/folder/x.pdf could not be written: No such file or directory";
     QTest::newRow("no inventory") << QStringList{"report", "licences", "missing.sqlite"} << 2 << "";
 }
 
@@ -516,6 +520,63 @@ void TestCli::exportWritesStandardOutputOrAFile()
     QCOMPARE(int(info.st_mode & 0777), 0600);
 }
 
+void TestCli::aFullDiskLeavesTheOldFile_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // FILE stands for the inventory, OUT for the file written
+    QTest::newRow("export") << QStringList{"export", "machines", "FILE", "--output", "OUT"};
+    QTest::newRow("report as CSV") << QStringList{"report", "licences", "FILE", "--csv", "OUT"};
+    QTest::newRow("report as PDF") << QStringList{"report", "licences", "FILE", "--pdf", "OUT"};
+}
+
+void TestCli::aFullDiskLeavesTheOldFile()
+{
+    QFETCH(QStringList, arguments);
+    SmallDisk disk(64);
+    if (!disk.ok())
+        QSKIP("a small file system cannot be mounted here (it takes the root user)");
+    // 56 KiB of 64 are taken by the old file: no export or report of this inventory fits beside it.
+    const QByteArray old(56 * 1024, 'o');
+    QVERIFY(disk.put(QStringLiteral("old"), old));
+    TempDatabase file;
+    file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                             "INSERT INTO Machines (MachineName, Notes) SELECT 'ws-' || i, "
+                             "'a note long enough to fill the disk a little sooner' FROM n"));
+    file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                             "INSERT INTO Software (Product, Seats, SeatsAvailable) SELECT "
+                             "'A product with a name long enough to fill the disk ' || i, 2, 2 FROM n"));
+    const QString out = QDir(disk.path()).filePath(QStringLiteral("old"));
+    arguments.replaceInStrings(QStringLiteral("FILE"), file.path());
+    arguments.replaceInStrings(QStringLiteral("OUT"), out);
+    const Run result = run(arguments);
+    QCOMPARE(result.err, QStringLiteral("quorvane: %1 could not be written: No space left on device").arg(out));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.exitCode, 1);
+    QFile kept(out);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll() == old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"old"});
+}
+
+void TestCli::exportNeverWritesOverAnInventory()
+{
+    TempDatabase file;
+    addMachine(file);
+    TempDatabase other;
+    QFile target(other.path());
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    const QByteArray before = target.readAll();
+    target.close();
+    const Run result = run(
+        {QStringLiteral("export"), QStringLiteral("machines"), file.path(), QStringLiteral("--output"), other.path()});
+    QCOMPARE(result.err, QStringLiteral("quorvane: %1 could not be written: it is an inventory (an SQLite database), "
+                                        "which is never written over")
+                             .arg(other.path()));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QVERIFY(target.readAll() == before);
+}
+
 void TestCli::importExitCodes_data()
 {
     QTest::addColumn<QByteArray>("csv"); // empty: no such file
@@ -536,10 +597,14 @@ void TestCli::importExitCodes_data()
                                                                "2 new, 0 updated, 0 skipped") +
                                            "Imported, after a backup to BACKUP\n"
                                     << "" << 3;
-    const QByteArray bad = "Machine Name,Serial Number\nws-02,SN2\n,\n";
-    const QString rejected = QStringLiteral("INPUT into machines: 1 new, 0 updated, 0 skipped, 1 rejected\n"
-                                            "  \"Machine Name\" -> MachineName\n  \"Serial Number\" -> SerialNumber\n"
-                                            "  Rejected line 3: a machine needs a MachineName or a SerialNumber\n");
+    // A row of delimiters only is a blank line; a row without a name or serial number but with a model is
+    // rejected.
+    const QByteArray bad = "Machine Name,Serial Number,Model\nws-02,SN2,\n,,\n,,M9\n";
+    const QString rejected =
+        QStringLiteral("INPUT into machines: 1 new, 0 updated, 0 skipped, 1 rejected, 1 blank line skipped\n"
+                       "  \"Machine Name\" -> MachineName\n  \"Serial Number\" -> SerialNumber\n"
+                       "  \"Model\" -> Model\n"
+                       "  Rejected line 4: a machine needs a MachineName or a SerialNumber\n");
     QTest::newRow("rejected rows") << bad << QStringList{} << 1 << rejected
                                    << "quorvane: nothing was imported: 1 rows were rejected, so nothing was imported."
                                    << 1;

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/RecentInventories.h"
 #include "app/Windows.h"
+#include "inventory/Check.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
@@ -41,6 +42,8 @@ private slots:
     void cancellingTheTablesQuestionConnectsNothing();
     void othersChangesAppearKeepingSelectionAndFilter();
     void othersChangesWaitWhileARecordIsEdited();
+    void othersChangesFollowALostConnection();
+    void checkOfAServerInventorySaysWhatWasChecked();
     void copyItemsAskWhereAndShowProgress();
     void aServerThatWantsAPasswordIsAskedForIt();
 
@@ -485,6 +488,84 @@ void TestConnect::othersChangesWaitWhileARecordIsEdited()
 
     click(machines, "pshCancel");
     QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 2, 1000);
+    dropTestDatabase(name);
+}
+
+// A connection the server dropped (it restarted, say) is made again without the user: the lists catch
+// up with what others changed meanwhile, and while the server refuses, the Control Panel says so.
+void TestConnect::othersChangesFollowALostConnection()
+{
+    const QString name = QStringLiteral("quorvane_connect_lost");
+    const QString url = freshTestDatabase(name);
+    QVERIFY(!url.isEmpty());
+    DialogScript dialogs;
+    connectThroughTheDialog(name, QStringLiteral("Create the inventory tables"), *dialogs);
+    OtherUser other(url);
+    QVERIFY(other.opened);
+    Database admin;
+    admin.setFile(testServerUrl());
+    QVERIFY(admin.createOrOpen());
+    click(winControlPanel(), "bevMachines");
+    ListBox& list = winMachines().machineList();
+    QCOMPARE(list.rowCount(), 0);
+    auto& unreachable = control<QLabel>(winControlPanel(), "lblServerUnreachable");
+    QVERIFY(unreachable.isHidden());
+    // Ends every connection to the inventory but the other user's own.
+    const auto endTheApplicationsConnection = [&other] {
+        other.db.select(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                       "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+        QVERIFY(!other.db.error());
+    };
+    const auto allowConnections = [&admin, &name](bool allowed) {
+        admin.execute(QStringLiteral("UPDATE pg_database SET datallowconn = ? WHERE datname = ?"),
+                      {allowed ? QStringLiteral("true") : QStringLiteral("false"), name});
+        QVERIFY(!admin.error());
+    };
+
+    endTheApplicationsConnection();
+    QVERIFY(!machineNamed(other.db, QStringLiteral("Alpha")).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 1, 3000);
+    QVERIFY(unreachable.isHidden());
+
+    allowConnections(false);
+    endTheApplicationsConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(!unreachable.isHidden(), 3000);
+    QCOMPARE(unreachable.text(), QStringLiteral("The server cannot be reached; trying again."));
+    QVERIFY(!machineNamed(other.db, QStringLiteral("Beta")).isEmpty());
+    allowConnections(true);
+    QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 2, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(unreachable.isHidden(), 1000);
+    // Listening again: the next change arrives as any other.
+    QVERIFY(!machineNamed(other.db, QStringLiteral("Gamma")).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 3, 2000);
+    QVERIFY(dialogs->shown().size() <= 1); // only the tables question, nothing about the connection
+    dropTestDatabase(name);
+}
+
+// SQLite's integrity check belongs to a file; on a server the check says what it did look at.
+void TestConnect::checkOfAServerInventorySaysWhatWasChecked()
+{
+    const QString name = QStringLiteral("quorvane_connect_check");
+    const QString url = freshTestDatabase(name);
+    QVERIFY(!url.isEmpty());
+    {
+        Database db;
+        db.setFile(url);
+        QVERIFY(db.createOrOpen());
+        for (const QString& statement : db.inventoryStatements()) {
+            db.execute(statement);
+            QVERIFY2(!db.error(), qPrintable(db.errorMessage()));
+        }
+        const Check::Report report = Check::run(db);
+        QVERIFY2(report.ran, qPrintable(report.error));
+        const QStringList lines = report.lines();
+        QCOMPARE(lines.constFirst(),
+                 QStringLiteral("Server inventory: its rows were checked for the links, seats and names below; "
+                                "the server keeps its own storage sound"));
+        QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QLatin1String("SQLite")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines.constLast(), QStringLiteral("No problems found."));
+    }
     dropTestDatabase(name);
 }
 

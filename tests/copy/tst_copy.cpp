@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 using Rows = QList<QStringList>;
@@ -174,6 +176,8 @@ private slots:
     void newRowsGetKeysPastTheCopiedOnes();
     void cancelledCopyLeavesNothing();
     void refusedRowLeavesTheServerAsItWas();
+    void copyReadsEveryTableAtOneMoment_data();
+    void copyReadsEveryTableAtOneMoment();
     void copyCommandExitCodes_data();
     void copyCommandExitCodes();
     void copyCommandNeverPrintsThePassword();
@@ -225,7 +229,7 @@ void TestCopy::initTestCase()
 void TestCopy::cleanupTestCase()
 {
     for (const char* name : {"quorvane_copy_main", "quorvane_copy_cancel", "quorvane_copy_cli", "quorvane_copy_pw",
-                             "quorvane_copy_refused"})
+                             "quorvane_copy_refused", "quorvane_copy_moment"})
         dropTestDatabase(QLatin1String(name));
 }
 
@@ -385,6 +389,92 @@ void TestCopy::refusedRowLeavesTheServerAsItWas()
     server.setFile(url);
     QVERIFY(server.createOrOpen());
     QCOMPARE(server.tableNames(), QStringList());
+}
+
+void TestCopy::copyReadsEveryTableAtOneMoment_data()
+{
+    QTest::addColumn<bool>("onServer");
+    QTest::addColumn<qint64>("changeAt");
+    // On a file the change comes between counting the rows and reading the first (while a row is read,
+    // SQLite holds the file for that statement anyway); on a server after the machines were read.
+    QTest::newRow("file") << false << qint64(0);
+    QTest::newRow("server") << true << qint64(1);
+}
+
+// Another program adds a machine with an installation while the copy is under way: the copy holds
+// the inventory as it was when the copy began, never the installation without its machine.
+void TestCopy::copyReadsEveryTableAtOneMoment()
+{
+    QFETCH(bool, onServer);
+    QFETCH(qint64, changeAt);
+    const QString path = file(QStringLiteral("moment.sqlite"));
+    QFile::remove(path);
+    {
+        Database db;
+        db.setFile(path);
+        QVERIFY(db.createOrOpen() && Schema::createInventory(db));
+        insert(db, "Machines", {{"ID_Machine", "1"}, {"MachineName", "first"}});
+        insert(db, "Software", {{"ID_Software", "1"}, {"Product", "Office"}, {"Seats", "5"}, {"SeatsAvailable", "4"}});
+        insert(db, "MachineSoftware", {{"ID_MachineSoftware", "1"}, {"ID_Machine", "1"}, {"ID_Software", "1"}});
+    }
+    QString location = path;
+    if (onServer) {
+        location = freshTestDatabase(QStringLiteral("quorvane_copy_moment"));
+        QVERIFY(!location.isEmpty());
+        Database fileSource;
+        QCOMPARE(InventoryFile::open(fileSource, path), QString());
+        const Copy::Result there = Copy::copyInventory(fileSource, location);
+        QVERIFY2(there.ok, qPrintable(there.error));
+    }
+    Database source;
+    QCOMPARE(InventoryFile::open(source, location), QString());
+    const QStringList change{
+        QStringLiteral("INSERT INTO Machines (ID_Machine, MachineName) VALUES (2, 'second')"),
+        QStringLiteral("INSERT INTO MachineSoftware (ID_MachineSoftware, ID_Machine, ID_Software) VALUES (2, 2, 1)"),
+        QStringLiteral("UPDATE Software SET SeatsAvailable = '3' WHERE ID_Software = 1")};
+    bool changed = false;
+    int fileWriter = SQLITE_OK;
+    const QString target = file(QStringLiteral("moment-copy.sqlite"));
+    QFile::remove(target);
+    const Copy::Result copy = Copy::copyInventory(source, target, [&](qint64 done, qint64) {
+        // The one machine is the first row copied: the tables before it are empty.
+        if (done != changeAt || changed)
+            return true;
+        changed = true;
+        if (onServer) {
+            Database writer;
+            writer.setFile(location);
+            if (!writer.createOrOpen())
+                qFatal("cannot reach the server");
+            writer.execute(QStringLiteral("BEGIN"));
+            for (const QString& sql : change)
+                writer.execute(sql);
+            writer.commit();
+            if (writer.error())
+                qFatal("the change failed: %s", qPrintable(writer.errorMessage()));
+        } else {
+            // Another program, which waits a tenth of a second for its turn instead of half a minute.
+            sqlite3* writer = nullptr;
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(writer, 100);
+            const QByteArray sql = (QStringLiteral("BEGIN IMMEDIATE; ") + change.join(QStringLiteral("; ")) +
+                                    QStringLiteral("; COMMIT"))
+                                       .toUtf8();
+            fileWriter = sqlite3_exec(writer, sql.constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(writer);
+        }
+        return true;
+    });
+    QVERIFY2(copy.ok, qPrintable(copy.error));
+    QVERIFY(changed);
+    // On a file the writer waits for the copy to end; on a server it goes ahead beside the copy.
+    QCOMPARE(fileWriter, onServer ? SQLITE_OK : SQLITE_BUSY);
+    Database copied;
+    QCOMPARE(InventoryFile::open(copied, target), QString());
+    QCOMPARE(dump(copied, QStringLiteral("Machines")).size(), 1);
+    QCOMPARE(dump(copied, QStringLiteral("MachineSoftware")).size(), 1);
+    QCOMPARE(dump(copied, QStringLiteral("Software")).constFirst().at(5), QStringLiteral("4"));
 }
 
 void TestCopy::copyCommandExitCodes_data()

@@ -4,6 +4,8 @@
 
 #include "inventory/Backups.h"
 #include "inventory/Check.h"
+#include "inventory/DataFolders.h"
+#include "inventory/Licences.h"
 #include "inventory/StreamingFiles.h"
 #include "inventory/WholeNumber.h"
 #include "store/Database.h"
@@ -11,10 +13,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -80,10 +86,12 @@ private slots:
     void wholeNumbers();
 
     void backupWhileAnotherConnectionHoldsAWriteTransaction();
-    void backupStaysConsistentWhenTheFileChangesMidway();
+    void writerWaitsForABackupInProgress();
     void backupOfAnInventoryInWalMode();
     void readingAheadSeesWhatOthersChangedBetweenReads();
     void backupsAreForTheOwnerOnly();
+    void foldersAreForTheOwnerOnly();
+    void staleBackupPartsAreRemoved();
     void backupNamesKeepInventoriesApart();
     void retentionRemovesOnlyAutomaticBackupsBeyondFourteen();
     void automaticBackupOnlyWhenNoneFromTheLastDay();
@@ -99,6 +107,7 @@ private slots:
     void checkOfASoundInventoryFindsNothing();
     void checkFindsEachKindOfProblem();
     void repairFixesExactlyTheOrphansAndTheDriftedSeats();
+    void hugeSeatCountsAreCountedExactly();
 
 private:
     QTemporaryDir m_backups;
@@ -110,29 +119,42 @@ private:
     }
 };
 
+// Each text as the 64-bit reader reads it (`value`, when `whole`) and as seat counts of any length
+// are read (`exact`, null when none).
 void TestInventory::wholeNumbers_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("whole");
     QTest::addColumn<qint64>("value");
-    QTest::newRow("digits") << "12" << true << qint64(12);
-    QTest::newRow("blanks and minus") << " -3 " << true << qint64(-3);
-    QTest::newRow("plus") << "+7" << true << qint64(7);
-    QTest::newRow("zero") << "0" << true << qint64(0);
-    QTest::newRow("largest") << "9223372036854775807" << true << std::numeric_limits<qint64>::max();
-    QTest::newRow("smallest") << "-9223372036854775808" << true << std::numeric_limits<qint64>::min();
-    QTest::newRow("one past largest") << "9223372036854775808" << false << qint64(0);
-    QTest::newRow("one past smallest") << "-9223372036854775809" << false << qint64(0);
-    QTest::newRow("twenty digits") << "99999999999999999999" << false << qint64(0);
-    QTest::newRow("empty") << "" << false << qint64(0);
-    QTest::newRow("blanks") << "   " << false << qint64(0);
-    QTest::newRow("sign only") << "-" << false << qint64(0);
-    QTest::newRow("fraction") << "2.5" << false << qint64(0);
-    QTest::newRow("word after") << "12 seats" << false << qint64(0);
-    QTest::newRow("two signs") << "--1" << false << qint64(0);
-    QTest::newRow("blank inside") << "1 2" << false << qint64(0);
-    QTest::newRow("hex") << "0x10" << false << qint64(0);
-    QTest::newRow("other digits") << QStringLiteral("\u0661\u0662") << false << qint64(0);
+    QTest::addColumn<QString>("exact");
+    const QString none;
+    QTest::newRow("digits") << "12" << true << qint64(12) << "12";
+    QTest::newRow("blanks and minus") << " -3 " << true << qint64(-3) << "-3";
+    QTest::newRow("plus") << "+7" << true << qint64(7) << "7";
+    QTest::newRow("zero") << "0" << true << qint64(0) << "0";
+    QTest::newRow("minus zero") << "-0" << true << qint64(0) << "0";
+    QTest::newRow("leading zeros") << "007" << true << qint64(7) << "7";
+    QTest::newRow("only zeros") << "-000" << true << qint64(0) << "0";
+    QTest::newRow("largest") << "9223372036854775807" << true << std::numeric_limits<qint64>::max()
+                             << "9223372036854775807";
+    QTest::newRow("smallest") << "-9223372036854775808" << true << std::numeric_limits<qint64>::min()
+                              << "-9223372036854775808";
+    QTest::newRow("one past largest") << "9223372036854775808" << false << qint64(0) << "9223372036854775808";
+    QTest::newRow("one past smallest") << "-9223372036854775809" << false << qint64(0) << "-9223372036854775809";
+    QTest::newRow("twenty digits") << "99999999999999999999" << false << qint64(0) << "99999999999999999999";
+    QTest::newRow("huge with zeros and blanks")
+        << "\t-000123456789012345678901234 " << false << qint64(0) << "-123456789012345678901234";
+    QTest::newRow("empty") << "" << false << qint64(0) << none;
+    QTest::newRow("blanks") << "   " << false << qint64(0) << none;
+    QTest::newRow("sign only") << "-" << false << qint64(0) << none;
+    QTest::newRow("fraction") << "2.5" << false << qint64(0) << none;
+    QTest::newRow("word after") << "12 seats" << false << qint64(0) << none;
+    QTest::newRow("word") << "ten" << false << qint64(0) << none;
+    QTest::newRow("two signs") << "--1" << false << qint64(0) << none;
+    QTest::newRow("blank inside") << "1 2" << false << qint64(0) << none;
+    QTest::newRow("hex") << "0x10" << false << qint64(0) << none;
+    QTest::newRow("other digits") << QStringLiteral("\u0661\u0662") << false << qint64(0) << none;
+    QTest::newRow("line break after") << "12\n" << false << qint64(0) << none;
 }
 
 void TestInventory::wholeNumbers()
@@ -140,10 +162,15 @@ void TestInventory::wholeNumbers()
     QFETCH(QString, text);
     QFETCH(bool, whole);
     QFETCH(qint64, value);
+    QFETCH(QString, exact);
     const std::optional<qint64> read = wholeNumber(text);
     QCOMPARE(read.has_value(), whole);
     if (whole)
         QCOMPARE(*read, value);
+    const std::optional<QString> digits = wholeNumberText(text);
+    QCOMPARE(digits.has_value(), !exact.isNull());
+    if (digits)
+        QCOMPARE(*digits, exact);
 }
 
 void TestInventory::backupWhileAnotherConnectionHoldsAWriteTransaction()
@@ -167,33 +194,41 @@ void TestInventory::backupWhileAnotherConnectionHoldsAWriteTransaction()
              QStringLiteral("committed"));
 }
 
-void TestInventory::backupStaysConsistentWhenTheFileChangesMidway()
+void TestInventory::writerWaitsForABackupInProgress()
 {
     init();
     TempDatabase file;
     // Big enough for several chunks of the copy.
     file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
                              "INSERT INTO Machines (MachineName, Notes) SELECT 'm' || i, hex(randomblob(400)) FROM n"));
-    Other writer(file.path());
+    // Another program that gives up after a tenth of a second instead of the usual half minute.
+    sqlite3* writer = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(file.path()).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(writer, &sqlite3_close);
+    sqlite3_busy_timeout(writer, 100);
+    const char* change = "DELETE FROM Machines WHERE rowid % 2 = 0; INSERT INTO Machines (MachineName) VALUES ('late')";
     int reports = 0;
+    int refused = SQLITE_OK;
     const Backups::Outcome outcome =
         Backups::make(file.path(), folder(), Backups::Kind::UserMade, [&](qint64 done, qint64 total) {
             if (++reports == 1) {
-                // Another program changes the file between two chunks of the copy.
+                // The change comes between two chunks of the copy: it must wait for the copy to end.
                 [&] { QVERIFY(done < total); }();
-                writer.db.execute(QStringLiteral("DELETE FROM Machines WHERE rowid % 2 = 0"));
-                writer.db.execute(QStringLiteral("INSERT INTO Machines (MachineName) VALUES ('late')"));
+                refused = sqlite3_exec(writer, change, nullptr, nullptr, nullptr);
             }
             return true;
         });
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
-    QVERIFY(reports > 2);
+    QVERIFY(reports >= 2);
+    QCOMPARE(refused, SQLITE_BUSY);
     QCOMPARE(quickCheck(outcome.path), QStringLiteral("ok"));
-    // The copy started again and holds the file as it stood after the change.
+    // The backup holds the file as it stood when the backup began, and the writer gets its turn after.
     Other backup(outcome.path);
-    QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("3001"));
-    QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines WHERE MachineName = 'late'")),
-             QStringLiteral("1"));
+    QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("6000"));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    QCOMPARE(sqlite3_exec(writer, change, nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(Other(file.path()).value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("3001"));
 }
 
 void TestInventory::backupOfAnInventoryInWalMode()
@@ -250,6 +285,56 @@ void TestInventory::backupsAreForTheOwnerOnly()
     QVERIFY(user.ok && automatic.ok);
     QCOMPARE(fileMode(user.path), 0600);
     QCOMPARE(fileMode(automatic.path), 0600);
+}
+
+void TestInventory::foldersAreForTheOwnerOnly()
+{
+    init();
+    const mode_t previous = ::umask(022);
+    // A portable copy whose DataFiles an earlier version made readable by all.
+    const QString application = folder() + QStringLiteral("/portable");
+    QVERIFY(QDir().mkpath(application + QStringLiteral("/DataFiles")));
+    ::chmod(QFile::encodeName(application + QStringLiteral("/DataFiles")).constData(), 0755);
+    DataFolders::prepare(application);
+    // Backups into a folder of which nothing exists yet.
+    TempDatabase file;
+    const QString nested = folder() + QStringLiteral("/a/b/DatabaseBackups");
+    const Backups::Outcome outcome = Backups::make(file.path(), nested, Backups::Kind::UserMade);
+    ::umask(previous);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(DataFolders::dataFiles(application), application + QStringLiteral("/DataFiles"));
+    for (const QString& made :
+         {application + QStringLiteral("/DataFiles"), DataFolders::databaseBackups(application),
+          folder() + QStringLiteral("/a"), folder() + QStringLiteral("/a/b"), nested})
+        QVERIFY2(fileMode(made) == 0700, qPrintable(QStringLiteral("%1 is %2").arg(made).arg(fileMode(made), 0, 8)));
+}
+
+void TestInventory::staleBackupPartsAreRemoved()
+{
+    init();
+    auto part = [this](const QString& name, int secondsOld) {
+        QFile file(QDir(folder()).filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write("half a backup") < 0 || !file.flush())
+            qFatal("cannot write %s", qPrintable(name));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsOld), QFileDevice::FileModificationTime);
+        return file.fileName();
+    };
+    const QString killed = part(QStringLiteral("test 2026-01-01 000000.sqlite.part"), 3600);
+    const QString justBegun = part(QStringLiteral("test 2026-01-01 000001.sqlite.part"), 0);
+    // A slow backup of another process, still being written.
+    const QString inProgress = part(QStringLiteral("test 2026-01-01 000002.sqlite.part"), 3600);
+    const int held = ::open(QFile::encodeName(inProgress).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+
+    TempDatabase file;
+    const Backups::Outcome outcome = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    ::close(held);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY(!QFileInfo::exists(killed));
+    QVERIFY(QFileInfo::exists(justBegun));
+    QVERIFY(QFileInfo::exists(inProgress));
+    QVERIFY(!QFileInfo::exists(outcome.path + QStringLiteral(".part")));
 }
 
 void TestInventory::backupNamesKeepInventoriesApart()
@@ -516,7 +601,6 @@ void TestInventory::checkOfASoundInventoryFindsNothing()
     const QString machine = addMachine(file);
     const QString person = addPerson(file);
     const QString product = addSoftware(file, {{"Seats", "3"}, {"SeatsAvailable", "2"}});
-    addSoftware(file, {{"Seats", "many"}, {"SeatsAvailable", "lots"}}); // no whole number to hold it to
     file.addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", product}});
     file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", person}});
     file.addRow(QStringLiteral("Email"), {{"ID_People", person}});
@@ -530,6 +614,7 @@ void TestInventory::checkOfASoundInventoryFindsNothing()
                                  "Link rows whose machine, person or product no longer exists: none",
                                  "Seats available that differ from Seats minus installations: none",
                                  "Products with more installations than seats: none",
+                                 "Products whose Seats is not a number: none",
                                  "Duplicate locations and functions: none",
                                  "No problems found.",
                              }));
@@ -585,10 +670,12 @@ void TestInventory::checkFindsEachKindOfProblem()
                                  "  - product 3 \"Blank\": SeatsAvailable is \"\", Seats minus installations is 2",
                                  "Products with more installations than seats:",
                                  "  - product 4 \"Over\": 2 installations of 1 seat",
+                                 "Products whose Seats is not a number:",
+                                 "  - product 5 \"Words\": Seats is \"ten\"",
                                  "Duplicate locations and functions:",
                                  "  - the location \"Lab\" is listed 2 times",
                                  "  - the function \"Web\" is listed 3 times",
-                                 "10 problems found.",
+                                 "11 problems found.",
                              }));
     QCOMPARE(report.repairable(), 7);
 }
@@ -631,12 +718,42 @@ void TestInventory::repairFixesExactlyTheOrphansAndTheDriftedSeats()
     QCOMPARE(after.orphans.size(), 0);
     QCOMPARE(after.drifted.size(), 0);
     QCOMPARE(after.overInstalled.size(), 1);
+    QCOMPARE(after.seatsNotANumber.size(), 1);
     QCOMPARE(after.duplicates.size(), 2);
-    QCOMPARE(after.problems(), 3);
+    QCOMPARE(after.problems(), 4);
     const Check::RepairOutcome again = Check::repair(file.db(), folder());
     QVERIFY(again.ok);
     QVERIFY(again.changes.isEmpty());
     QVERIFY(again.backup.isEmpty());
+}
+
+// Seat counts of any length are held to their installations digit for digit, by the licences and by
+// the check alike.
+void TestInventory::hugeSeatCountsAreCountedExactly()
+{
+    TempDatabase file;
+    const QString machine = addMachine(file);
+    const QString huge = QStringLiteral("99999999999999999999999");
+    addSoftware(file, {{"Product", "Huge"}, {"Seats", huge}, {"SeatsAvailable", "99999999999999999999998"}});
+    // A count that lost its last digits to floating point.
+    addSoftware(
+        file,
+        {{"Product", "Lost"}, {"Seats", "100000000000000000000000"}, {"SeatsAvailable", "99999999999999991611392"}});
+    for (const char* product : {"1", "2"})
+        file.addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", product}});
+
+    const std::optional<QList<Licences::Product>> products = Licences::products(file.db());
+    QVERIFY(products && products->size() == 2);
+    QCOMPARE(products->at(0).counted, QStringLiteral("99999999999999999999998"));
+    QCOMPARE(products->at(0).status(), QStringLiteral("OK"));
+    QCOMPARE(products->at(1).counted, huge);
+    QCOMPARE(products->at(1).status(), QStringLiteral("Drifted"));
+
+    const Check::Report report = Check::run(file.db());
+    QVERIFY(report.ran);
+    QCOMPARE(report.problems(), 1);
+    QCOMPARE(report.drifted.size(), 1);
+    QCOMPARE(report.drifted.constFirst().expected, huge);
 }
 
 QUORVANE_TEST_MAIN(TestInventory)

@@ -47,6 +47,7 @@ private slots:
     void aFailedReleaseChangesNothing_data();
     void aFailedReleaseChangesNothing();
     void seatChangesKeepTheSoftwareListCurrent();
+    void aProductWhoseSeatsIsNoNumberIsMarked();
 
 private:
     ui::winMachines& window() { return winMachines(); }
@@ -394,6 +395,32 @@ void TestMachineLinks::aFailedReleaseChangesNothing()
 
 // Every seat change brings the Software window's row of that product, its mark and the summary up to
 // date; a product the list does not show yet (added elsewhere) comes in with its drop.
+// Seats that is no number holds the installations to nothing: the product is marked and counted as
+// over-installed ones are, before and after a drop; the seat arithmetic stays as it is.
+void TestMachineLinks::aProductWhoseSeatsIsNoNumberIsMarked()
+{
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString ten = addSoftware(*m_file, {{"Product", "Words"}, {"Seats", "ten"}, {"SeatsAvailable", "ten"}});
+    addSoftware(*m_file, {{"Product", "Viewer"}, {"Seats", "9"}, {"SeatsAvailable", "9"}});
+    ui::winSoftware& software = winSoftware();
+    ListBox& products = control<ListBox>(software, "lbSoftwareList");
+    QLabel& summary = control<QLabel>(software, "lblSoftwareSummary");
+    const QModelIndex remaining = products.model()->index(static_cast<int>(firstCells(products).indexOf(ten)), 5);
+    QCOMPARE(remaining.data(Qt::ToolTipRole).toString(), QStringLiteral("Seats is not a number"));
+    QVERIFY(remaining.data(Qt::DecorationRole).isValid());
+    QCOMPARE(summary.text(), QStringLiteral("2 products, 1 over-installed"));
+
+    edit(machine, 3);
+    dropText(list("lbSoftware"), ten);
+    QCOMPARE(dialogs().shown(), QStringList{"You have used all your licenses for this product."});
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software WHERE ID_Software = ?"), {ten}),
+             QStringLiteral("-1"));
+    QCOMPARE(remaining.data().toString(), QStringLiteral("-1"));
+    QCOMPARE(remaining.data(Qt::ToolTipRole).toString(), QStringLiteral("Seats is not a number"));
+    QVERIFY(remaining.data(Qt::DecorationRole).isValid());
+    QCOMPARE(summary.text(), QStringLiteral("2 products, 1 over-installed"));
+}
+
 void TestMachineLinks::seatChangesKeepTheSoftwareListCurrent()
 {
     const QString machine = addMachine(*m_file, {{"MachineName", "m"}});

@@ -5,6 +5,7 @@
 #include "reports/ReportLayout.h"
 #include "reports/Reports.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -24,6 +25,7 @@ private slots:
     void csvQuotesWhatNeedsIt();
     void pdfCarriesTitleInventoryDateAndPageNumbers();
     void writingStopsWhenProgressSaysSo();
+    void aFullDiskLeavesTheOldPdf();
 
 private:
     std::unique_ptr<TempDatabase> m_file;
@@ -76,12 +78,13 @@ void TestReports::licencesCountEverySeatAndNameTheMachinesOfOverInstalledProduct
     QCOMPARE(report.title, QStringLiteral("Licences"));
     QCOMPARE(report.tables.size(), 2);
     const Reports::Table& all = report.tables.at(0);
-    QCOMPARE(all.heading, QStringLiteral("3 products, 1 over-installed"));
+    // A product whose Seats is no number is counted with the over-installed ones: nothing shows it is covered.
+    QCOMPARE(all.heading, QStringLiteral("3 products, 2 over-installed"));
     QCOMPARE(all.columns,
              (QStringList{"ID", "Product", "Seats", "Installed", "Stored Remaining", "Counted Remaining", "Status"}));
     QCOMPARE(all.rows, (QList<QStringList>{{m_office, "Office", "1", "2", "-1", "-1", "Over-installed"},
                                            {m_viewer, "Viewer", "5", "1", "3", "4", "Drifted"},
-                                           {m_site, "Site, \"All\"", "site", "0", "", "", ""}}));
+                                           {m_site, "Site, \"All\"", "site", "0", "", "", "unknown"}}));
     const Reports::Table& machines = report.tables.at(1);
     QCOMPARE(machines.heading, QStringLiteral("Office (ID %1): 1 installation over the 1 seat").arg(m_office));
     QCOMPARE(machines.rows, (QList<QStringList>{{m_ws1, "WS-1", "Lab"}, {m_ws2, "WS-2", "Lab"}}));
@@ -152,7 +155,7 @@ void TestReports::csvQuotesWhatNeedsIt()
     const Reports::Report report = Reports::licences(m_file->db());
     const QStringList lines = Reports::csv(*report.tabular).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.at(0), QStringLiteral("ID,Product,Seats,Installed,Stored Remaining,Counted Remaining,Status"));
-    QCOMPARE(lines.at(3), QStringLiteral("%1,\"Site, \"\"All\"\"\",site,0,,,").arg(m_site));
+    QCOMPARE(lines.at(3), QStringLiteral("%1,\"Site, \"\"All\"\"\",site,0,,,unknown").arg(m_site));
     QCOMPARE(lines.size(), 5); // three rows and the empty text after the last line break
 }
 
@@ -207,7 +210,29 @@ void TestReports::writingStopsWhenProgressSaysSo()
     const QString nowhere = m_file->folder() + QStringLiteral("/no/such/folder/x.pdf");
     QCOMPARE(
         Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), nowhere),
-        QStringLiteral("%1 could not be written").arg(nowhere));
+        QStringLiteral("%1 could not be written: No such file or directory").arg(nowhere));
+}
+
+void TestReports::aFullDiskLeavesTheOldPdf()
+{
+    SmallDisk disk(64);
+    if (!disk.ok())
+        QSKIP("a small file system cannot be mounted here (it takes the root user)");
+    const QByteArray old = "%PDF-1.4 the old report" + QByteArray(60 * 1024, ' ');
+    QVERIFY(disk.put(QStringLiteral("licences.pdf"), old));
+    const QString pdf = QDir(disk.path()).filePath(QStringLiteral("licences.pdf"));
+    QCOMPARE(Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), pdf),
+             QStringLiteral("%1 could not be written: No space left on device").arg(pdf));
+    QFile kept(pdf);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll() == old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"licences.pdf"});
+    // An inventory is not written over by a report either.
+    QCOMPARE(Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31),
+                               m_file->path()),
+             QStringLiteral("%1 could not be written: it is an inventory (an SQLite database), which is never "
+                            "written over")
+                 .arg(m_file->path()));
 }
 
 QUORVANE_TEST_MAIN(TestReports)

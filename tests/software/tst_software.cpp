@@ -721,7 +721,7 @@ void TestSoftware::remainingCellsMarkSeatsOutOfOrder()
         {"5", "3", 3, "stored 3, counted 2"},
         {"2", "1", 1, ""},
         {"1", "0", 2, "1 installation over the 1 seat\nstored 0, counted -1"},
-        {"site licence", "", 4, ""},
+        {"site licence", "", 4, "Seats is not a number"},
         {"3", "", 0, "stored nothing, counted 3"},
         {"4", "4", 0, ""},
     };
@@ -751,7 +751,8 @@ void TestSoftware::remainingCellsMarkSeatsOutOfOrder()
         for (int column = 0; column < 5; ++column)
             QVERIFY(!list().model()->index(row, column).data(Qt::DecorationRole).isValid());
     }
-    QCOMPARE(control<QLabel>(win, "lblSoftwareSummary").text(), QStringLiteral("7 products, 2 over-installed"));
+    // The product without a seat count is counted with the over-installed ones.
+    QCOMPARE(control<QLabel>(win, "lblSoftwareSummary").text(), QStringLiteral("7 products, 3 over-installed"));
 }
 
 void TestSoftware::marksFollowInstallationsAndSorting()

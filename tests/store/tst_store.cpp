@@ -490,6 +490,21 @@ void TestStore::seatCounts_data()
     QTest::newRow("smallest 64-bit") << "-9223372036854775807" << -1 << "-9223372036854775808";
     QTest::newRow("a large number then words") << "12345678901234567 seats" << -1 << "12345678901234566";
     QTest::newRow("an exponent from an older version") << "1e+15" << +1 << "2";
+    // Past 64 bits too: counted on the digits, never through a floating-point number.
+    QTest::newRow("past 64 bits") << "9223372036854775807" << +1 << "9223372036854775808";
+    QTest::newRow("below 64 bits") << "-9223372036854775808" << -1 << "-9223372036854775809";
+    QTest::newRow("huge, taken") << "99999999999999999999999" << -1 << "99999999999999999999998";
+    QTest::newRow("huge, given back") << "99999999999999999999999" << +1 << "100000000000000000000000";
+    QTest::newRow("huge, a digit fewer") << "100000000000000000000000" << -1 << "99999999999999999999999";
+    QTest::newRow("huge below zero") << "-99999999999999999999999" << +1 << "-99999999999999999999998";
+    QTest::newRow("huge then words") << "123456789012345678901234567890 seats" << -1
+                                     << "123456789012345678901234567889";
+    QTest::newRow("huge with leading zeros") << "000099999999999999999999999" << +1 << "100000000000000000000000";
+    // Leading zeros and a signed zero read as the number they spell.
+    QTest::newRow("leading zeros") << "007" << -1 << "6";
+    QTest::newRow("zeros only") << "000" << -1 << "-1";
+    QTest::newRow("minus zero") << "-0" << +1 << "1";
+    QTest::newRow("minus zero taken") << "-0" << -1 << "-1";
 }
 
 void TestStore::seatCounts()

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/mount.h>
+
 bool onServer()
 {
     return qEnvironmentVariableIntValue("QUORVANE_TEST_ON_SERVER") == 1;
@@ -178,4 +180,23 @@ QRegularExpression rowPattern(const QStringList& cells)
     for (const QString& cell : cells)
         escaped.append(QRegularExpression::escape(cell));
     return QRegularExpression(escaped.join(QStringLiteral("\\s+")));
+}
+
+SmallDisk::SmallDisk(int kilobytes)
+{
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+    m_mounted = m_dir.isValid() &&
+                ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+bool SmallDisk::put(const QString& name, const QByteArray& bytes) const
+{
+    QFile file(m_dir.filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }

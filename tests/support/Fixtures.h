@@ -62,3 +62,23 @@ QString pdfText(const QString& path);
 bool havePdfText();
 // A row's cells separated by the blanks pdftotext puts between columns.
 QRegularExpression rowPattern(const QStringList& cells);
+
+// A small file system of its own, to fill up: a tmpfs mounted on a temporary folder, unmounted again
+// at the end. Mounting takes the root user; ok() says whether it worked, and a test skips when not.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(int kilobytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool ok() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    // Writes `bytes` to a file in it (for a file that is there before); false when they do not fit.
+    bool put(const QString& name, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};

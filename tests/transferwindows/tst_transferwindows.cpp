@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -76,6 +77,7 @@ private slots:
     void fileMenuOffersExportAndImport();
     void exportWritesTheChosenTableWithAByteOrderMark();
     void exportWithPasswordsWarnsFirst();
+    void exportOnAFullDiskSaysWhyAndKeepsTheOldFile();
     void importShowsThePreviewAndWritesOnlyWhenConfirmed();
     void rejectedRowsAreShownAndCannotBeImported();
     void largeFilesShowProgressAndCanBeCancelled();
@@ -161,6 +163,24 @@ void TestTransferWindows::exportWithPasswordsWarnsFirst()
     };
     QCOMPARE(::stat(QFile::encodeName(path("secret.csv")).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 0777), 0600);
+}
+
+void TestTransferWindows::exportOnAFullDiskSaysWhyAndKeepsTheOldFile()
+{
+    SmallDisk disk(64);
+    if (!disk.ok())
+        QSKIP("a small file system cannot be mounted here (it takes the root user)");
+    const QByteArray old(63 * 1024, 'o'); // the disk is full with it
+    QVERIFY(disk.put(QStringLiteral("people.csv"), old));
+    const QString target = QDir(disk.path()).filePath(QStringLiteral("people.csv"));
+    ui::winExport& win = winExport();
+    pickTable(win, QStringLiteral("People"));
+    dialogs().chooseNextSaveFile(target);
+    click(win, "pshExport");
+    QCOMPARE(dialogs().shown(),
+             QStringList{QStringLiteral("The file could not be written.\n\nNo space left on device")});
+    QVERIFY(contents(target) == old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"people.csv"});
 }
 
 void TestTransferWindows::importShowsThePreviewAndWritesOnlyWhenConfirmed()

@@ -71,6 +71,11 @@ winControlPanel::winControlPanel()
     m_lblDBName = makeControl<FileNameLabel>("lblDBName", noDatabase);
     m_lblDBName->setAlignment(Qt::AlignCenter);
     m_lblDBName->setStyleSheet(QStringLiteral("color: #1d7a1d; font-weight: bold;"));
+    m_lblServerUnreachable =
+        makeControl<QLabel>("lblServerUnreachable", QStringLiteral("The server cannot be reached; trying again."));
+    m_lblServerUnreachable->setWordWrap(true);
+    m_lblServerUnreachable->setAlignment(Qt::AlignCenter);
+    m_lblServerUnreachable->setVisible(false);
     m_bevMachines = makeControl<QPushButton>("bevMachines", QStringLiteral("&Machines"));
     m_bevPeople = makeControl<QPushButton>("bevPeople", QStringLiteral("&People"));
     m_bevSoftware = makeControl<QPushButton>("bevSoftware", QStringLiteral("&Software"));
@@ -84,6 +89,7 @@ winControlPanel::winControlPanel()
     layout->setMenuBar(bar);
     layout->addWidget(m_bvlDBchooser);
     layout->addWidget(m_lblDBName, 1);
+    layout->addWidget(m_lblServerUnreachable);
     for (QPushButton* button :
          {m_bevMachines, m_bevPeople, m_bevSoftware, m_bvlOpenAll, m_bevLocationFunction, m_bvlQuit})
         layout->addWidget(button);
@@ -127,6 +133,11 @@ void winControlPanel::showDatabaseFile(const QString& path)
     }
     m_lblDBName->setText(QFileInfo(path).fileName());
     m_lblDBName->setToolTip(QDir::toNativeSeparators(path));
+}
+
+void winControlPanel::showServerReachable(bool reachable)
+{
+    m_lblServerUnreachable->setVisible(!reachable);
 }
 
 bool winControlPanel::databaseChosen() const

@@ -30,6 +30,8 @@ public:
     // File > Open Recent: the inventories opened last; one that is gone is greyed, and
     // "Remove Missing Files" takes those off the list.
     void updateOpenRecent();
+    // While the server of the open inventory cannot be reached the panel says so under its name.
+    void showServerReachable(bool reachable);
 
 protected:
     void onOpen() override;
@@ -56,6 +58,7 @@ private:
     QMenu* m_openRecent = nullptr;
     QPushButton* m_bvlDBchooser;
     QLabel* m_lblDBName;
+    QLabel* m_lblServerUnreachable;
     QPushButton* m_bevMachines;
     QPushButton* m_bevPeople;
     QPushButton* m_bevSoftware;

@@ -203,7 +203,7 @@ void winSoftware::UpdateSoftwareList()
     m_licences = licences ? std::move(*licences) : QHash<QString, Licences::Product>{};
     qint64 overInstalled = 0;
     for (const Licences::Product& product : std::as_const(m_licences))
-        overInstalled += product.overInstalled() ? 1 : 0;
+        overInstalled += product.flagged() ? 1 : 0;
     m_lblSoftwareSummary->setText(Licences::summary(m_lbSoftwareList->rowCount(), overInstalled));
     m_lbSoftwareList->viewport()->update();
 }
@@ -261,7 +261,7 @@ bool winSoftware::updateProductRow(const QString& key)
     m_licences.insert(key, product);
     qint64 overInstalled = 0;
     for (const Licences::Product& each : std::as_const(m_licences))
-        overInstalled += each.overInstalled() ? 1 : 0;
+        overInstalled += each.flagged() ? 1 : 0;
     m_lblSoftwareSummary->setText(Licences::summary(m_lbSoftwareList->rowCount(), overInstalled));
     m_lbSoftwareList->viewport()->update();
     return true;
