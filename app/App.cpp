@@ -4,6 +4,7 @@
 #include "app/Windows.h"
 #include "inventory/DataFolders.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "store/Schema.h"
 #include "toolkit/Window.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
@@ -47,8 +48,9 @@ App& App::instance()
 
 void App::startUp(const QString& fileToOpen)
 {
+    // A server inventory's URL is opened as it is, as the commands open it.
     if (!fileToOpen.isEmpty())
-        m_fileToOpen = QFileInfo(fileToOpen).absoluteFilePath();
+        m_fileToOpen = Location::isServer(fileToOpen) ? fileToOpen : QFileInfo(fileToOpen).absoluteFilePath();
     menuBar1();
     Event_Open();
     winSplash();

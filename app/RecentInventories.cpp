@@ -1,11 +1,9 @@
 #include "app/RecentInventories.h"
 
-#include "store/Database.h"
+#include "store/Location.h"
 
 #include <QFileInfo>
 #include <QSettings>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <utility>
 
@@ -18,13 +16,19 @@ RecentInventories::RecentInventories(QString settingsFile) : m_settingsFile(std:
 QStringList RecentInventories::files() const
 {
     const QSettings settings(m_settingsFile, QSettings::IniFormat);
-    return settings.value(key).toStringList().mid(0, kept);
+    QStringList list = settings.value(key).toStringList();
+    // Earlier versions kept some passwords (sslpassword=, a PASSWORD= in capitals); they are never
+    // offered, and go from the file at its next change.
+    for (QString& location : list)
+        location = Location::withoutPassword(location);
+    list.removeDuplicates();
+    return list.mid(0, kept);
 }
 
 void RecentInventories::add(const QString& path)
 {
     const QString absolute =
-        Database::isServerLocation(path) ? withoutPassword(path) : QFileInfo(path).absoluteFilePath();
+        Location::isServer(path) ? Location::withoutPassword(path) : QFileInfo(path).absoluteFilePath();
     QStringList list = files();
     list.removeAll(absolute);
     list.prepend(absolute);
@@ -43,18 +47,4 @@ void RecentInventories::store(const QStringList& files)
     QSettings settings(m_settingsFile, QSettings::IniFormat);
     settings.setValue(key, files);
     settings.sync();
-}
-
-QString RecentInventories::withoutPassword(const QString& location)
-{
-    if (!Database::isServerLocation(location))
-        return location;
-    QUrl url(location);
-    QUrlQuery query(url);
-    if (url.password().isEmpty() && !query.hasQueryItem(QStringLiteral("password")))
-        return location;
-    url.setPassword({});
-    query.removeAllQueryItems(QStringLiteral("password"));
-    url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
 }

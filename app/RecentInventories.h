@@ -18,9 +18,6 @@ public:
     void add(const QString& path);
     void remove(const QString& path);
 
-    // A server URL as it may be kept and shown: any password in it taken out. A file path as it is.
-    static QString withoutPassword(const QString& location);
-
 private:
     void store(const QStringList& files);
 

@@ -6,6 +6,7 @@
 #include "inventory/Backups.h"
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "toolkit/Dialogs.h"
 #include "ui/winCheck/winCheck.h"
 #include "ui/winReports/winReports.h"
@@ -54,7 +55,7 @@ void App::FileBackUpNow_Action()
     Backups::Outcome outcome;
     {
         auto progress =
-            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(QFileInfo(m_db->file()).fileName()));
+            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::shortName(m_db->file())));
         outcome = Backups::make(m_db->file(), backupsFolder(), Backups::Kind::UserMade, reportTo(*progress));
     }
     if (!outcome.ok) {
@@ -74,13 +75,13 @@ void App::backUpIfDue()
     Backups::Outcome outcome;
     {
         auto progress =
-            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(QFileInfo(m_db->file()).fileName()));
+            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::shortName(m_db->file())));
         outcome =
             Backups::makeIfDue(m_db->file(), backupsFolder(), QDateTime::currentDateTimeUtc(), reportTo(*progress));
     }
     if (!outcome.ok)
         dialogs.showMessage(QStringLiteral("The automatic backup of %1 could not be made.\n\n%2")
-                                .arg(QFileInfo(m_db->file()).fileName(), outcome.error));
+                                .arg(Location::shortName(m_db->file()), outcome.error));
 }
 
 void App::FileRestoreFromBackup_Action()

@@ -4,6 +4,7 @@
 
 #include "inventory/Copy.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "toolkit/Dialogs.h"
 #include "ui/winConnect/winConnect.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 QString shownLocation(const QString& location)
 {
-    return Database::isServerLocation(location) ? location : QDir::toNativeSeparators(location);
+    return Location::isServer(location) ? Location::withoutPassword(location) : QDir::toNativeSeparators(location);
 }
 
 } // namespace

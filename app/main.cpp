@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "cli/CommandLine.h"
+#include "store/Location.h"
 
 int main(int argc, char** argv)
 {
@@ -8,6 +9,9 @@ int main(int argc, char** argv)
         return cli::run(argc, argv);
     App app(argc, argv);
     // "quorvane FILE" (a file manager's Open With does this) starts with FILE connected.
-    app.startUp(app.arguments().value(1));
+    const QString fileToOpen = app.arguments().value(1);
+    // A URL's password is kept above, not in the arguments that ps shows to everyone.
+    Location::hidePasswords(argc, argv);
+    app.startUp(fileToOpen);
     return app.exec();
 }

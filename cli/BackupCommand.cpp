@@ -4,6 +4,7 @@
 #include "inventory/Backups.h"
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
+#include "store/Location.h"
 
 namespace cli {
 
@@ -15,7 +16,7 @@ int backupCommand(const Context& context)
     }
     const QString file = context.arguments.constFirst();
     // A server's URL may carry its password; what is printed never does.
-    const QString shown = Database::withoutPassword(file);
+    const QString shown = Location::withoutPassword(file);
     {
         Database db;
         const QString why = InventoryFile::open(db, file);

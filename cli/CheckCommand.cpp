@@ -4,6 +4,7 @@
 #include "inventory/Check.h"
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
+#include "store/Location.h"
 
 namespace cli {
 
@@ -16,15 +17,17 @@ int checkCommand(const Context& context)
         return exitUnusable;
     }
     const QString file = arguments.constFirst();
+    // Shown without its password, when it is a URL that holds one.
+    const QString shown = Location::withoutPassword(file);
     Database db;
     const QString why = InventoryFile::open(db, file);
     if (!why.isEmpty()) {
-        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(file, why));
+        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
         return exitUnusable;
     }
     Check::Report report = Check::run(db);
     if (!report.ran) {
-        printError(QStringLiteral("%1 cannot be checked: %2").arg(file, report.error));
+        printError(QStringLiteral("%1 cannot be checked: %2").arg(shown, report.error));
         return exitUnusable;
     }
     for (const QString& line : report.lines())
@@ -34,7 +37,7 @@ int checkCommand(const Context& context)
 
     const Check::RepairOutcome repaired = Check::repair(db, context.backupsFolder());
     if (!repaired.ok) {
-        printError(QStringLiteral("%1 was not repaired: %2").arg(file, repaired.error));
+        printError(QStringLiteral("%1 was not repaired: %2").arg(shown, repaired.error));
         return exitProblems;
     }
     print(QString());

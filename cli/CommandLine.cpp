@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "inventory/DataFolders.h"
+#include "store/Location.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -90,7 +91,7 @@ bool wanted(int argc, char** argv)
     // Qt's own options for the windows (-platform, -style) begin with a single dash.
     // A file named on its own is left to the windows.
     const char* first = argv[1];
-    if (std::strncmp(first, "--", 2) == 0 || find(QString::fromLocal8Bit(first)))
+    if (std::strncmp(first, "--", 2) == 0 || std::strcmp(first, "-h") == 0 || find(QString::fromLocal8Bit(first)))
         return true;
     const QString named = QString::fromLocal8Bit(first);
     const bool path = named.contains(QLatin1Char('/')) || named.endsWith(QLatin1String(".sqlite"));
@@ -153,6 +154,8 @@ int run(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
+    // A URL's password is kept in `arguments`, not in the arguments that ps shows to everyone.
+    Location::hidePasswords(argc, argv);
     const QString name = arguments.isEmpty() ? QString() : arguments.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
         std::fputs(help().toLocal8Bit().constData(), stdout);

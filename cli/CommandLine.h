@@ -10,7 +10,7 @@
 // error, and return the process's exit code.
 namespace cli {
 
-// True when the arguments ask for the command line rather than the windows: a command or a --option.
+// True when the arguments ask for the command line rather than the windows: a command, a --option or -h.
 // A file named on its own (an existing file, or a path to one: with a "/" or ending in ".sqlite") is
 // left to the windows, which say why it cannot be opened.
 bool wanted(int argc, char** argv);

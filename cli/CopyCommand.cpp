@@ -4,6 +4,7 @@
 #include "inventory/Copy.h"
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
+#include "store/Location.h"
 
 namespace cli {
 
@@ -16,8 +17,8 @@ int copyCommand(const Context& context)
         return exitUnusable;
     }
     // A URL may carry its password; what is printed never does.
-    const QString source = Database::withoutPassword(arguments.at(0));
-    const QString target = Database::withoutPassword(arguments.at(1));
+    const QString source = Location::withoutPassword(arguments.at(0));
+    const QString target = Location::withoutPassword(arguments.at(1));
     Database db;
     const QString why = InventoryFile::open(db, arguments.at(0));
     if (!why.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "inventory/InventoryFile.h"
 #include "inventory/Transfer.h"
 #include "store/Database.h"
+#include "store/Location.h"
 
 namespace cli {
 
@@ -25,15 +26,17 @@ int exportCommand(const Context& context)
         return exitUnusable;
     }
     const QString file = arguments.at(1);
+    // Shown without its password, when it is a URL that holds one.
+    const QString shown = Location::withoutPassword(file);
     Database db;
     const QString why = InventoryFile::open(db, file);
     if (!why.isEmpty()) {
-        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(file, why));
+        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
         return exitUnusable;
     }
     const Transfer::Exported exported = Transfer::exportTable(db, arguments.at(0), withPasswords);
     if (!exported.ok) {
-        printError(QStringLiteral("%1 could not be exported from %2: %3").arg(arguments.at(0), file, exported.error));
+        printError(QStringLiteral("%1 could not be exported from %2: %3").arg(arguments.at(0), shown, exported.error));
         return exitProblems;
     }
     if (withPasswords)

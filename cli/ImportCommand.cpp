@@ -4,6 +4,7 @@
 #include "inventory/InventoryFile.h"
 #include "inventory/Transfer.h"
 #include "store/Database.h"
+#include "store/Location.h"
 
 #include <QFile>
 
@@ -30,6 +31,8 @@ int importCommand(const Context& context)
         return exitUnusable;
     }
     const QString file = arguments.at(1);
+    // Shown without its password, when it is a URL that holds one.
+    const QString shown = Location::withoutPassword(file);
     const QString input = arguments.at(2);
     QFile csv(input);
     if (!csv.open(QIODevice::ReadOnly)) {
@@ -40,7 +43,7 @@ int importCommand(const Context& context)
     Database db;
     const QString why = InventoryFile::open(db, file);
     if (!why.isEmpty()) {
-        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(file, why));
+        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
         return exitUnusable;
     }
 

@@ -6,6 +6,7 @@
 #include "reports/ReportLayout.h"
 #include "reports/Reports.h"
 #include "store/Database.h"
+#include "store/Location.h"
 
 #include <QFileInfo>
 
@@ -40,11 +41,13 @@ int reportCommand(const Context& context)
     }
     const QString key = keyed ? arguments.at(1) : QString();
     const QString file = arguments.constLast();
+    // Shown without its password, when it is a URL that holds one.
+    const QString shown = Location::withoutPassword(file);
 
     Database db;
     const QString why = InventoryFile::open(db, file);
     if (!why.isEmpty()) {
-        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(file, why));
+        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
         return exitUnusable;
     }
     Reports::Report report = kind == QLatin1String("licences")    ? Reports::licences(db)
@@ -52,7 +55,7 @@ int reportCommand(const Context& context)
                              : kind == QLatin1String("person")    ? Reports::person(db, key)
                                                                   : Reports::machine(db, key);
     if (!report.ok()) {
-        printError(QStringLiteral("no %1 report from %2: %3").arg(kind, file, report.error));
+        printError(QStringLiteral("no %1 report from %2: %3").arg(kind, shown, report.error));
         return exitProblems;
     }
     if (!csv.isEmpty() && !report.tabular) {
@@ -73,7 +76,7 @@ int reportCommand(const Context& context)
         print(QStringLiteral("Wrote %1").arg(csv));
     }
     if (!pdf.isEmpty()) {
-        const QString failed = Reports::writePdf(report, QFileInfo(file).fileName(), QDate::currentDate(), pdf);
+        const QString failed = Reports::writePdf(report, Location::shortName(file), QDate::currentDate(), pdf);
         if (!failed.isEmpty()) {
             printError(failed);
             return exitProblems;

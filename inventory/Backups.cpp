@@ -5,6 +5,7 @@
 #include "inventory/InventoryFile.h"
 #include "inventory/StreamingFiles.h"
 #include "store/Database.h"
+#include "store/Location.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -54,7 +55,7 @@ QString prefixFor(const QString& inventoryPath)
         static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._]"));
         name.replace(unsafe, QStringLiteral("_"));
         const QByteArray digest =
-            QCryptographicHash::hash(Database::withoutPassword(inventoryPath).toUtf8(), QCryptographicHash::Sha256)
+            QCryptographicHash::hash(Location::withoutPassword(inventoryPath).toUtf8(), QCryptographicHash::Sha256)
                 .toHex();
         return name + QLatin1Char('-') + QString::fromLatin1(digest.left(8)) + QLatin1Char('-');
     }

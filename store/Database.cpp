@@ -2,13 +2,12 @@
 
 #include "store/Backend.h"
 #include "store/DatabaseRecord.h"
+#include "store/Location.h"
 #include "store/PostgresBackend.h"
 #include "store/PreparedStatement.h"
 #include "store/ResultSet.h"
 #include "store/RowWriter.h"
 #include "store/SqliteBackend.h"
-
-#include <QUrl>
 
 namespace {
 
@@ -50,40 +49,7 @@ Database::~Database() = default;
 
 bool Database::isServerLocation(const QString& location)
 {
-    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-           location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
-}
-
-QString Database::withoutPassword(const QString& location)
-{
-    if (!isServerLocation(location))
-        return location;
-    const qsizetype authorityStart = location.indexOf(QLatin1String("://")) + 3;
-    qsizetype authorityEnd = authorityStart;
-    while (authorityEnd < location.size() && location.at(authorityEnd) != QLatin1Char('/') &&
-           location.at(authorityEnd) != QLatin1Char('?'))
-        ++authorityEnd;
-    QString authority = location.mid(authorityStart, authorityEnd - authorityStart);
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0) {
-        const qsizetype colon = authority.left(at).indexOf(QLatin1Char(':'));
-        if (colon >= 0)
-            authority.remove(colon, at - colon);
-    }
-    QString rest = location.mid(authorityEnd);
-    const qsizetype queryStart = rest.indexOf(QLatin1Char('?'));
-    if (queryStart >= 0) {
-        // libpq also takes the password as a parameter of the query.
-        QStringList kept;
-        const QStringList parameters = rest.mid(queryStart + 1).split(QLatin1Char('&'));
-        for (const QString& parameter : parameters) {
-            const QString key = QUrl::fromPercentEncoding(parameter.section(QLatin1Char('='), 0, 0).toUtf8());
-            if (key.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) != 0)
-                kept.append(parameter);
-        }
-        rest = rest.left(queryStart) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join(QLatin1Char('&')));
-    }
-    return location.left(authorityStart) + authority + rest;
+    return Location::isServer(location);
 }
 
 QString Database::serverDatabaseName(const QString& location)
@@ -364,5 +330,6 @@ void Database::setError(int code, const QString& message)
 {
     m_error = true;
     m_errorCode = code;
-    m_errorMessage = message;
+    // libpq's messages may quote the URL they were given.
+    m_errorMessage = isServerLocation(m_path) ? Location::withoutSecrets(message, m_path) : message;
 }

@@ -37,8 +37,6 @@ public:
     bool isOpen() const;
     // Whether `location` names a server inventory rather than a file.
     static bool isServerLocation(const QString& location);
-    // The location as it may be shown or printed: a URL without its password; a file path unchanged.
-    static QString withoutPassword(const QString& location);
     // The name of a server location's database ("inventory" when the URL leaves it to the server's
     // default); empty for a file.
     static QString serverDatabaseName(const QString& location);

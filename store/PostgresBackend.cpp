@@ -1,6 +1,7 @@
 #include "store/PostgresBackend.h"
 
 #include "store/Database.h"
+#include "store/Location.h"
 #include "store/PostgresDialect.h"
 
 #include <libpq-fe.h>
@@ -196,7 +197,7 @@ private:
 
 } // namespace
 
-PostgresBackend::PostgresBackend(Database& db, QString url) : Backend(db), m_url(std::move(url)) {}
+PostgresBackend::PostgresBackend(Database& db, QString url) : Backend(db), m_url(Location::forConnecting(url)) {}
 
 bool PostgresBackend::isOpen() const
 {
@@ -585,7 +586,7 @@ QHash<QString, QString> PostgresBackend::urlParts(const QString& url)
 {
     QHash<QString, QString> parts;
     char* error = nullptr;
-    const QByteArray text = url.toUtf8();
+    const QByteArray text = Location::forConnecting(url).toUtf8();
     if (PQconninfoOption* options = PQconninfoParse(text.constData(), &error)) {
         for (PQconninfoOption* option = options; option->keyword; ++option) {
             if (option->val)

@@ -4,6 +4,7 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
+#include "app/RecentInventories.h"
 #include "app/MenuBar1.h"
 #include "app/Windows.h"
 #include "store/ResultSet.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -44,6 +46,8 @@ private slots:
     void preferencesBeforeAnyDatabaseRefuses();
 
     void startUpMakesTheDataFoldersInTheUserFolder();
+    void theRecentListKeepsNoPassword_data();
+    void theRecentListKeepsNoPassword();
     void dataMovesOutOfABuildFolder_data();
     void dataMovesOutOfABuildFolder();
     void aFileLeftBehindIsNamed();
@@ -666,6 +670,46 @@ void TestApp::populatePopupMenu()
         filled.append(popup.itemText(i));
     QCOMPARE(filled, entries);
     QCOMPARE(popup.selectedIndex(), -1);
+}
+
+void TestApp::theRecentListKeepsNoPassword_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("the user's password") << "postgresql://itstaff:S3cr3tPW@/inv?host=/run/pg"
+                                         << "postgresql://itstaff@/inv?host=/run/pg";
+    QTest::newRow("sslpassword") << "postgresql://db/inv?sslpassword=S3cr3tPW&sslmode=verify-full"
+                                 << "postgresql://db/inv?sslmode=verify-full";
+    QTest::newRow("password in capitals") << "postgresql://db/inv?PASSWORD=S3cr3tPW"
+                                          << "postgresql://db/inv";
+    QTest::newRow("password percent-encoded") << "postgresql://db/inv?pass%77ord=S3cr3tPW"
+                                              << "postgresql://db/inv";
+}
+
+void TestApp::theRecentListKeepsNoPassword()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, kept);
+    QTemporaryDir folder;
+    const QString settingsFile = folder.filePath(QStringLiteral("Quorvane.conf"));
+    RecentInventories recent(settingsFile);
+    recent.add(location);
+    QCOMPARE(recent.files(), QStringList{kept});
+    QFile file(settingsFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("S3cr3tPW"));
+    file.close();
+
+    // What an earlier version kept is offered without its password, and leaves the file at its next change.
+    {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("RecentInventories/files"), QStringList{location});
+    }
+    QCOMPARE(recent.files(), QStringList{kept});
+    recent.add(QStringLiteral("postgresql://db/other"));
+    QCOMPARE(recent.files(), (QStringList{QStringLiteral("postgresql://db/other"), kept}));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("S3cr3tPW"));
 }
 
 QUORVANE_TEST_MAIN(TestApp)

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +36,10 @@ private slots:
     void initTestCase();
 
     void versionAndHelp();
+    void serverLocationsArePrintedWithoutPasswords_data();
+    void serverLocationsArePrintedWithoutPasswords();
+    void passwordsAreNotLeftInTheProcessList_data();
+    void passwordsAreNotLeftInTheProcessList();
     void misuseIsAnErrorOnStandardError_data();
     void misuseIsAnErrorOnStandardError();
     void backupPrintsWhereItWent();
@@ -113,6 +119,98 @@ void TestCli::versionAndHelp()
     QVERIFY(help.out.contains(QLatin1String("\n  quorvane check [--repair] FILE\n")));
     QVERIFY(help.out.contains(QLatin1String("\n  quorvane --version\n")));
     QCOMPARE(help.err, QString());
+
+    // The short form, without any display.
+    const Run shortHelp = run({QStringLiteral("-h")});
+    QCOMPARE(shortHelp.exitCode, 0);
+    QCOMPARE(shortHelp.out, help.out);
+    QCOMPARE(shortHelp.err, QString());
+}
+
+void TestCli::serverLocationsArePrintedWithoutPasswords_data()
+{
+    // No server listens in the socket folder named, so every command fails to open the inventory
+    // and says which it was. INVENTORY stands for a sound inventory file.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    const QString host = QStringLiteral("host=/nonexistent-quorvane");
+    const QString url = QStringLiteral("postgresql://itstaff:WRONGpw@/inv?") + host;
+    const QString capitals = QStringLiteral("POSTGRESQL://itstaff:WRONGpw@/inv?") + host;
+    const QString shown = QStringLiteral("postgresql://itstaff@/inv?") + host;
+    const QString opened = QStringLiteral("quorvane: %1 cannot be opened as an inventory: ");
+    QTest::newRow("check") << QStringList{"check", url} << opened.arg(shown);
+    QTest::newRow("export") << QStringList{"export", "people", url} << opened.arg(shown);
+    QTest::newRow("import") << QStringList{"import", "people", url, "people.csv"} << opened.arg(shown);
+    QTest::newRow("report") << QStringList{"report", "licences", url} << opened.arg(shown);
+    QTest::newRow("backup, scheme in capitals")
+        << QStringList{"backup", capitals} << opened.arg(QStringLiteral("POSTGRESQL://itstaff@/inv?") + host);
+    QTest::newRow("copy from, scheme in capitals")
+        << QStringList{"copy", capitals, "copy.sqlite"} << opened.arg(QStringLiteral("POSTGRESQL://itstaff@/inv?") + host);
+    QTest::newRow("copy to, scheme in capitals")
+        << QStringList{"copy", "INVENTORY", capitals}
+        << QStringLiteral("was not copied to POSTGRESQL://itstaff@/inv?") + host + QStringLiteral(": ");
+    QTest::newRow("sslpassword")
+        << QStringList{"check", QStringLiteral("postgresql://itstaff@/inv?sslpassword=WRONGpw&") + host}
+        << opened.arg(shown);
+    QTest::newRow("password parameter percent-encoded")
+        << QStringList{"check", QStringLiteral("postgresql://itstaff@/inv?") + host + QStringLiteral("&pass%77ord=WRONGpw")}
+        << opened.arg(shown);
+}
+
+void TestCli::serverLocationsArePrintedWithoutPasswords()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    TempDatabase inventory;
+    arguments.replaceInStrings(QStringLiteral("INVENTORY"), inventory.path());
+    QFile csv(QDir(m_folder.path()).filePath(QStringLiteral("people.csv")));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("FirstName,LastName\nAnna,Berg\n");
+    csv.close();
+
+    const Run result = run(arguments);
+    QVERIFY(!result.err.contains(QLatin1String("WRONGpw")));
+    QVERIFY2(result.err.contains(error), qPrintable(result.err));
+    QVERIFY(result.exitCode != 0);
+    QVERIFY(!result.out.contains(QLatin1String("WRONGpw")));
+}
+
+void TestCli::passwordsAreNotLeftInTheProcessList_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::newRow("a command") << QStringList{"check"};
+    // "quorvane URL" starts the windows (offscreen here) with the server inventory open.
+    QTest::newRow("the windows") << QStringList{};
+}
+
+void TestCli::passwordsAreNotLeftInTheProcessList()
+{
+    QFETCH(QStringList, before);
+    // A "server" that takes the connection and never answers, so that Quorvane waits in it.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString url =
+        QStringLiteral("postgresql://itstaff:S3cr3tPW@127.0.0.1:%1/inv?sslmode=disable").arg(server.serverPort());
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_folder.path());
+    process.start(m_binary, before + QStringList{url});
+    QVERIFY(process.waitForStarted());
+    const bool connected = server.waitForNewConnection(30000);
+
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
+    QVERIFY(cmdline.open(QIODevice::ReadOnly));
+    QList<QByteArray> shown = cmdline.readAll().split('\0');
+    process.kill();
+    process.waitForFinished();
+    QVERIFY(connected);
+    QVERIFY(shown.size() >= 2 + before.size());
+    shown = shown.mid(1, before.size() + 1);
+    QCOMPARE(shown.last(), url.toUtf8().replace("S3cr3tPW", "xxxxxxxx"));
 }
 
 void TestCli::misuseIsAnErrorOnStandardError_data()

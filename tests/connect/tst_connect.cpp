@@ -9,6 +9,7 @@
 #include "inventory/Check.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
+#include "store/Schema.h"
 #include "toolkit/ListBox.h"
 #include "ui/winConnect/ServerUrl.h"
 #include "ui/winConnect/winConnect.h"
@@ -37,6 +38,7 @@ private slots:
     void urlFromTheFields_data();
     void urlFromTheFields();
     void connectingCreatesTheTablesWhenAsked();
+    void startingWithAServerUrlOpensIt();
     void cancellingTheTablesQuestionConnectsNothing();
     void othersChangesAppearKeepingSelectionAndFilter();
     void othersChangesWaitWhileARecordIsEdited();
@@ -135,8 +137,16 @@ void TestConnect::urlFromTheFields_data()
                                    << ""
                                    << ""
                                    << "prefer"
-                                   << "postgresql://%2Frun%2Fpostgresql:5432/inventory?sslmode=prefer"
+                                   << "postgresql:///inventory?host=/run/postgresql&port=5432&sslmode=prefer"
                                    << "";
+    QTest::newRow("socket folder and user") << "/run/pg"
+                                            << "55432"
+                                            << "inventory"
+                                            << "itstaff"
+                                            << ""
+                                            << "prefer"
+                                            << "postgresql://itstaff@/inventory?host=/run/pg&port=55432&sslmode=prefer"
+                                            << "";
     QTest::newRow("IPv6 address") << "::1"
                                   << "5432"
                                   << "inventory"
@@ -186,6 +196,52 @@ void TestConnect::urlFromTheFields_data()
                                                               << "verify-full"
                                                               << "postgresql://db.example.org/inventory?sslmode=require"
                                                               << "";
+    // Every form libpq reads, among them those earlier versions printed.
+    QTest::newRow("connection string with a socket folder as host")
+        << ""
+        << ""
+        << ""
+        << ""
+        << "postgresql://itstaff@%2Frun%2Fpg:55432/inventory?sslmode=prefer"
+        << "verify-full"
+        << "postgresql://itstaff@%2Frun%2Fpg:55432/inventory?sslmode=prefer"
+        << "";
+    QTest::newRow("connection string with the socket folder as a parameter")
+        << ""
+        << ""
+        << ""
+        << ""
+        << "postgresql://itstaff@/inventory?host=/run/pg&port=55432"
+        << "prefer"
+        << "postgresql://itstaff@/inventory?host=/run/pg&port=55432&sslmode=prefer"
+        << "";
+    QTest::newRow("connection string with two hosts")
+        << ""
+        << ""
+        << ""
+        << ""
+        << "postgresql://db1.example.org:5432,db2.example.org:5433/inventory?target_session_attrs=read-write"
+        << "prefer"
+        << "postgresql://db1.example.org:5432,db2.example.org:5433/inventory?target_session_attrs=read-write&sslmode=prefer"
+        << "";
+    QTest::newRow("connection string with the scheme in capitals")
+        << ""
+        << ""
+        << ""
+        << ""
+        << "POSTGRESQL://anna@db.example.org/inventory"
+        << "prefer"
+        << "postgresql://anna@db.example.org/inventory?sslmode=prefer"
+        << "";
+    QTest::newRow("connection string libpq cannot read")
+        << ""
+        << ""
+        << ""
+        << ""
+        << "postgresql://db.example.org/inventory?colour=blue"
+        << "prefer"
+        << ""
+        << "The connection string is not a valid URL.";
     const QString noPassword = QStringLiteral(
         "Leave the password out of the connection string: Quorvane asks for it when the server needs one.");
     QTest::newRow("password in the user part") << ""
@@ -202,6 +258,13 @@ void TestConnect::urlFromTheFields_data()
                                              << "postgresql://anna@db.example.org/inventory?password=s3cret"
                                              << "prefer"
                                              << "" << noPassword;
+    QTest::newRow("sslpassword as a parameter") << ""
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << "postgresql://anna@db.example.org/inventory?sslpassword=s3cret"
+                                                << "prefer"
+                                                << "" << noPassword;
     QTest::newRow("not a server URL") << ""
                                       << ""
                                       << ""
@@ -258,6 +321,30 @@ QString TestConnect::machineNamed(Database& db, const QString& name)
     db.execute(QStringLiteral("INSERT INTO Machines (MachineName) VALUES (?)"), {name});
     auto rows = db.select(QStringLiteral("SELECT ID_Machine FROM Machines WHERE MachineName = ?"), {name});
     return rows && !rows->eof() ? rows->fieldAt(1) : QString();
+}
+
+void TestConnect::startingWithAServerUrlOpensIt()
+{
+    const QString name = QStringLiteral("quorvane_connect_start");
+    const QString url = freshTestDatabase(name);
+    QVERIFY(!url.isEmpty());
+    {
+        OtherUser admin(url);
+        QVERIFY(admin.opened);
+        QVERIFY2(Schema::createInventory(admin.db), qPrintable(admin.db.errorMessage()));
+    }
+
+    // As "quorvane URL" starts: the URL is opened as it is, as the commands open it.
+    DialogScript dialogs;
+    app().startUp(url);
+    app().setQuitOnLastWindowClosed(false);
+    QTRY_VERIFY_WITH_TIMEOUT(liveWindow<ui::winControlPanel>(), 5000);
+    auto& label = control<QLabel>(winControlPanel(), "lblDBName");
+    QTRY_COMPARE(label.text(), name + QStringLiteral(" on this computer"));
+    QCOMPARE(dialogs->shown(), QStringList{});
+    QCOMPARE(app().inventoryPath(), url);
+    closeAllWindows();
+    dropTestDatabase(name);
 }
 
 void TestConnect::connectingCreatesTheTablesWhenAsked()

@@ -6,6 +6,7 @@
 #include "inventory/Copy.h"
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "store/EachRow.h"
 #include "store/Schema.h"
 
@@ -582,7 +583,7 @@ void TestCopy::passwordIsStrippedFromLocations()
 {
     QFETCH(QString, location);
     QFETCH(QString, shown);
-    QCOMPARE(Database::withoutPassword(location), shown);
+    QCOMPARE(Location::withoutPassword(location), shown);
 }
 
 void TestCopy::backupOfAServerInventoryIsAFile()

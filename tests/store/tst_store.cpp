@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/DatabaseRecord.h"
+#include "store/Location.h"
 #include "store/PreparedStatement.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
@@ -44,6 +45,12 @@ private slots:
     void unwritablePathFailsToOpen();
     void seatCounts_data();
     void seatCounts();
+    void locationsAreShownWithoutPasswords_data();
+    void locationsAreShownWithoutPasswords();
+    void passwordsInTheArgumentsAreOverwritten_data();
+    void passwordsInTheArgumentsAreOverwritten();
+    void libpqMessagesNeverHoldThePassword_data();
+    void libpqMessagesNeverHoldThePassword();
 };
 
 void TestStore::newFileHoldsExactlyTheSchema()
@@ -506,6 +513,102 @@ void TestStore::seatCounts()
     QFETCH(int, delta);
     QFETCH(QString, written);
     QCOMPARE(SeatCount::adjusted(stored, delta), written);
+}
+
+void TestStore::locationsAreShownWithoutPasswords_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("file") << "/home/a:b@c/inventory.sqlite"
+                          << "/home/a:b@c/inventory.sqlite";
+    QTest::newRow("no password") << "postgresql://ann@db.example.org:5432/stock?sslmode=prefer"
+                                 << "postgresql://ann@db.example.org:5432/stock?sslmode=prefer";
+    QTest::newRow("the user's password") << "postgresql://itstaff:WRONGpw@/inv?host=/run/pg"
+                                         << "postgresql://itstaff@/inv?host=/run/pg";
+    QTest::newRow("scheme in capitals") << "POSTGRESQL://itstaff:WRONGpw@/inv?host=/run/pg"
+                                        << "POSTGRESQL://itstaff@/inv?host=/run/pg";
+    QTest::newRow("short scheme in mixed case") << "Postgres://itstaff:WRONGpw@db/inv"
+                                                << "Postgres://itstaff@db/inv";
+    QTest::newRow("an empty password") << "postgresql://ann:@db/inv"
+                                       << "postgresql://ann@db/inv";
+    QTest::newRow("a question mark in the password") << "postgresql://ann:p?w@db/inv"
+                                                     << "postgresql://ann@db/inv";
+    QTest::newRow("an @ in the password") << "postgresql://ann:p@ss@db/inv?sslkey=/a@b"
+                                          << "postgresql://ann@db/inv?sslkey=/a@b";
+    QTest::newRow("a slash in the password") << "postgresql://ann:p/ss@db/inv"
+                                             << "postgresql://ann@db/inv";
+    QTest::newRow("password parameter") << "postgresql:///stock?host=/run/pg&password=x&port=5433"
+                                        << "postgresql:///stock?host=/run/pg&port=5433";
+    QTest::newRow("password parameter in capitals") << "postgresql://db/inv?PASSWORD=x&port=5433"
+                                                    << "postgresql://db/inv?port=5433";
+    QTest::newRow("password parameter percent-encoded") << "postgresql://db/inv?pass%77ord=x"
+                                                        << "postgresql://db/inv";
+    QTest::newRow("sslpassword") << "postgresql://db/inv?sslmode=verify-full&sslpassword=K3y&sslkey=/k"
+                                 << "postgresql://db/inv?sslmode=verify-full&sslkey=/k";
+    QTest::newRow("sslpassword percent-encoded in capitals") << "postgresql://db/inv?SSL%50ASSWORD=K3y&port=1"
+                                                             << "postgresql://db/inv?port=1";
+    QTest::newRow("everywhere at once") << "postgresql://ann:pw@db/inv?password=a&sslpassword=b"
+                                        << "postgresql://ann@db/inv";
+}
+
+void TestStore::locationsAreShownWithoutPasswords()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, shown);
+    QCOMPARE(Location::withoutPassword(location), shown);
+}
+
+void TestStore::passwordsInTheArgumentsAreOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<QByteArray>("left");
+    QTest::newRow("the user's password") << QByteArray("postgresql://itstaff:S3cr3tPW@/inv?host=/run/pg")
+                                         << QByteArray("postgresql://itstaff:xxxxxxxx@/inv?host=/run/pg");
+    QTest::newRow("parameters in capitals") << QByteArray("POSTGRES://db/inv?Password=abc&sslpassword=de&port=1")
+                                            << QByteArray("POSTGRES://db/inv?Password=xxx&sslpassword=xx&port=1");
+    QTest::newRow("percent-encoded key") << QByteArray("postgresql://db/inv?pass%77ord=abc")
+                                         << QByteArray("postgresql://db/inv?pass%77ord=xxx");
+    QTest::newRow("a file") << QByteArray("/home/a:b@c/inventory.sqlite")
+                            << QByteArray("/home/a:b@c/inventory.sqlite");
+    QTest::newRow("a command") << QByteArray("copy") << QByteArray("copy");
+}
+
+void TestStore::passwordsInTheArgumentsAreOverwritten()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(QByteArray, left);
+    // The program's name is never touched, even when it looks like a URL.
+    QByteArray program("postgresql://a:b@c");
+    QByteArray first = argument;
+    QByteArray second = argument;
+    char* argv[] = {program.data(), first.data(), second.data(), nullptr};
+    Location::hidePasswords(3, argv);
+    QCOMPARE(QByteArray(argv[0]), QByteArray("postgresql://a:b@c"));
+    QCOMPARE(QByteArray(argv[1]), left);
+    QCOMPARE(QByteArray(argv[2]), left);
+}
+
+void TestStore::libpqMessagesNeverHoldThePassword_data()
+{
+    // libpq quotes the text it was given when it cannot read it; no server is reached by any of these.
+    QTest::addColumn<QString>("location");
+    QTest::newRow("scheme in capitals") << "POSTGRESQL://itstaff:S3cr3tPW@/inv?host=/nonexistent-quorvane";
+    QTest::newRow("badly percent-encoded password") << "postgresql://itstaff:S3cr3tPW%zz@/inv?host=/nonexistent-quorvane";
+    QTest::newRow("badly percent-encoded sslpassword")
+        << "postgresql:///inv?host=/nonexistent-quorvane&sslpassword=S3cr3tPW%zz";
+}
+
+void TestStore::libpqMessagesNeverHoldThePassword()
+{
+    QFETCH(QString, location);
+    Database db;
+    db.setFile(location);
+    QVERIFY(!db.createOrOpen());
+    QVERIFY(!db.errorMessage().isEmpty());
+    QVERIFY2(!db.errorMessage().contains(QLatin1String("S3cr3t")), qPrintable(Location::withoutPassword(location)));
+    // A URL that libpq reads whatever the case of its scheme: the server's socket is what is missing.
+    if (QByteArray(QTest::currentDataTag()) == "scheme in capitals")
+        QVERIFY(db.errorMessage().contains(QLatin1String(".s.PGSQL.")));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

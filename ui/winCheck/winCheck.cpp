@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "inventory/Check.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 
@@ -82,7 +83,7 @@ void winCheck::RunCheck()
         report = Check::run(db);
     }
     const QStringList lines = report.lines();
-    m_lblSummary->setText(QStringLiteral("%1: %2").arg(QFileInfo(db.file()).fileName(), lines.constLast()));
+    m_lblSummary->setText(QStringLiteral("%1: %2").arg(Location::shortName(db.file()), lines.constLast()));
     m_txtReport->setPlainText(lines.join(QLatin1Char('\n')));
     m_pshRepair->setEnabled(report.ran && report.repairable() > 0);
 }
@@ -118,7 +119,7 @@ void winCheck::pshRepair_Action()
     Database& db = app().QuorvaneDB();
     Check::RepairOutcome outcome;
     {
-        auto progress = dialogs.showProgress(QStringLiteral("Backing up %1...").arg(QFileInfo(db.file()).fileName()));
+        auto progress = dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::shortName(db.file())));
         outcome = Check::repair(db, app().backupsFolder(),
                                 [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
     }

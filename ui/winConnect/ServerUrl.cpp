@@ -1,9 +1,6 @@
 #include "ui/winConnect/ServerUrl.h"
 
-#include "store/Database.h"
-
-#include <QUrl>
-#include <QUrlQuery>
+#include "store/Location.h"
 
 namespace ServerUrl {
 
@@ -16,31 +13,23 @@ QString fail(QString* why, const QString& reason)
     return {};
 }
 
-QString encoded(const QString& part)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(part));
-}
-
 QString fromConnectionString(const QString& text, const QString& tlsMode, QString* why)
 {
-    if (!Database::isServerLocation(text))
+    if (!Location::isServer(text))
         return fail(why, QStringLiteral("A connection string starts with postgresql://"));
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
+    // Any URL that libpq reads is taken, in the forms Quorvane prints too.
+    if (!Location::whyNotReadable(text).isEmpty())
         return fail(why, QStringLiteral("The connection string is not a valid URL."));
-    QUrlQuery query(url);
     // A password written into the URL would be kept wherever the URL is: the recent list, the label's
     // tool tip. Quorvane asks for it instead.
-    if (!url.password().isEmpty() || query.hasQueryItem(QStringLiteral("password")))
+    if (Location::withoutPassword(text) != text)
         return fail(why, QStringLiteral("Leave the password out of the connection string: Quorvane asks for it "
                                         "when the server needs one."));
-    if (!tlsMode.isEmpty() && !query.hasQueryItem(QStringLiteral("sslmode"))) {
-        QUrl withMode = url;
-        query.addQueryItem(QStringLiteral("sslmode"), tlsMode);
-        withMode.setQuery(query);
-        return withMode.toString(QUrl::FullyEncoded);
-    }
-    return text;
+    const QString url = Location::forConnecting(text);
+    if (tlsMode.isEmpty() || !Location::setting(url, "sslmode").isEmpty())
+        return url;
+    return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("sslmode=") +
+           tlsMode;
 }
 
 } // namespace
@@ -60,22 +49,8 @@ QString build(const Parts& parts, QString* why)
     if (!port.isEmpty() && (!isNumber || portNumber < 1 || portNumber > 65535))
         return fail(why, QStringLiteral("The port is a number from 1 to 65535."));
 
-    QString url = QStringLiteral("postgresql://");
-    if (!parts.user.isEmpty())
-        url += encoded(parts.user) + QLatin1Char('@');
-    // An IPv6 address goes in brackets, so that its colons are not read as the port's.
-    if (host.startsWith(QLatin1Char('[')))
-        url += host;
-    else if (host.contains(QLatin1Char(':')))
-        url += QStringLiteral("[%1]").arg(host);
-    else
-        url += encoded(host);
-    if (!port.isEmpty())
-        url += QLatin1Char(':') + QString::number(portNumber);
-    url += QLatin1Char('/') + encoded(parts.database.trimmed());
-    if (!parts.tlsMode.isEmpty())
-        url += QStringLiteral("?sslmode=") + encoded(parts.tlsMode);
-    return url;
+    return Location::serverUrl(host, port.isEmpty() ? QString() : QString::number(portNumber),
+                               parts.database.trimmed(), parts.user, parts.tlsMode);
 }
 
 } // namespace ServerUrl

@@ -5,35 +5,14 @@
 #include "app/App.h"
 #include "app/RecentInventories.h"
 #include "store/Database.h"
+#include "store/Location.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace ui {
-
-namespace {
-
-// "inventory on db.example.org", read from the URL alone.
-QString serverItemText(const QString& url)
-{
-    const QUrl parsed(url);
-    QString database = parsed.path().mid(1);
-    QString host = parsed.host();
-    const QUrlQuery query(parsed);
-    if (query.hasQueryItem(QStringLiteral("dbname")))
-        database = query.queryItemValue(QStringLiteral("dbname"), QUrl::FullyDecoded);
-    if (query.hasQueryItem(QStringLiteral("host")))
-        host = query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
-    if (host.isEmpty() || host.startsWith(QLatin1Char('/')))
-        host = QStringLiteral("this computer");
-    return QStringLiteral("%1 on %2").arg(database.isEmpty() ? QStringLiteral("inventory") : database, host);
-}
-
-} // namespace
 
 void winControlPanel::addOpenRecent(QMenuBar* bar)
 {
@@ -66,10 +45,10 @@ void winControlPanel::updateOpenRecent()
         if (Database::isServerLocation(path)) {
             // A server cannot be looked at without connecting, so it is never greyed.
             QAction* item = m_openRecent->addAction(QStringLiteral("&%1 %2").arg(++number).arg(
-                serverItemText(path).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+                Location::shortName(path).replace(QLatin1Char('&'), QStringLiteral("&&"))));
             item->setObjectName(QStringLiteral("FileOpenRecentItem"));
             item->setData(path);
-            item->setToolTip(path);
+            item->setToolTip(Location::withoutPassword(path));
             connect(item, &QAction::triggered, this, [this, path] { openInventory(path); });
             continue;
         }

@@ -5,6 +5,7 @@
 #include "app/RecentInventories.h"
 #include "app/Windows.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
@@ -127,7 +128,7 @@ void winControlPanel::showDatabaseFile(const QString& path)
 {
     if (Database::isServerLocation(path)) {
         m_lblDBName->setText(app().QuorvaneDB().title());
-        m_lblDBName->setToolTip(RecentInventories::withoutPassword(path));
+        m_lblDBName->setToolTip(Location::withoutPassword(path));
         return;
     }
     m_lblDBName->setText(QFileInfo(path).fileName());

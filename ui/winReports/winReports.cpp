@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "reports/ReportLayout.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "store/ResultSet.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
@@ -134,7 +135,7 @@ void winReports::fillSubjects()
 
 QString winReports::inventoryName() const
 {
-    return QFileInfo(app().QuorvaneDB().file()).fileName();
+    return Location::shortName(app().QuorvaneDB().file());
 }
 
 void winReports::UpdatePreview()

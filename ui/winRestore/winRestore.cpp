@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "inventory/Backups.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
@@ -88,7 +89,7 @@ void winRestore::onOpen()
 void winRestore::UpdateBackupList()
 {
     const QString inventory = app().QuorvaneDB().file();
-    m_lblBackups->setText(QStringLiteral("Backups of %1, newest first:").arg(QFileInfo(inventory).fileName()));
+    m_lblBackups->setText(QStringLiteral("Backups of %1, newest first:").arg(Location::shortName(inventory)));
     std::vector<QString> cells;
     const QLocale locale;
     for (const Backups::Backup& backup : Backups::list(inventory, app().backupsFolder())) {
@@ -126,7 +127,7 @@ void winRestore::pshRestore_Action()
     if (!belongs) {
         UpdateBackupList();
         dialogs.showMessage(QStringLiteral("That backup is not one of %1's. The list now shows its backups.")
-                                .arg(QFileInfo(db.file()).fileName()));
+                                .arg(Location::shortName(db.file())));
         return;
     }
     const QString editing = app().windowEditingRecord();
