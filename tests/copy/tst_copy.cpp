@@ -261,7 +261,12 @@ void TestCopy::checkAndExportWorkOnTheServerCopy()
     QCOMPARE(check.err, QString());
     // The fixture's two rows without a person are found on the copy as on the file.
     const Run checkFile = runQuorvane({QStringLiteral("check"), m_source}, m_folder.path());
-    QCOMPARE(check.out, checkFile.out);
+    // Only the first line differs: what was checked of the storage itself.
+    const auto afterFirstLine = [](const QString& out) { return out.mid(out.indexOf(QLatin1Char('\n'))); };
+    QVERIFY(checkFile.out.startsWith(QLatin1String("SQLite integrity check: ok\n")));
+    QVERIFY(check.out.startsWith(QLatin1String("Server inventory: ")));
+    QVERIFY(!check.out.contains(QLatin1String("SQLite")));
+    QCOMPARE(afterFirstLine(check.out), afterFirstLine(checkFile.out));
     QVERIFY(check.out.contains(QLatin1String("  - MachinePeople row 13: no person is given\n")));
     QVERIFY(check.out.contains(QLatin1String("2 problems found.")));
     QCOMPARE(check.exitCode, 1);

@@ -1017,7 +1017,8 @@ void TestPeople::aFailedListSelectIsReportedInThisWindow()
     selectPerson(0);
     dialogs().clearShown();
     press("pshEditRecord");
-    QCOMPARE(dialogs().shown(), QStringList{"Database Error: 1\n\nno such table: Email"});
+    QCOMPARE(dialogs().shown(), QStringList{onServer() ? "Database Error: 1\n\nrelation \"email\" does not exist"
+                                                       : "Database Error: 1\n\nno such table: Email"});
     QCOMPARE(dialogs().lastMessageParent(), &window());
     QVERIFY(!liveWindow<ui::winMachines>());
 }
