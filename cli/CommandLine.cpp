@@ -72,7 +72,7 @@ QString help()
     for (const Command& command : commands)
         text += QStringLiteral("  quorvane %1\n      %2\n")
                     .arg(QLatin1String(command.usage), QLatin1String(command.summary));
-    text += QStringLiteral("  quorvane --help\n      lists the commands\n"
+    text += QStringLiteral("  quorvane --help, quorvane -h\n      lists the commands\n"
                            "  quorvane --version\n      prints the version\n");
     return text;
 }
