@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds Quorvane's Debian package (quorvane_VERSION_ARCH.deb) with CPack and prints its path.
 #   scripts/package.sh             a release build in build-package
-#   scripts/package.sh BUILD_DIR   packages an existing build folder as it is (CI packages its test build)
+#   scripts/package.sh BUILD_DIR   packages an existing, built folder as it is (CI packages its release
+#                                  build, which holds only the program, not every test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --package
 build=${1:-build-package}
 if [[ $# -eq 0 ]]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" >&2
 fi
-cmake --build "$build" -j"$(nproc)" >&2
 rm -f "$build"/quorvane_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$PWD/$build"/quorvane_*.deb
