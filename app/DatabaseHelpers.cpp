@@ -2,6 +2,7 @@
 // error, and filling lists and popups from a select.
 #include "app/App.h"
 
+#include "inventory/InventoryFile.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/ListBox.h"
@@ -50,10 +51,7 @@ void App::PopulateListBox(ListBox& list, ResultSet* rows)
     Database& db = QuorvaneDB();
     const QString error = QStringLiteral("Database Error: ") + QString::number(db.errorCode()) +
                           QStringLiteral("\n\n") + db.errorMessage();
-    auto machines = db.select(QStringLiteral("SELECT 1 FROM Machines LIMIT 1"));
-    const bool noMachines = !machines || machines->eof();
-    if (machines)
-        machines->close();
+    const bool noMachines = !InventoryFile::holdsMachines(db);
     Dialogs::current().showMessageIn(
         list.window(), noMachines ? QStringLiteral("Database Has No Records\n\nPlease discard the database file or "
                                                    "find the correct one.")

@@ -1,6 +1,7 @@
 #include "inventory/InventoryFile.h"
 
 #include "store/Database.h"
+#include "store/ResultSet.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -57,6 +58,15 @@ QString open(Database& db, const QString& path)
     if (!db.createOrOpen())
         return db.errorMessage();
     return whyNotAnInventory(db);
+}
+
+bool holdsMachines(Database& db)
+{
+    auto machines = db.select(QStringLiteral("SELECT 1 FROM Machines LIMIT 1"));
+    const bool any = machines && !machines->eof();
+    if (machines)
+        machines->close();
+    return any;
 }
 
 } // namespace InventoryFile

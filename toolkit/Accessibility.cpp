@@ -65,16 +65,14 @@ private:
     QString value() const { return static_cast<QLabel*>(widget())->text(); }
 };
 
-// A text field read and changed as its whole value, which may be longer than what it shows (see
-// TextField): Qt's own description reads and writes only what is shown, and sets the text past the
-// field's own setText. Changing it goes through the field as typing does, after the whole value is
-// in the field.
-class TextFieldAccessible : public QAccessibleWidget,
-                            public QAccessibleTextInterface,
-                            public QAccessibleEditableTextInterface
+// What a text field and a text area describe alike: both text interfaces, a selection added as the
+// one selection, no text attributes, and deleting and inserting as replacing.
+class EditableTextAccessible : public QAccessibleWidget,
+                               public QAccessibleTextInterface,
+                               public QAccessibleEditableTextInterface
 {
 public:
-    explicit TextFieldAccessible(TextField* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+    explicit EditableTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::EditableText) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -84,6 +82,28 @@ public:
             return static_cast<QAccessibleEditableTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
+
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        if (offset < 0 || offset > *endOffset)
+            *startOffset = *endOffset = -1;
+        return {};
+    }
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+};
+
+// A text field read and changed as its whole value, which may be longer than what it shows (see
+// TextField): Qt's own description reads and writes only what is shown, and sets the text past the
+// field's own setText. Changing it goes through the field as typing does, after the whole value is
+// in the field.
+class TextFieldAccessible : public EditableTextAccessible
+{
+public:
+    explicit TextFieldAccessible(TextField* field) : EditableTextAccessible(field) {}
 
     QAccessible::State state() const override
     {
@@ -132,7 +152,6 @@ public:
         }
     }
     int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
     void removeSelection(int selectionIndex) override
     {
         if (selectionIndex == 0)
@@ -175,18 +194,8 @@ public:
         field()->setCursorPosition(endIndex);
         field()->setCursorPosition(startIndex);
     }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = 0;
-        *endOffset = characterCount();
-        if (offset < 0 || offset > *endOffset)
-            *startOffset = *endOffset = -1;
-        return {};
-    }
 
     // QAccessibleEditableTextInterface
-    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
-    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
     void replaceText(int startOffset, int endOffset, const QString& text) override
     {
         if (field()->isReadOnly())
@@ -214,21 +223,10 @@ private:
 };
 
 // A text area read and changed as its whole value, as TextFieldAccessible does for a text field.
-class TextAreaAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface
+class TextAreaAccessible : public EditableTextAccessible
 {
 public:
-    explicit TextAreaAccessible(TextArea* area) : QAccessibleWidget(area, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        if (type == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
+    explicit TextAreaAccessible(TextArea* area) : EditableTextAccessible(area) {}
 
     QAccessible::State state() const override
     {
@@ -272,7 +270,6 @@ public:
         }
     }
     int selectionCount() const override { return area()->textCursor().hasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
     void removeSelection(int selectionIndex) override
     {
         if (selectionIndex != 0)
@@ -306,18 +303,8 @@ public:
         area()->setTextCursor(cursorOver(startIndex, endIndex));
         area()->ensureCursorVisible();
     }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = 0;
-        *endOffset = characterCount();
-        if (offset < 0 || offset > *endOffset)
-            *startOffset = *endOffset = -1;
-        return {};
-    }
 
     // QAccessibleEditableTextInterface
-    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
-    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
     void replaceText(int startOffset, int endOffset, const QString& text) override
     {
         if (area()->isReadOnly())
