@@ -50,7 +50,7 @@ void App::startUp(const QString& fileToOpen)
 {
     // A server inventory's URL is opened as it is, as the commands open it.
     if (!fileToOpen.isEmpty())
-        m_fileToOpen = Location::isServer(fileToOpen) ? fileToOpen : QFileInfo(fileToOpen).absoluteFilePath();
+        m_fileToOpen = Location::absolute(fileToOpen);
     menuBar1();
     Event_Open();
     winSplash();
@@ -262,11 +262,16 @@ bool offerInventoryTables(Database& db, QString* why)
     return false;
 }
 
+void removeCompanions(const QString& path)
+{
+    for (const QString& companion : Location::companionFiles(path))
+        QFile::remove(companion);
+}
+
 void removeWithJournals(const QString& path)
 {
     QFile::remove(path);
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
+    removeCompanions(path);
 }
 
 } // namespace
@@ -275,7 +280,7 @@ bool App::openDatabaseFile(const QString& path, QString* why, bool offerTables)
 {
     // Opening must never make a file: a name from the command line or the recent list may be gone.
     // A server inventory is named by its URL instead.
-    if (!Database::isServerLocation(path) && !QFileInfo::exists(path)) {
+    if (!Location::exists(path)) {
         if (why)
             *why = QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(path));
         return false;
@@ -283,7 +288,7 @@ bool App::openDatabaseFile(const QString& path, QString* why, bool offerTables)
     auto db = openSound(path, why);
     if (!db)
         return false;
-    if (offerTables && Database::isServerLocation(path) && !offerInventoryTables(*db, why))
+    if (offerTables && !Location::isFilePath(path) && !offerInventoryTables(*db, why))
         return false;
     useDatabase(std::move(db));
     return true;
@@ -314,8 +319,7 @@ bool App::createNewDatabaseFile(const QString& path, QString* why)
         }
     }
     // A journal left by an old file of this name would be played into the new one.
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
+    removeCompanions(path);
     if (::rename(QFile::encodeName(making).constData(), QFile::encodeName(path).constData()) != 0) {
         if (why)
             *why = QString::fromLocal8Bit(std::strerror(errno));

@@ -115,7 +115,7 @@ void App::watchOthersChanges()
         m_changeDebounce->setInterval(debounceMs);
         connect(m_changeDebounce, &QTimer::timeout, this, &App::refreshForOthersChanges);
     }
-    if (!Database::isServerLocation(m_db->file())) {
+    if (!m_db->abilities().othersChanges) {
         m_changePoll->stop();
         m_staleWindows.clear();
         showServerReachable(true);
@@ -144,7 +144,7 @@ void App::watchOthersChanges()
 void App::checkOthersChanges()
 {
     bool changed = m_db->takeOthersChanges();
-    if (Database::isServerLocation(m_db->file())) {
+    if (m_db->abilities().othersChanges) {
         // Announcements made while the connection was gone were never heard: once it is made again,
         // and listening again, the lists are read afresh.
         if (!m_db->isOpen() && (!lastReconnect.isValid() || lastReconnect.hasExpired(reconnectMs))) {

@@ -27,8 +27,7 @@ QStringList RecentInventories::files() const
 
 void RecentInventories::add(const QString& path)
 {
-    const QString absolute =
-        Location::isServer(path) ? Location::withoutPassword(path) : QFileInfo(path).absoluteFilePath();
+    const QString absolute = Location::withoutPassword(Location::absolute(path));
     QStringList list = files();
     list.removeAll(absolute);
     list.prepend(absolute);

@@ -55,7 +55,7 @@ void App::FileBackUpNow_Action()
     Backups::Outcome outcome;
     {
         auto progress =
-            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::shortName(m_db->file())));
+            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::title(m_db->file())));
         outcome = Backups::make(m_db->file(), backupsFolder(), Backups::Kind::UserMade, reportTo(*progress));
     }
     if (!outcome.ok) {
@@ -69,19 +69,19 @@ void App::backUpIfDue()
 {
     // A file that is no inventory holds nothing of Quorvane's to keep. The automatic backup copies
     // the file; an inventory on a server is backed up by whoever runs the server.
-    if (!m_db->isOpen() || !m_db->handle() || !InventoryFile::whyNotAnInventory(*m_db).isEmpty())
+    if (!m_db->isOpen() || !m_db->abilities().pageBackup || !InventoryFile::whyNotAnInventory(*m_db).isEmpty())
         return;
     Dialogs& dialogs = Dialogs::current();
     Backups::Outcome outcome;
     {
         auto progress =
-            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::shortName(m_db->file())));
+            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::title(m_db->file())));
         outcome =
             Backups::makeIfDue(m_db->file(), backupsFolder(), QDateTime::currentDateTimeUtc(), reportTo(*progress));
     }
     if (!outcome.ok)
         dialogs.showMessage(QStringLiteral("The automatic backup of %1 could not be made.\n\n%2")
-                                .arg(Location::shortName(m_db->file()), outcome.error));
+                                .arg(Location::title(m_db->file()), outcome.error));
 }
 
 void App::FileRestoreFromBackup_Action()

@@ -16,7 +16,7 @@ namespace {
 
 QString shownLocation(const QString& location)
 {
-    return Location::isServer(location) ? Location::withoutPassword(location) : QDir::toNativeSeparators(location);
+    return Location::shown(location);
 }
 
 } // namespace

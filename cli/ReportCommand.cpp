@@ -76,7 +76,7 @@ int reportCommand(const Context& context)
         print(QStringLiteral("Wrote %1").arg(csv));
     }
     if (!pdf.isEmpty()) {
-        const QString failed = Reports::writePdf(report, Location::shortName(file), QDate::currentDate(), pdf);
+        const QString failed = Reports::writePdf(report, Location::title(file), QDate::currentDate(), pdf);
         if (!failed.isEmpty()) {
             printError(failed);
             return exitProblems;

@@ -3,9 +3,10 @@
 #include "inventory/Copy.h"
 #include "inventory/DataFolders.h"
 #include "inventory/InventoryFile.h"
-#include "inventory/StreamingFiles.h"
 #include "store/Database.h"
 #include "store/Location.h"
+#include "store/ResultSet.h"
+#include "store/SqlitePageCopy.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,28 +16,15 @@
 #include <QSet>
 #include <QTimeZone>
 
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace Backups {
 
 namespace {
-
-struct Closer
-{
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, Closer>;
-
-// Pages copied between two progress reports: a few megabytes, so that the window stays responsive
-// without the copy paying much for it.
-constexpr int pagesPerStep = 1024;
 
 const QString timeFormat = QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'");
 
@@ -48,10 +36,10 @@ QString kindWord(Kind kind)
 // The part of a backup's name that says which inventory it belongs to.
 QString prefixFor(const QString& inventoryPath)
 {
-    if (Database::isServerLocation(inventoryPath)) {
+    if (!Location::isFilePath(inventoryPath)) {
         // A server inventory is known by its database's name, and told apart from others of that name by
         // its URL, without the password, which may change or be left to libpq's files.
-        QString name = Database::serverDatabaseName(inventoryPath);
+        QString name = Location::databaseName(inventoryPath);
         static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._]"));
         name.replace(unsafe, QStringLiteral("_"));
         const QByteArray digest =
@@ -71,84 +59,6 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-Connection openFile(const QString& path, int flags, QString* error, const char* vfs = nullptr)
-{
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, vfs);
-    Connection db(raw);
-    if (rc != SQLITE_OK) {
-        *error = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
-        return nullptr;
-    }
-    // As long as the store waits for other writers: a backup waits for a commit in progress to end.
-    sqlite3_busy_timeout(raw, 30000);
-    return db;
-}
-
-// Copies the whole of `source` into `destination` in chunks, reporting between them. Until the last
-// chunk is in, the destination's change is one open transaction: a failure or a stop rolls it back.
-bool copy(sqlite3* destination, sqlite3* source, const Progress& progress, QString* error)
-{
-    // The source is read under one read lock from the first page to the last. Without it SQLite's backup
-    // starts again whenever another program commits between two chunks, and never ends while someone
-    // writes every few milliseconds; with it, writers wait for the copy (within their own time-out).
-    if (sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(source));
-        sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    struct EndRead
-    {
-        sqlite3* db;
-        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-    } endRead{source};
-    sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
-    if (!backup) {
-        *error = QString::fromUtf8(sqlite3_errmsg(destination));
-        return false;
-    }
-    int rc = SQLITE_OK;
-    int waits = 0;
-    bool stopped = false;
-    for (;;) {
-        rc = sqlite3_backup_step(backup, pagesPerStep);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            // Another program is committing; the busy timeout has waited for it already, so give it a
-            // few more chances, but not for ever.
-            if (++waits > 5)
-                break;
-            sqlite3_sleep(20);
-            continue;
-        }
-        if (rc != SQLITE_OK)
-            break;
-        waits = 0;
-        const int total = sqlite3_backup_pagecount(backup);
-        if (progress && !progress(total - sqlite3_backup_remaining(backup), total)) {
-            stopped = true;
-            break;
-        }
-    }
-    const int finished = sqlite3_backup_finish(backup);
-    if (stopped) {
-        *error = QStringLiteral("It was cancelled.");
-        return false;
-    }
-    if (rc != SQLITE_DONE) {
-        *error = QString::fromUtf8(sqlite3_errstr(rc));
-        return false;
-    }
-    if (finished != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(destination));
-        return false;
-    }
-    if (progress)
-        progress(1, 1);
-    return true;
-}
-
 bool syncToDisk(const QString& path, QString* error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -163,26 +73,21 @@ bool syncToDisk(const QString& path, QString* error)
 }
 
 // Why SQLite cannot read a file, in words for the user.
-QString unreadable(sqlite3* db, int rc)
+QString unreadable(const Database& db)
 {
-    if (rc == SQLITE_NOTADB)
+    if (db.errorCode() == StoreError::NotADatabase)
         return QStringLiteral("It is not an SQLite database.");
-    return QStringLiteral("The file is damaged: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    return QStringLiteral("The file is damaged: %1").arg(db.errorMessage());
 }
 
-qint64 countRows(sqlite3* db, const char* sql, QString* error)
+qint64 countRows(Database& db, const QString& sql, QString* error)
 {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    auto rows = db.select(sql);
+    if (!rows || rows->eof()) {
+        *error = db.errorMessage();
         return -1;
     }
-    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
-    if (sqlite3_step(raw) != SQLITE_ROW) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
-        return -1;
-    }
-    return sqlite3_column_int64(raw, 0);
+    return rows->fieldAt(1).toLongLong();
 }
 
 // A backup being written is a ".part" file locked by the program writing it. One that nobody holds
@@ -249,8 +154,8 @@ QList<Backup> list(const QString& inventoryPath, const QString& folder)
 Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, const Progress& progress, bool prune)
 {
     Outcome outcome;
-    const bool server = Database::isServerLocation(inventoryPath);
-    if (!server && !QFileInfo(inventoryPath).isFile()) {
+    const bool pageBackup = Database::abilitiesOf(inventoryPath).pageBackup;
+    if (Location::isFilePath(inventoryPath) && !QFileInfo(inventoryPath).isFile()) {
         outcome.error = QStringLiteral("There is no inventory file %1.").arg(inventoryPath);
         return outcome;
     }
@@ -282,7 +187,10 @@ Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, con
 
     QString error;
     bool ok = false;
-    if (server) {
+    if (pageBackup) {
+        error = SqlitePageCopy::copyFile(inventoryPath, part, progress);
+        ok = error.isEmpty();
+    } else {
         // A server's inventory has no file to copy page by page: its rows are copied into a new file.
         Database source;
         error = InventoryFile::open(source, inventoryPath);
@@ -290,19 +198,6 @@ Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, con
             const Copy::Result copied = Copy::copyInventory(source, part, progress);
             ok = copied.ok;
             error = copied.error;
-        }
-    } else {
-        // The inventory is read from start to end and the copy written so into a file nobody else has
-        // open, in large pieces; a journal would only double the writing. A file in WAL mode, which
-        // Quorvane never makes, is copied page by page through SQLite's own layer.
-        const char* streaming =
-            StreamingFiles::isWal(QFile::encodeName(inventoryPath).constData()) ? nullptr : StreamingFiles::vfsName();
-        Connection source = openFile(inventoryPath, SQLITE_OPEN_READONLY, &error, streaming);
-        Connection destination = source ? openFile(part, SQLITE_OPEN_READWRITE, &error, streaming) : nullptr;
-        if (destination) {
-            sqlite3_exec(destination.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
-                         nullptr);
-            ok = copy(destination.get(), source.get(), progress, &error);
         }
     }
     if (ok)
@@ -359,59 +254,42 @@ Contents read(const QString& backupPath, bool thorough)
         contents.reason = QStringLiteral("There is no file %1.").arg(backupPath);
         return contents;
     }
-    QString error;
-    Connection db = openFile(backupPath, SQLITE_OPEN_READONLY, &error);
-    if (!db) {
-        contents.reason = error;
+    Database db;
+    db.setFile(backupPath);
+    if (!db.openToRead()) {
+        contents.reason = db.errorMessage();
         return contents;
     }
     if (thorough) {
-        sqlite3_stmt* raw = nullptr;
-        int rc = sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &raw, nullptr);
-        if (rc != SQLITE_OK) {
-            contents.reason = unreadable(db.get(), rc);
+        const QStringList findings = db.quickCheck();
+        if (findings.isEmpty()) {
+            contents.reason = unreadable(db);
             return contents;
         }
-        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
-        rc = sqlite3_step(raw);
-        if (rc != SQLITE_ROW) {
-            contents.reason = unreadable(db.get(), rc);
-            return contents;
-        }
-        const auto* first = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-        if (!first || std::strcmp(first, "ok") != 0) {
-            contents.reason = QStringLiteral("The file is damaged: %1").arg(QString::fromUtf8(first ? first : ""));
+        if (findings.constFirst() != QLatin1String("ok")) {
+            contents.reason = QStringLiteral("The file is damaged: %1").arg(findings.constFirst());
             return contents;
         }
     }
     // The names of the tables, read the way any select reads them, tell a file that is no database.
     QSet<QString> present;
-    {
-        sqlite3_stmt* raw = nullptr;
-        const int prepared =
-            sqlite3_prepare_v2(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &raw, nullptr);
-        if (prepared != SQLITE_OK) {
-            contents.reason = unreadable(db.get(), prepared);
-            return contents;
-        }
-        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
-        int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-            present.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))).toLower());
-        if (rc != SQLITE_DONE) {
-            contents.reason = unreadable(db.get(), rc);
-            return contents;
-        }
+    const QStringList tables = db.tableNames();
+    if (db.error()) {
+        contents.reason = unreadable(db);
+        return contents;
     }
+    for (const QString& table : tables)
+        present.insert(table.toLower());
     for (const QString& table : InventoryFile::tableNames()) {
         if (!present.contains(table.toLower())) {
             contents.reason = QStringLiteral("It is not a Quorvane inventory: it has no table %1.").arg(table);
             return contents;
         }
     }
-    contents.machines = countRows(db.get(), "SELECT count(*) FROM Machines", &error);
-    contents.people = countRows(db.get(), "SELECT count(*) FROM People", &error);
-    contents.products = countRows(db.get(), "SELECT count(*) FROM Software", &error);
+    QString error;
+    contents.machines = countRows(db, QStringLiteral("SELECT count(*) FROM Machines"), &error);
+    contents.people = countRows(db, QStringLiteral("SELECT count(*) FROM People"), &error);
+    contents.products = countRows(db, QStringLiteral("SELECT count(*) FROM Software"), &error);
     if (contents.machines < 0 || contents.people < 0 || contents.products < 0) {
         contents.reason = error;
         return contents;
@@ -431,8 +309,8 @@ RestoreOutcome restore(Database& db, const QString& backupPath, const QString& f
         outcome.error = QStringLiteral("The inventory is in the middle of a change.");
         return outcome;
     }
-    // SQLite's backup copies pages into a file's connection; a server inventory has none.
-    if (!db.handle()) {
+    // A backup's pages are copied into the inventory's own; a server inventory keeps no pages here.
+    if (!db.abilities().restore) {
         outcome.error = QStringLiteral("A backup cannot be restored into a server inventory. Copy it into an empty "
                                        "server database instead (quorvane copy BACKUP URL).");
         return outcome;
@@ -449,9 +327,8 @@ RestoreOutcome restore(Database& db, const QString& backupPath, const QString& f
         return outcome;
     }
     outcome.safetyBackup = safety.path;
-    QString error;
-    Connection source = openFile(backupPath, SQLITE_OPEN_READONLY, &error);
-    if (!source || !copy(db.handle(), source.get(), progress, &error)) {
+    const QString error = SqlitePageCopy::copyInto(db, backupPath, progress);
+    if (!error.isEmpty()) {
         outcome.error = error;
         return outcome;
     }

@@ -225,7 +225,7 @@ Report run(Database& db)
         return report;
     }
     // Only a file has SQLite's storage to check; a server answers for its own.
-    report.integrityChecked = db.handle() != nullptr;
+    report.integrityChecked = db.abilities().integrityReport;
     if (report.integrityChecked) {
         auto rows = db.select(QStringLiteral("PRAGMA integrity_check"));
         if (!rows) {

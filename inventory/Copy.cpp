@@ -2,6 +2,7 @@
 
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "store/EachRow.h"
 #include "store/ResultSet.h"
 #include "store/RowWriter.h"
@@ -120,7 +121,7 @@ Result copyInventory(Database& source, const QString& target, const Progress& pr
     for (const Table& table : tables)
         total += table.rows;
 
-    const bool server = Database::isServerLocation(target);
+    const bool server = !Location::isFilePath(target);
     const bool newFile = !server && !QFileInfo::exists(target);
     if (!server && QFileInfo::exists(target) && !QFileInfo(target).isFile()) {
         result.error = QStringLiteral("%1 is not a file.").arg(target);

@@ -1,6 +1,7 @@
 #include "inventory/InventoryFile.h"
 
 #include "store/Database.h"
+#include "store/Location.h"
 #include "store/ResultSet.h"
 
 #include <QFileInfo>
@@ -43,7 +44,7 @@ QString whyNotAnInventory(Database& db)
 QString open(Database& db, const QString& path)
 {
     // A server inventory is named by its URL; libpq finds its password in the usual places.
-    if (Database::isServerLocation(path)) {
+    if (!Location::isFilePath(path)) {
         db.setFile(path);
         if (!db.createOrOpen())
             return db.errorMessage();

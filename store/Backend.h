@@ -93,6 +93,16 @@ public:
     // A short name for people: the file's name, or "inventory on db.example.org".
     virtual QString title() const = 0;
 
+    // The findings of a quick check of the database's storage: {"ok"} when it is sound; empty, with the
+    // error state set, when the check cannot run. A database with no storage of its own to look at
+    // finds nothing wrong.
+    virtual QStringList quickCheck()
+    {
+        clearError();
+        return {QStringLiteral("ok")};
+    }
+
+    // The SQLite connection of a file, for the store's page copy; null for any other database.
     virtual sqlite3* sqliteHandle() const { return nullptr; }
 
     // Whole rows written into one table many at a time, every column given in `columns`' order. A
@@ -111,6 +121,7 @@ public:
     virtual bool takeOthersChanges() { return false; }
 
 protected:
+    void clearError();
     Database& m_db;
 };
 

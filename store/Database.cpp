@@ -47,17 +47,10 @@ QString quoteIdentifier(const QString& name)
 Database::Database() = default;
 Database::~Database() = default;
 
-bool Database::isServerLocation(const QString& location)
+StoreAbilities Database::abilitiesOf(const QString& location)
 {
-    return Location::isServer(location);
-}
-
-QString Database::serverDatabaseName(const QString& location)
-{
-    if (!isServerLocation(location))
-        return {};
-    const QString name = store_detail::PostgresBackend::urlParts(location).value(QStringLiteral("dbname"));
-    return name.isEmpty() ? QStringLiteral("inventory") : name;
+    return Location::isServer(location) ? store_detail::PostgresBackend::abilities()
+                                        : store_detail::SqliteBackend::abilities();
 }
 
 void Database::setFile(const QString& location)
@@ -80,16 +73,26 @@ bool Database::isOpen() const
 
 bool Database::createOrOpen()
 {
+    return open(false);
+}
+
+bool Database::openToRead()
+{
+    return open(true);
+}
+
+bool Database::open(bool readOnly)
+{
     if (isOpen()) {
         clearError();
         return true;
     }
     m_needsPassword = false;
     if (!m_backend) {
-        if (isServerLocation(m_path))
+        if (Location::isServer(m_path))
             m_backend = std::make_unique<store_detail::PostgresBackend>(*this, m_path);
         else
-            m_backend = std::make_unique<store_detail::SqliteBackend>(*this, m_path);
+            m_backend = std::make_unique<store_detail::SqliteBackend>(*this, m_path, readOnly);
     }
     return m_backend->open();
 }
@@ -98,7 +101,7 @@ bool Database::run(const QString& sql, const QStringList& values, store_detail::
 {
     if (!m_backend || !m_backend->isOpen()) {
         // A server connection that was lost reconnects on the next action; a closed file does not.
-        if (!m_backend || !isServerLocation(m_path)) {
+        if (!m_backend || !Location::isServer(m_path)) {
             setError(StoreError::Misuse, QStringLiteral("The database is not open."));
             return false;
         }
@@ -122,7 +125,7 @@ std::unique_ptr<ResultSet> Database::select(const QString& sql, const QStringLis
 
 PreparedStatement Database::prepare(const QString& sql)
 {
-    if (!m_backend || (!m_backend->isOpen() && !isServerLocation(m_path))) {
+    if (!m_backend || (!m_backend->isOpen() && !Location::isServer(m_path))) {
         setError(StoreError::Misuse, QStringLiteral("The database is not open."));
         return PreparedStatement(*this, nullptr, m_errorCode, m_errorMessage);
     }
@@ -150,6 +153,15 @@ bool Database::verify()
         return false;
     }
     return m_backend->verify();
+}
+
+QStringList Database::quickCheck()
+{
+    if (!isOpen()) {
+        setError(StoreError::Misuse, QStringLiteral("The database is not open."));
+        return {};
+    }
+    return m_backend->quickCheck();
 }
 
 QStringList Database::tableNames()
@@ -265,6 +277,11 @@ store_detail::Backend::writeRows(const QString& table, const QStringList& column
     return std::make_unique<InsertWriter>(m_db, table, columns, links);
 }
 
+void store_detail::Backend::clearError()
+{
+    m_db.clearError();
+}
+
 bool store_detail::Backend::keysCopied(const QString&, const QString&)
 {
     // SQLite gives a new row the key after the largest there is, and AUTOINCREMENT notes every key given.
@@ -279,7 +296,7 @@ bool Database::inTransaction() const
 
 void Database::beginSnapshot()
 {
-    if (!m_backend || (!m_backend->isOpen() && !isServerLocation(m_path))) {
+    if (!m_backend || (!m_backend->isOpen() && !Location::isServer(m_path))) {
         setError(StoreError::Misuse, QStringLiteral("The database is not open."));
         return;
     }
@@ -314,11 +331,6 @@ bool Database::takeOthersChanges()
     return isOpen() && m_backend->takeOthersChanges();
 }
 
-sqlite3* Database::handle() const
-{
-    return m_backend ? m_backend->sqliteHandle() : nullptr;
-}
-
 void Database::clearError()
 {
     m_error = false;
@@ -331,5 +343,5 @@ void Database::setError(int code, const QString& message)
     m_error = true;
     m_errorCode = code;
     // libpq's messages may quote the URL they were given.
-    m_errorMessage = isServerLocation(m_path) ? Location::withoutSecrets(message, m_path) : message;
+    m_errorMessage = Location::isServer(m_path) ? Location::withoutSecrets(message, m_path) : message;
 }

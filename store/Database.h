@@ -6,8 +6,6 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3;
-
 class DatabaseRecord;
 class PreparedStatement;
 class ResultSet;
@@ -16,7 +14,23 @@ class RowWriter;
 namespace store_detail {
 class Backend;
 class RowSink;
+class SqliteBackend;
 } // namespace store_detail
+
+// What one kind of database can do beyond running the application's SQL.
+struct StoreAbilities
+{
+    // Its pages can be copied as they are into a new file, under one read lock: a backup of the whole
+    // database in one moment, as SQLite's own backup makes.
+    bool pageBackup = false;
+    // A backup's pages can be copied into it, replacing what it holds.
+    bool restore = false;
+    // It reports on its own storage (SQLite's integrity check); a server answers for its own.
+    bool integrityReport = false;
+    // It announces other users' changes (changeSocket(), takeOthersChanges()), and a lost connection
+    // is made again.
+    bool othersChanges = false;
+};
 
 // The connection to one inventory: a database file, or a database on a PostgreSQL server named by a
 // postgresql:// URL. Callers speak one SQL (SQLite's, with "?" placeholders) and never ask which kind
@@ -35,11 +49,9 @@ public:
     void setFile(const QString& location);
     QString file() const { return m_path; }
     bool isOpen() const;
-    // Whether `location` names a server inventory rather than a file.
-    static bool isServerLocation(const QString& location);
-    // The name of a server location's database ("inventory" when the URL leaves it to the server's
-    // default); empty for a file.
-    static QString serverDatabaseName(const QString& location);
+    // What the database at the bound location can do, known before it is opened.
+    StoreAbilities abilities() const { return abilitiesOf(m_path); }
+    static StoreAbilities abilitiesOf(const QString& location);
 
     // For a server whose login needs one: kept in memory for this connection's reconnects only.
     void setPassword(const QString& password);
@@ -50,6 +62,9 @@ public:
     // since the file holds passwords) when none exists; an existing file is opened unchanged. A server
     // database is connected to.
     bool createOrOpen();
+    // Opens the bound location only to read it: a file that does not exist is not made, and nothing in
+    // the file changes. A server database is connected to as by createOrOpen().
+    bool openToRead();
 
     // Runs one statement that returns no rows, with `values` bound to its "?" placeholders in order.
     void execute(const QString& sql, const QStringList& values = {});
@@ -68,6 +83,9 @@ public:
     // quick check passes. When not, the error state says why. A database without any tables, and
     // an empty file, are sound.
     bool verify();
+    // The findings of SQLite's quick check of a file's pages: {"ok"} when they are sound; empty, with
+    // the error state set, when the check cannot run. A server has no pages here to check: {"ok"}.
+    QStringList quickCheck();
 
     // The tables the database holds, named as the inventory names them ("Machines").
     QStringList tableNames();
@@ -101,17 +119,17 @@ public:
     int changeSocket() const;
     bool takeOthersChanges();
 
-    // The SQLite connection of a file inventory, for SQLite's own backup; null for a server.
-    sqlite3* handle() const;
-
     // For the store's own parts, which report through this connection's error state.
     bool run(const QString& sql, const QStringList& values, store_detail::RowSink* sink);
     void clearError();
     void setError(int code, const QString& message);
     void setNeedsPassword(bool needed) { m_needsPassword = needed; }
     QString password() const { return m_password; }
+    store_detail::Backend* backend() const { return m_backend.get(); }
 
 private:
+    bool open(bool readOnly);
+
     std::unique_ptr<store_detail::Backend> m_backend;
     QString m_path;
     QString m_password;
@@ -132,4 +150,5 @@ constexpr int Corrupt = 11;
 constexpr int CantOpen = 14;
 constexpr int Misuse = 21;
 constexpr int Range = 25;
+constexpr int NotADatabase = 26;
 } // namespace StoreError

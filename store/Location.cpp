@@ -1,6 +1,7 @@
 #include "store/Location.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
@@ -116,10 +117,42 @@ QList<Span> secretSpans(const Parsed& parsed)
 
 } // namespace
 
-bool isServer(const QString& location)
+Kind kind(const QString& location)
 {
     return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-           location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+                   location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)
+               ? Kind::Server
+               : Kind::File;
+}
+
+bool isServer(const QString& location)
+{
+    return kind(location) == Kind::Server;
+}
+
+bool isFilePath(const QString& location)
+{
+    return kind(location) == Kind::File;
+}
+
+bool exists(const QString& location)
+{
+    return !isFilePath(location) || QFileInfo::exists(location);
+}
+
+QString absolute(const QString& location)
+{
+    return isFilePath(location) ? QFileInfo(location).absoluteFilePath() : location;
+}
+
+QStringList companionFiles(const QString& location)
+{
+    if (!isFilePath(location))
+        return {};
+    QStringList files;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        files.append(location + QLatin1String(suffix));
+    return files;
 }
 
 QString forConnecting(const QString& location)
@@ -222,7 +255,7 @@ QString setting(const QString& location, const char* keyword)
     return value;
 }
 
-QString shortName(const QString& location)
+QString title(const QString& location)
 {
     if (!isServer(location))
         return QFileInfo(location).fileName();
@@ -231,6 +264,19 @@ QString shortName(const QString& location)
     if (host.isEmpty() || host.startsWith(QLatin1Char('/')))
         host = QStringLiteral("this computer");
     return QStringLiteral("%1 on %2").arg(database.isEmpty() ? QStringLiteral("inventory") : database, host);
+}
+
+QString databaseName(const QString& location)
+{
+    if (isFilePath(location))
+        return QFileInfo(location).completeBaseName();
+    const QString name = setting(location, "dbname");
+    return name.isEmpty() ? QStringLiteral("inventory") : name;
+}
+
+QString shown(const QString& location)
+{
+    return isFilePath(location) ? QDir::toNativeSeparators(location) : withoutPassword(location);
 }
 
 QString serverUrl(const QString& host, const QString& port, const QString& database, const QString& user,

@@ -2,7 +2,9 @@
 
 #include "store/Database.h"
 #include "store/Location.h"
+#include "store/PostgresCopyWriter.h"
 #include "store/PostgresDialect.h"
+#include "store/PostgresResults.h"
 
 #include <libpq-fe.h>
 
@@ -21,8 +23,6 @@ void PgResultClearer::operator()(pg_result* result) const
 }
 
 namespace {
-
-constexpr unsigned int booleanType = 16; // the server's bool
 
 // Whether a statement changes rows, so that other users' lists should hear of it.
 bool isWrite(const QString& statement)
@@ -56,143 +56,6 @@ private:
     PostgresDialect::Translation m_translation;
     QByteArray m_name;
     int m_generation;
-};
-
-// Rows sent with COPY in its text format, gathered into pieces of about 64 KB.
-class CopyWriter : public BackendRowWriter
-{
-public:
-    CopyWriter(PostgresBackend& backend, Database& db, const QString& table, const QStringList& columns,
-               std::vector<bool> links)
-        : m_backend(backend), m_db(db), m_links(std::move(links)), m_width(static_cast<size_t>(columns.size()))
-    {
-        m_links.resize(m_width, false);
-        if (!m_backend.ensureConnected())
-            return;
-        // The server's names are the lower-case ones.
-        QStringList names;
-        for (const QString& column : columns)
-            names.append(quoteIdentifier(column.toLower()));
-        const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
-                                   .arg(quoteIdentifier(table.toLower()), names.join(QStringLiteral(", ")))
-                                   .toUtf8();
-        PgResultPtr result(PQexec(m_backend.connection(), sql.constData()));
-        if (PQresultStatus(result.get()) != PGRES_COPY_IN) {
-            m_backend.reportFailure(result.get());
-            return;
-        }
-        m_copying = true;
-        m_buffer.reserve(bufferSize + 4096);
-        m_db.clearError();
-    }
-    ~CopyWriter() override
-    {
-        // Unfinished: the server drops the rows, and the connection is ready for the rollback.
-        if (m_copying && PQputCopyEnd(m_backend.connection(), "the copy was stopped") == 1)
-            drain();
-    }
-
-    void add(const std::vector<std::string_view>& cells) override
-    {
-        if (!m_copying) {
-            failed();
-            return;
-        }
-        for (size_t i = 0; i < m_width; ++i) {
-            if (i > 0)
-                m_buffer += '\t';
-            const std::string_view cell = i < cells.size() ? cells[i] : std::string_view();
-            if (m_links[i] && cell.empty()) {
-                m_buffer += "\\N";
-                continue;
-            }
-            for (const char c : cell) {
-                switch (c) {
-                case '\\':
-                    m_buffer += "\\\\";
-                    break;
-                case '\t':
-                    m_buffer += "\\t";
-                    break;
-                case '\n':
-                    m_buffer += "\\n";
-                    break;
-                case '\r':
-                    m_buffer += "\\r";
-                    break;
-                default:
-                    m_buffer += c;
-                }
-            }
-        }
-        m_buffer += '\n';
-        if (m_buffer.size() >= bufferSize)
-            send();
-        else
-            m_db.clearError();
-    }
-
-    void finish() override
-    {
-        if (!m_copying) {
-            failed();
-            return;
-        }
-        if (!m_buffer.empty() && !send())
-            return;
-        m_copying = false;
-        if (PQputCopyEnd(m_backend.connection(), nullptr) != 1) {
-            m_backend.reportFailure(nullptr);
-            return;
-        }
-        if (drain())
-            m_db.clearError();
-    }
-
-private:
-    static constexpr size_t bufferSize = 64 * 1024;
-
-    bool send()
-    {
-        if (PQputCopyData(m_backend.connection(), m_buffer.data(), static_cast<int>(m_buffer.size())) != 1) {
-            m_copying = false;
-            m_backend.reportFailure(nullptr);
-            return false;
-        }
-        m_buffer.clear();
-        m_db.clearError();
-        return true;
-    }
-
-    // Reads the COPY's outcome; false, with the reason, when the server refused the rows.
-    bool drain()
-    {
-        bool ok = true;
-        while (PgResultPtr result{PQgetResult(m_backend.connection())}) {
-            if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-                if (ok)
-                    m_backend.reportFailure(result.get());
-                ok = false;
-            }
-        }
-        if (ok)
-            m_backend.noteWrite(QStringLiteral("INSERT"));
-        return ok;
-    }
-
-    // A writer whose COPY did not start, or failed, keeps saying so.
-    void failed()
-    {
-        if (!m_db.error())
-            m_db.setError(StoreError::Error, QStringLiteral("The rows could not be written."));
-    }
-
-    PostgresBackend& m_backend;
-    Database& m_db;
-    std::vector<bool> m_links;
-    size_t m_width;
-    bool m_copying = false;
-    std::string m_buffer;
 };
 
 } // namespace
@@ -407,53 +270,20 @@ bool PostgresBackend::takeResult(pg_result* result, const QString& statement, Ro
         return false;
     }
     if (sink && status == PGRES_TUPLES_OK) {
-        pg_result* rows = result;
-        const int columns = PQnfields(rows);
-        QStringList names;
-        names.reserve(columns);
-        bool oneTable = columns > 0;
-        const unsigned int table = columns > 0 ? PQftable(rows, 0) : 0;
-        int keyColumn = -1;
-        for (int i = 0; i < columns; ++i) {
-            names.append(PostgresDialect::canonicalName(QString::fromUtf8(PQfname(rows, i))));
-            if (PQftable(rows, i) != table || table == 0)
-                oneTable = false;
-        }
         QString tableName;
-        if (oneTable) {
+        int keyColumn = -1;
+        if (const unsigned int table = PostgresResults::sourceTable(result)) {
             if (!m_tableKeysRead || !m_tableKeys.contains(table))
                 readTableKeys();
             const auto key = m_tableKeys.constFind(table);
             if (key != m_tableKeys.constEnd()) {
-                for (int i = 0; i < columns && keyColumn < 0; ++i) {
-                    if (PQftablecol(rows, i) == key->keyColumnNumber)
-                        keyColumn = i;
-                }
+                keyColumn = PostgresResults::columnOf(result, key->keyColumnNumber);
                 if (keyColumn >= 0)
                     tableName = key->table;
             }
         }
-        sink->columns(names, tableName, tableName.isEmpty() ? -1 : keyColumn);
-        std::vector<bool> boolean(static_cast<size_t>(columns));
-        for (int i = 0; i < columns; ++i)
-            boolean[static_cast<size_t>(i)] = PQftype(rows, i) == booleanType;
-        std::vector<std::string_view> cells(static_cast<size_t>(columns));
-        const int count = PQntuples(rows);
-        for (int row = 0; row < count; ++row) {
-            for (int i = 0; i < columns; ++i) {
-                const size_t cell = static_cast<size_t>(i);
-                if (PQgetisnull(rows, row, i)) {
-                    cells[cell] = std::string_view();
-                } else if (boolean[cell]) {
-                    // A truth value reads as SQLite gives it.
-                    cells[cell] = *PQgetvalue(rows, row, i) == 't' ? std::string_view("1") : std::string_view("0");
-                } else {
-                    cells[cell] =
-                        std::string_view(PQgetvalue(rows, row, i), static_cast<size_t>(PQgetlength(rows, row, i)));
-                }
-            }
-            sink->row(cells);
-        }
+        sink->columns(PostgresResults::columnNames(result), tableName, tableName.isEmpty() ? -1 : keyColumn);
+        PostgresResults::sendRows(result, *sink);
     }
     noteWrite(statement);
     return true;
@@ -579,23 +409,7 @@ bool PostgresBackend::keysCopied(const QString& table, const QString& keyColumn)
 std::unique_ptr<BackendRowWriter> PostgresBackend::writeRows(const QString& table, const QStringList& columns,
                                                              const std::vector<bool>& links)
 {
-    return std::make_unique<CopyWriter>(*this, m_db, table, columns, links);
-}
-
-QHash<QString, QString> PostgresBackend::urlParts(const QString& url)
-{
-    QHash<QString, QString> parts;
-    char* error = nullptr;
-    const QByteArray text = Location::forConnecting(url).toUtf8();
-    if (PQconninfoOption* options = PQconninfoParse(text.constData(), &error)) {
-        for (PQconninfoOption* option = options; option->keyword; ++option) {
-            if (option->val)
-                parts.insert(QString::fromUtf8(option->keyword), QString::fromUtf8(option->val));
-        }
-        PQconninfoFree(options);
-    }
-    PQfreemem(error);
-    return parts;
+    return std::make_unique<PostgresCopyWriter>(*this, m_db, table, columns, links);
 }
 
 QString PostgresBackend::title() const

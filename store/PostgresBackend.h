@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Backend.h"
+#include "store/Database.h"
 
 #include <QHash>
 
@@ -29,6 +30,8 @@ class PostgresBackend : public Backend
 public:
     PostgresBackend(Database& db, QString url);
 
+    static StoreAbilities abilities() { return {false, false, false, true}; }
+
     bool isOpen() const override;
     bool open() override;
     void close() override;
@@ -46,9 +49,6 @@ public:
     bool keysCopied(const QString& table, const QString& keyColumn) override;
     std::unique_ptr<BackendRowWriter> writeRows(const QString& table, const QStringList& columns,
                                                 const std::vector<bool>& links) override;
-
-    // The parts of a URL that name things: "dbname", "host", "password", ...; empty when it does not parse.
-    static QHash<QString, QString> urlParts(const QString& url);
 
     // Runs statements already in the server's dialect, the values going to the last one.
     bool runTranslated(const QStringList& statements, const QStringList& values, RowSink* sink);

@@ -78,7 +78,10 @@ private:
 
 } // namespace
 
-SqliteBackend::SqliteBackend(Database& db, QString path) : Backend(db), m_path(std::move(path)) {}
+SqliteBackend::SqliteBackend(Database& db, QString path, bool readOnly)
+    : Backend(db), m_path(std::move(path)), m_readOnly(readOnly)
+{
+}
 
 bool SqliteBackend::open()
 {
@@ -87,7 +90,7 @@ bool SqliteBackend::open()
         return false;
     }
     const QByteArray encoded = QFile::encodeName(m_path);
-    if (!QFile::exists(m_path)) {
+    if (!m_readOnly && !QFile::exists(m_path)) {
         // Made here rather than by SQLite so that the file is private from its first byte.
         const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -97,7 +100,7 @@ bool SqliteBackend::open()
         ::close(fd);
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(encoded.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(encoded.constData(), &raw, m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     std::unique_ptr<sqlite3, ConnectionCloser> connection(raw);
     if (rc != SQLITE_OK) {
         m_db.setError(rc, raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc)));
@@ -252,15 +255,23 @@ bool SqliteBackend::verify()
     FirstColumn schema;
     if (!run(QStringLiteral("SELECT count(*) FROM sqlite_schema"), {}, &schema))
         return false;
-    FirstColumn check;
-    if (!run(QStringLiteral("PRAGMA quick_check"), {}, &check))
+    const QStringList findings = quickCheck();
+    if (m_db.error())
         return false;
-    if (check.values == QStringList{QStringLiteral("ok")}) {
+    if (findings == QStringList{QStringLiteral("ok")}) {
         m_db.clearError();
         return true;
     }
-    m_db.setError(SQLITE_CORRUPT, check.values.join(QLatin1Char('\n')));
+    m_db.setError(SQLITE_CORRUPT, findings.join(QLatin1Char('\n')));
     return false;
+}
+
+QStringList SqliteBackend::quickCheck()
+{
+    FirstColumn check;
+    if (!run(QStringLiteral("PRAGMA quick_check"), {}, &check))
+        return {};
+    return check.values;
 }
 
 QStringList SqliteBackend::tableNames()

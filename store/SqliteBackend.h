@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Backend.h"
+#include "store/Database.h"
 
 #include <QByteArray>
 
@@ -25,7 +26,10 @@ using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 class SqliteBackend : public Backend
 {
 public:
-    SqliteBackend(Database& db, QString path);
+    // `readOnly`: the file must exist, and it is neither made nor changed.
+    SqliteBackend(Database& db, QString path, bool readOnly = false);
+
+    static StoreAbilities abilities() { return {true, true, true, false}; }
 
     bool isOpen() const override { return m_connection != nullptr; }
     bool open() override;
@@ -36,6 +40,7 @@ public:
     bool inTransaction() const override;
     bool beginSnapshot() override;
     bool verify() override;
+    QStringList quickCheck() override;
     QStringList tableNames() override;
     QStringList inventoryStatements() const override;
     QString title() const override;
@@ -49,6 +54,7 @@ public:
 
 private:
     QString m_path;
+    bool m_readOnly = false;
     std::unique_ptr<sqlite3, ConnectionCloser> m_connection;
     // Where each bound value becomes UTF-8 on its way to SQLite, which copies it: one buffer for all.
     QByteArray m_bindBuffer;

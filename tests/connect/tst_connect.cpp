@@ -8,6 +8,7 @@
 #include "app/Windows.h"
 #include "inventory/Check.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 #include "toolkit/ListBox.h"
@@ -374,7 +375,7 @@ void TestConnect::connectingCreatesTheTablesWhenAsked()
 
     auto& label = control<QLabel>(winControlPanel(), "lblDBName");
     QCOMPARE(label.text(), name + QStringLiteral(" on this computer"));
-    QVERIFY(Database::isServerLocation(label.toolTip()));
+    QVERIFY(Location::isServer(label.toolTip()));
     QVERIFY(label.toolTip().contains(name));
     QCOMPARE(app().inventoryPath(), label.toolTip());
 

@@ -532,7 +532,7 @@ void TestCopy::copyCommandExitCodes()
         Database copied;
         const QString target = arguments.at(2);
         const QString where =
-            Database::isServerLocation(target) ? target : QDir(m_folder.path()).absoluteFilePath(target);
+            Location::isServer(target) ? target : QDir(m_folder.path()).absoluteFilePath(target);
         QCOMPARE(InventoryFile::open(copied, where), QString());
         QCOMPARE(dump(copied, QStringLiteral("Machines")), [this] {
             Database source;

@@ -6,7 +6,7 @@
 #include "inventory/Check.h"
 #include "inventory/DataFolders.h"
 #include "inventory/Licences.h"
-#include "inventory/StreamingFiles.h"
+#include "store/StreamingFiles.h"
 #include "inventory/WholeNumber.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"

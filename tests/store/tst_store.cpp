@@ -47,6 +47,10 @@ private slots:
     void seatCounts();
     void locationsAreShownWithoutPasswords_data();
     void locationsAreShownWithoutPasswords();
+    void whatALocationIs_data();
+    void whatALocationIs();
+    void eachKindOfDatabaseSaysWhatItCanDo();
+    void aFileOpenedToReadIsNeitherMadeNorChanged();
     void passwordsInTheArgumentsAreOverwritten_data();
     void passwordsInTheArgumentsAreOverwritten();
     void libpqMessagesNeverHoldThePassword_data();
@@ -549,6 +553,12 @@ void TestStore::locationsAreShownWithoutPasswords_data()
                                                              << "postgresql://db/inv?port=1";
     QTest::newRow("everywhere at once") << "postgresql://ann:pw@db/inv?password=a&sslpassword=b"
                                         << "postgresql://ann@db/inv";
+    QTest::newRow("password parameter in mixed case") << "postgresql://db/inv?PassWord=x&port=5433"
+                                                      << "postgresql://db/inv?port=5433";
+    QTest::newRow("first letter percent-encoded") << "postgresql://db/inv?sslmode=require&%70assword=x"
+                                                  << "postgresql://db/inv?sslmode=require";
+    QTest::newRow("user and password before the host") << "postgresql://user:pw@host/inv"
+                                                       << "postgresql://user@host/inv";
 }
 
 void TestStore::locationsAreShownWithoutPasswords()
@@ -556,6 +566,102 @@ void TestStore::locationsAreShownWithoutPasswords()
     QFETCH(QString, location);
     QFETCH(QString, shown);
     QCOMPARE(Location::withoutPassword(location), shown);
+    // The form a label shows is the same redaction: for a URL, nothing else changes.
+    if (Location::kind(location) == Location::Kind::Server)
+        QCOMPARE(Location::shown(location), shown);
+}
+
+void TestStore::whatALocationIs_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("filePath");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("databaseName");
+    QTest::addColumn<QStringList>("companions");
+    QTest::newRow("a file") << "/srv/it/Stock.2026.sqlite" << true << "Stock.2026.sqlite"
+                            << "Stock.2026"
+                            << QStringList{"/srv/it/Stock.2026.sqlite-journal", "/srv/it/Stock.2026.sqlite-wal",
+                                           "/srv/it/Stock.2026.sqlite-shm"};
+    QTest::newRow("a file whose folder looks like a URL's user") << "/home/a:b@c/inv.sqlite" << true << "inv.sqlite"
+                                                                 << "inv"
+                                                                 << QStringList{"/home/a:b@c/inv.sqlite-journal",
+                                                                                "/home/a:b@c/inv.sqlite-wal",
+                                                                                "/home/a:b@c/inv.sqlite-shm"};
+    // A URL is never cut at its last "/": the socket folder's or the key file's name is not a title.
+    QTest::newRow("a URL with a socket folder") << "postgresql://ann:pw@/stock?host=/run/pg" << false
+                                                << "stock on this computer"
+                                                << "stock" << QStringList{};
+    QTest::newRow("a URL with a key file") << "POSTGRES://ann@db.example.org:5433/stock?sslkey=/k/a.key" << false
+                                           << "stock on db.example.org"
+                                           << "stock" << QStringList{};
+    QTest::newRow("a URL that leaves the database to the server") << "postgresql://db.example.org" << false
+                                                                   << "inventory on db.example.org"
+                                                                   << "inventory" << QStringList{};
+}
+
+void TestStore::whatALocationIs()
+{
+    QFETCH(QString, location);
+    QFETCH(bool, filePath);
+    QFETCH(QString, title);
+    QFETCH(QString, databaseName);
+    QFETCH(QStringList, companions);
+    QCOMPARE(Location::isFilePath(location), filePath);
+    QCOMPARE(Location::kind(location), filePath ? Location::Kind::File : Location::Kind::Server);
+    QCOMPARE(Location::title(location), title);
+    QCOMPARE(Location::databaseName(location), databaseName);
+    QCOMPARE(Location::companionFiles(location), companions);
+    // None of these files is there; a server cannot be looked at without connecting.
+    QCOMPARE(Location::exists(location), !filePath);
+    QCOMPARE(Location::absolute(location), location);
+    QVERIFY(!Location::shown(location).contains(QLatin1String("pw")));
+}
+
+void TestStore::eachKindOfDatabaseSaysWhatItCanDo()
+{
+    const QString path = QStringLiteral("/srv/it/inventory.sqlite");
+    Database file;
+    file.setFile(path);
+    for (const StoreAbilities& abilities : {file.abilities(), Database::abilitiesOf(path)}) {
+        QVERIFY(abilities.pageBackup);
+        QVERIFY(abilities.restore);
+        QVERIFY(abilities.integrityReport);
+        QVERIFY(!abilities.othersChanges);
+    }
+    Database server;
+    server.setFile(QStringLiteral("postgresql:///inv?host=/nonexistent-quorvane"));
+    const StoreAbilities abilities = server.abilities();
+    QVERIFY(!abilities.pageBackup);
+    QVERIFY(!abilities.restore);
+    QVERIFY(!abilities.integrityReport);
+    QVERIFY(abilities.othersChanges);
+}
+
+void TestStore::aFileOpenedToReadIsNeitherMadeNorChanged()
+{
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("missing.sqlite"));
+    Database db;
+    db.setFile(missing);
+    QVERIFY(!db.openToRead());
+    QCOMPARE(db.errorCode(), StoreError::CantOpen);
+    QVERIFY(!QFile::exists(missing));
+
+    const QString path = folder.filePath(QStringLiteral("inventory.sqlite"));
+    {
+        Database maker;
+        maker.setFile(path);
+        QVERIFY(maker.createOrOpen());
+        QVERIFY(Schema::createInventory(maker));
+    }
+    Database reader;
+    reader.setFile(path);
+    QVERIFY2(reader.openToRead(), qPrintable(reader.errorMessage()));
+    QCOMPARE(reader.quickCheck(), QStringList{QStringLiteral("ok")});
+    QVERIFY(reader.tableNames().contains(QStringLiteral("Machines")));
+    reader.execute(QStringLiteral("DELETE FROM Machines"));
+    QVERIFY(reader.error());
+    QCOMPARE(reader.errorCode(), 8); // SQLite's "attempt to write a readonly database"
 }
 
 void TestStore::passwordsInTheArgumentsAreOverwritten_data()

@@ -83,7 +83,7 @@ void winCheck::RunCheck()
         report = Check::run(db);
     }
     const QStringList lines = report.lines();
-    m_lblSummary->setText(QStringLiteral("%1: %2").arg(Location::shortName(db.file()), lines.constLast()));
+    m_lblSummary->setText(QStringLiteral("%1: %2").arg(Location::title(db.file()), lines.constLast()));
     m_txtReport->setPlainText(lines.join(QLatin1Char('\n')));
     m_pshRepair->setEnabled(report.ran && report.repairable() > 0);
 }
@@ -119,7 +119,7 @@ void winCheck::pshRepair_Action()
     Database& db = app().QuorvaneDB();
     Check::RepairOutcome outcome;
     {
-        auto progress = dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::shortName(db.file())));
+        auto progress = dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::title(db.file())));
         outcome = Check::repair(db, app().backupsFolder(),
                                 [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
     }

@@ -15,7 +15,7 @@ QString fail(QString* why, const QString& reason)
 
 QString fromConnectionString(const QString& text, const QString& tlsMode, QString* why)
 {
-    if (!Location::isServer(text))
+    if (Location::kind(text) != Location::Kind::Server)
         return fail(why, QStringLiteral("A connection string starts with postgresql://"));
     // Any URL that libpq reads is taken, in the forms Quorvane prints too.
     if (!Location::whyNotReadable(text).isEmpty())

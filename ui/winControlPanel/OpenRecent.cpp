@@ -42,13 +42,13 @@ void winControlPanel::updateOpenRecent()
     QStringList missing;
     int number = 0;
     for (const QString& path : files) {
-        if (Database::isServerLocation(path)) {
+        if (!Location::isFilePath(path)) {
             // A server cannot be looked at without connecting, so it is never greyed.
             QAction* item = m_openRecent->addAction(QStringLiteral("&%1 %2").arg(++number).arg(
-                Location::shortName(path).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+                Location::title(path).replace(QLatin1Char('&'), QStringLiteral("&&"))));
             item->setObjectName(QStringLiteral("FileOpenRecentItem"));
             item->setData(path);
-            item->setToolTip(Location::withoutPassword(path));
+            item->setToolTip(Location::shown(path));
             connect(item, &QAction::triggered, this, [this, path] { openInventory(path); });
             continue;
         }

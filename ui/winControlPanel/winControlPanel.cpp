@@ -126,13 +126,9 @@ void winControlPanel::closeEvent(QCloseEvent* event)
 
 void winControlPanel::showDatabaseFile(const QString& path)
 {
-    if (Database::isServerLocation(path)) {
-        m_lblDBName->setText(app().QuorvaneDB().title());
-        m_lblDBName->setToolTip(Location::withoutPassword(path));
-        return;
-    }
-    m_lblDBName->setText(QFileInfo(path).fileName());
-    m_lblDBName->setToolTip(QDir::toNativeSeparators(path));
+    // A server's title comes from its connection, which knows the host the URL may leave to libpq.
+    m_lblDBName->setText(Location::isFilePath(path) ? Location::title(path) : app().QuorvaneDB().title());
+    m_lblDBName->setToolTip(Location::shown(path));
 }
 
 void winControlPanel::showServerReachable(bool reachable)

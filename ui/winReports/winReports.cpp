@@ -135,7 +135,7 @@ void winReports::fillSubjects()
 
 QString winReports::inventoryName() const
 {
-    return Location::shortName(app().QuorvaneDB().file());
+    return Location::title(app().QuorvaneDB().file());
 }
 
 void winReports::UpdatePreview()

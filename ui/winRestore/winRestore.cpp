@@ -89,7 +89,7 @@ void winRestore::onOpen()
 void winRestore::UpdateBackupList()
 {
     const QString inventory = app().QuorvaneDB().file();
-    m_lblBackups->setText(QStringLiteral("Backups of %1, newest first:").arg(Location::shortName(inventory)));
+    m_lblBackups->setText(QStringLiteral("Backups of %1, newest first:").arg(Location::title(inventory)));
     std::vector<QString> cells;
     const QLocale locale;
     for (const Backups::Backup& backup : Backups::list(inventory, app().backupsFolder())) {
@@ -127,7 +127,7 @@ void winRestore::pshRestore_Action()
     if (!belongs) {
         UpdateBackupList();
         dialogs.showMessage(QStringLiteral("That backup is not one of %1's. The list now shows its backups.")
-                                .arg(Location::shortName(db.file())));
+                                .arg(Location::title(db.file())));
         return;
     }
     const QString editing = app().windowEditingRecord();

@@ -1,4 +1,4 @@
-#include "inventory/StreamingFiles.h"
+#include "store/StreamingFiles.h"
 
 #include <sqlite3.h>
 
