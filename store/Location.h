@@ -6,7 +6,7 @@
 // Where an inventory is: a file path, or a postgresql:// (or postgres://) URL that names a database
 // on a PostgreSQL server, in any form libpq reads. A URL may hold passwords (after the user name, or
 // as a password= or sslpassword= parameter); they never leave this process: everything that shows,
-// logs or remembers a location takes it through withoutPassword().
+// logs or remembers a location takes it through withoutPassword(), or shown(), which removes the same.
 namespace Location {
 
 enum class Kind
