@@ -25,6 +25,8 @@ class TestStore : public QObject
 private slots:
     void newFileHoldsExactlyTheSchema();
     void newFileIsPrivateToItsOwner();
+    void catalogueNamesEachTablesKeyColumnsAndLinks_data();
+    void catalogueNamesEachTablesKeyColumnsAndLinks();
     void operationsReportTheirErrorState_data();
     void operationsReportTheirErrorState();
     void successClearsTheErrorState();
@@ -82,6 +84,50 @@ void TestStore::newFileHoldsExactlyTheSchema()
         "Version TEXT DEFAULT NULL, SerialNum TEXT DEFAULT NULL, Seats TEXT DEFAULT NULL, SeatsAvailable TEXT  "
         "DEFAULT NULL, Notes TEXT DEFAULT NULL)"));
     QCOMPARE(file.count(QStringLiteral("sqlite_master")), 11);
+}
+
+void TestStore::catalogueNamesEachTablesKeyColumnsAndLinks_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("links"); // column>table
+    QTest::newRow("Email") << "Email" << "ID_Email" << QStringList{"ID_People>People"};
+    QTest::newRow("Logins") << "Logins" << "ID_Login"
+                            << QStringList{"ID_People>People", "ID_Machine>Machines", "ID_Resources>Resources"};
+    QTest::newRow("MachineFunctions") << "MachineFunctions" << "ID_Function" << QStringList{};
+    QTest::newRow("MachineLocations") << "MachineLocations" << "ID_Location" << QStringList{};
+    QTest::newRow("MachinePeople") << "MachinePeople" << "ID_MachinePeople"
+                                   << QStringList{"ID_Machine>Machines", "ID_People>People"};
+    QTest::newRow("Machines") << "Machines" << "ID_Machine" << QStringList{};
+    QTest::newRow("MachineSoftware") << "MachineSoftware" << "ID_MachineSoftware"
+                                     << QStringList{"ID_Machine>Machines", "ID_Software>Software"};
+    QTest::newRow("People") << "People" << "ID_People" << QStringList{};
+    QTest::newRow("Resources") << "Resources" << "ID_Resources" << QStringList{"ID_Machine>Machines"};
+    QTest::newRow("Software") << "Software" << "ID_Software" << QStringList{};
+    QTest::newRow("other case") << "machinesoftware" << "ID_MachineSoftware"
+                                << QStringList{"ID_Machine>Machines", "ID_Software>Software"};
+}
+
+void TestStore::catalogueNamesEachTablesKeyColumnsAndLinks()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QFETCH(QStringList, links);
+    const Schema::Table* found = Schema::table(table);
+    QVERIFY(found);
+    QCOMPARE(found->key, key);
+    QStringList named;
+    for (const Schema::Link& link : found->links)
+        named.append(link.column + QLatin1Char('>') + link.table);
+    QCOMPARE(named, links);
+    QCOMPARE(Schema::tableStatements().at(Schema::tableNames().indexOf(found->name)), found->statement);
+    QVERIFY(!Schema::table(QStringLiteral("Machine")));
+    if (onServer())
+        return;
+    // The columns are the ones a new file's table has, in its order.
+    TempDatabase file;
+    QCOMPARE(found->columns,
+             file.column(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {found->name}));
 }
 
 void TestStore::newFileIsPrivateToItsOwner()
