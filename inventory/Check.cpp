@@ -1,10 +1,10 @@
 #include "inventory/Check.h"
 
-#include "inventory/WholeNumber.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 #include "store/SeatCount.h"
+#include "store/WholeNumber.h"
 
 #include <QHash>
 
@@ -117,7 +117,7 @@ bool findSeatProblems(Database& db, Report& report)
         // Only a product whose Seats is a whole number has a count its free seats can be held to; any
         // other is reported, as nothing can tell whether its installations are covered.
         const QString key = rows->fieldAt(1);
-        const std::optional<QString> seats = wholeNumberText(rows->fieldAt(3));
+        const std::optional<QString> seats = WholeNumber::leading(rows->fieldAt(3));
         if (!seats) {
             report.seatsNotANumber.append({key, rows->fieldAt(2), rows->fieldAt(3)});
             continue;
@@ -125,7 +125,7 @@ bool findSeatProblems(Database& db, Report& report)
         const qint64 installed = installations.value(key);
         const QString expected = SeatCount::plus(*seats, -installed);
         const QString available = rows->fieldAt(4);
-        const std::optional<QString> free = wholeNumberText(available);
+        const std::optional<QString> free = WholeNumber::leading(available);
         if (!free || *free != expected)
             report.drifted.append({key, rows->fieldAt(2), available, expected});
         if (expected.startsWith(QLatin1Char('-')))
