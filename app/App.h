@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inventory/Outcome.h"
 #include "toolkit/Dialogs.h"
 
 #include <QApplication>
@@ -77,6 +78,8 @@ public:
 
     bool ConfirmDelete(const QString& kind);
     void DisplayDatabaseError(bool rollback);
+    // "Database Error: ", the store's code, two line ends and its message: how a database error is shown.
+    static QString databaseErrorText(int code, const QString& message);
     void PopulateListBox(ListBox& list, ResultSet* rows);
     void PopulatePopupMenu(PopupMenu& popup, ResultSet* rows);
     // Doubles every single quote. Nothing in the application pastes text into SQL any more (values
@@ -89,18 +92,6 @@ public:
     bool SavePeopleRecord();
     bool SaveSoftwareRecord();
 
-    // One column of a record on screen: its value, whether the user changed its field since the
-    // record was loaded, and the value it was loaded with. An update writes only the changed
-    // columns, so a value the user did not touch keeps its stored bytes exactly, and writes them
-    // only while each still holds the value it was loaded with.
-    struct RecordColumn
-    {
-        QString name;
-        QString value;
-        bool edited = true;
-        QString loaded;
-    };
-    using RecordColumns = std::vector<RecordColumn>;
     // What loading a record into its window found: the record, no row with its key (deleted
     // elsewhere meanwhile), or a database error, which has been shown.
     enum class RecordLoad
@@ -109,29 +100,10 @@ public:
         Gone,
         Failed
     };
-    // Whether the row `key` names is no longer in `table`; false when the question itself failed.
-    bool recordIsGone(const QString& table, const QString& keyColumn, const QString& key);
-
-    // The column `name` as a text field or area on screen holds it.
-    template <class Field> static RecordColumn fieldColumn(const char* name, const Field* field)
-    {
-        return RecordColumn{QLatin1String(name), field->text(), field->isEdited(), field->loadedText()};
-    }
-    // A row the record belongs to, which must still exist when the record is written.
-    struct RecordOwner
-    {
-        QString table;
-        QString keyColumn;
-        QString key;
-        QString whenGone;
-    };
-    // Inserts the columns as a new row when `key` is empty ("New Record Added"), else changes the
-    // row with that key ("Record Updated"); or shows why nothing was written and returns false:
-    // `whenGone` when the row is no longer there, `whenChanged` when a column the user changed no
-    // longer holds the value it was loaded with (another copy of Quorvane wrote it meanwhile).
-    bool writeRecord(const QString& table, const QString& keyColumn, const QString& key, const RecordColumns& columns,
-                     const QString& whenGone, const QString& whenChanged,
-                     const std::optional<RecordOwner>& owner = std::nullopt);
+    // Shows what saving a record from a window came to: "New Record Added" or "Record Updated";
+    // when nothing was written, why (the record or its owner is gone, someone else changed it, or
+    // the database error, which is rolled back). Returns whether the record was written.
+    bool showSaveOutcome(const Outcome& outcome);
 
     // The folder that holds the application; tests point it elsewhere.
     QString applicationFolder() const;

@@ -19,11 +19,15 @@ bool App::ConfirmDelete(const QString& kind)
     return Dialogs::current().askMessageDialog(question) == QLatin1String("Delete");
 }
 
+QString App::databaseErrorText(int code, const QString& message)
+{
+    return QStringLiteral("Database Error: ") + QString::number(code) + QStringLiteral("\n\n") + message;
+}
+
 void App::DisplayDatabaseError(bool rollback)
 {
     Database& db = QuorvaneDB();
-    Dialogs::current().showMessage(QStringLiteral("Database Error: ") + QString::number(db.errorCode()) +
-                                   QStringLiteral("\n\n") + db.errorMessage());
+    Dialogs::current().showMessage(databaseErrorText(db.errorCode(), db.errorMessage()));
     if (rollback)
         db.rollback();
 }
@@ -49,8 +53,7 @@ void App::PopulateListBox(ListBox& list, ResultSet* rows)
     // The select failed: the window of the list that asked says so. With no machine to read, the
     // file is most likely not a Quorvane database at all; otherwise the database says what failed.
     Database& db = QuorvaneDB();
-    const QString error = QStringLiteral("Database Error: ") + QString::number(db.errorCode()) +
-                          QStringLiteral("\n\n") + db.errorMessage();
+    const QString error = databaseErrorText(db.errorCode(), db.errorMessage());
     const bool noMachines = !InventoryFile::holdsMachines(db);
     Dialogs::current().showMessageIn(
         list.window(), noMachines ? QStringLiteral("Database Has No Records\n\nPlease discard the database file or "

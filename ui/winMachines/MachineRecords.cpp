@@ -9,6 +9,7 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
+#include "ui/RecordFields.h"
 #include "ui/winSoftware/winSoftware.h"
 
 #include <QGroupBox>
@@ -39,14 +40,15 @@ void winMachines::UpdateMachineList()
 App::RecordLoad winMachines::UpdateMachineTextFields(const QString& key)
 {
     ClearRecordTextFields();
-    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT * FROM Machines WHERE ID_Machine= ?"), {key});
-    if (!rows) {
+    const LoadedRecord machine =
+        Records::load(app().QuorvaneDB(), QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key);
+    if (machine.outcome.kind == Outcome::Kind::Failed) {
         app().DisplayDatabaseError(true);
         return App::RecordLoad::Failed;
     }
-    if (rows->eof())
+    if (!machine.found())
         return App::RecordLoad::Gone;
-    auto field = [&rows](const char* column) { return rows->field(QLatin1String(column)); };
+    auto field = [&machine](const char* column) { return machine.field(QLatin1String(column)); };
     m_txtID_Machine->setText(field("ID_Machine"));
     m_edfMachineName->setText(field("MachineName"));
     m_edfModel->setText(field("Model"));
@@ -77,8 +79,44 @@ App::RecordLoad winMachines::UpdateMachineTextFields(const QString& key)
     m_txtOtherAdminPassword->setText(field("OtherAdminPassword"));
     m_txtAdminNotes->setText(field("AdminNotes"));
     m_edfMachineNotes->setText(field("Notes"));
-    rows->close();
     return App::RecordLoad::Shown;
+}
+
+RecordValue winMachines::recordValue() const
+{
+    // The columns in the order they are written, each with the control it comes from.
+    return {QStringLiteral("Machines"),
+            QStringLiteral("ID_Machine"),
+            m_txtID_Machine->text(),
+            {
+                fieldColumn("MachineName", m_edfMachineName),
+                fieldColumn("Model", m_edfModel),
+                fieldColumn("Processor", m_edfProcessor),
+                fieldColumn("RAM", m_edfRAM),
+                fieldColumn("RAM_Modules", m_edfRAMmodules),
+                fieldColumn("HD", m_edfHD),
+                fieldColumn("SerialNumber", m_edfSerialNum),
+                fieldColumn("OSVersion", m_edfOSVersion),
+                // The location and function travel in the hidden fields, which only loading, clearing
+                // and a user's pick change, so a chooser refilled without a pick keeps the stored value.
+                fieldColumn("Location", m_edfLocation),
+                fieldColumn("Function", m_edfFunction),
+                fieldColumn("IPAddress", m_edfIPAddress),
+                fieldColumn("SubnetMask", m_edfSubnetMask),
+                fieldColumn("MACAddress", m_edfMACAddress),
+                fieldColumn("AdminLongName", m_txtAdminLongName),
+                fieldColumn("AdminShortName", m_txtAdminShortName),
+                fieldColumn("AdminPassword", m_txtAdminPassword),
+                fieldColumn("BUAdminLongName", m_txtBUAdminLongName),
+                fieldColumn("BUAdminShortName", m_txtBUAdminShortName),
+                fieldColumn("BUAdminPassword", m_txtBUAdminPassword),
+                fieldColumn("OtherAdminLongName", m_txtOtherAdminLongName),
+                fieldColumn("OtherAdminShortName", m_txtOtherAdminShortName),
+                fieldColumn("OtherAdminPassword", m_txtOtherAdminPassword),
+                fieldColumn("AdminNotes", m_txtAdminNotes),
+                fieldColumn("Notes", m_edfMachineNotes),
+            },
+            std::nullopt};
 }
 
 void winMachines::machineGone()
@@ -158,7 +196,8 @@ void winMachines::pshSave_Action()
         m_pshCancel->setEnabled(true);
         // The list no longer offers a machine deleted meanwhile.
         const QString key = m_txtID_Machine->text();
-        if (!key.isEmpty() && app().recordIsGone(QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key))
+        if (!key.isEmpty() &&
+            Records::isGone(app().QuorvaneDB(), QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key))
             UpdateMachineList();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Windows.h"
+#include "inventory/Records.h"
 #include "toolkit/Window.h"
 
 #include <QList>
@@ -40,6 +41,8 @@ public:
     App::RecordLoad UpdateMachineTextFields(const QString& key);
     // The machine on screen or picked is no longer in the database: says so, and the list loses it.
     void machineGone();
+    // The machine on screen as Save writes it: its key, and each column with what its field holds.
+    RecordValue recordValue() const;
     void UpdateMachineUsersList(const QString& key);
     void UpdateSoftwareListbox(const QString& key);
 
@@ -100,8 +103,6 @@ private:
     winMachines();
     template <class W>
     friend W& ::accessWindow();
-    // Saving reads the record straight from the controls.
-    friend class ::App;
 
     void buildHardwarePage(QWidget* page);
     void buildAdminPage(QWidget* page);

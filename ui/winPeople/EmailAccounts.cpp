@@ -9,6 +9,7 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
+#include "ui/RecordFields.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -51,17 +52,16 @@ void winPeople::lbxEmailAddress_Change()
         return;
     const QString key = m_lbxEmailAddress->cell(row, 0);
     m_lblID_Email->setText(key);
-    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT * FROM Email WHERE ID_Email= ?"), {key});
+    const LoadedRecord account =
+        Records::load(app().QuorvaneDB(), QStringLiteral("Email"), QStringLiteral("ID_Email"), key);
     // An account no longer in the database leaves the fields as they were.
-    if (rows && !rows->eof()) {
-        m_txtEmailAddress->setText(rows->field(QStringLiteral("EmailAddress")));
-        m_txtEmailLoginID->setText(rows->field(QStringLiteral("EmailLoginID")));
-        m_txtEmailPassword->setText(rows->field(QStringLiteral("EmailLoginPW")));
-        m_txtIncomingServer->setText(rows->field(QStringLiteral("IncomingServer")));
-        m_txtOutgoingServer->setText(rows->field(QStringLiteral("OutgoingServer")));
+    if (account.found()) {
+        m_txtEmailAddress->setText(account.field(QStringLiteral("EmailAddress")));
+        m_txtEmailLoginID->setText(account.field(QStringLiteral("EmailLoginID")));
+        m_txtEmailPassword->setText(account.field(QStringLiteral("EmailLoginPW")));
+        m_txtIncomingServer->setText(account.field(QStringLiteral("IncomingServer")));
+        m_txtOutgoingServer->setText(account.field(QStringLiteral("OutgoingServer")));
     }
-    if (rows)
-        rows->close();
     refillServerPopups();
 }
 
@@ -99,7 +99,7 @@ void winPeople::bvlEditSelectedEmail_Action()
     // Selecting the account loaded its fields already. An account deleted meanwhile is not edited:
     // its Save could only fail.
     const QString key = m_lbxEmailAddress->cell(m_lbxEmailAddress->selectedRow(), 0);
-    if (app().recordIsGone(QStringLiteral("Email"), QStringLiteral("ID_Email"), key)) {
+    if (Records::isGone(app().QuorvaneDB(), QStringLiteral("Email"), QStringLiteral("ID_Email"), key)) {
         emailAccountGone();
         return;
     }
@@ -116,22 +116,27 @@ void winPeople::bvlEditSelectedEmail_Action()
 // failure, which has been shown and rolled back.
 bool winPeople::saveEmailAccount()
 {
+    return app().showSaveOutcome(Records::save(app().QuorvaneDB(), emailAccountValue()));
+}
+
+RecordValue winPeople::emailAccountValue() const
+{
     const qint64 key = rememberedKey(m_lblID_Email->text());
     // The owner is written with a new account only; the account is written only while its person
     // is still in the database.
     const QString person = m_txtID_People->text();
-    return app().writeRecord(QStringLiteral("Email"), QStringLiteral("ID_Email"),
-                             key > 0 ? QString::number(key) : QString(),
-                             {{QStringLiteral("ID_People"), person, false, {}},
-                              App::fieldColumn("EmailAddress", m_txtEmailAddress),
-                              App::fieldColumn("EmailLoginID", m_txtEmailLoginID),
-                              App::fieldColumn("EmailLoginPW", m_txtEmailPassword),
-                              App::fieldColumn("IncomingServer", m_txtIncomingServer),
-                              App::fieldColumn("OutgoingServer", m_txtOutgoingServer)},
-                             QStringLiteral("This e-mail account is no longer in the database."),
-                             QStringLiteral("This e-mail account was changed by someone else since you loaded it."),
-                             App::RecordOwner{QStringLiteral("People"), QStringLiteral("ID_People"), person,
-                                              QStringLiteral("This person is no longer in the database.")});
+    return {QStringLiteral("Email"),
+            QStringLiteral("ID_Email"),
+            key > 0 ? QString::number(key) : QString(),
+            {
+                {QStringLiteral("ID_People"), person, false, {}},
+                fieldColumn("EmailAddress", m_txtEmailAddress),
+                fieldColumn("EmailLoginID", m_txtEmailLoginID),
+                fieldColumn("EmailLoginPW", m_txtEmailPassword),
+                fieldColumn("IncomingServer", m_txtIncomingServer),
+                fieldColumn("OutgoingServer", m_txtOutgoingServer),
+            },
+            RecordValue::Owner{QStringLiteral("People"), QStringLiteral("ID_People"), person}};
 }
 
 void winPeople::emailAccountGone()
@@ -158,7 +163,8 @@ void winPeople::bvlSaveEmail_Action()
         // longer offers an account deleted meanwhile.
         if (!saveEmailAccount()) {
             const qint64 key = rememberedKey(m_lblID_Email->text());
-            if (key > 0 && app().recordIsGone(QStringLiteral("Email"), QStringLiteral("ID_Email"), QString::number(key)))
+            if (key > 0 && Records::isGone(app().QuorvaneDB(), QStringLiteral("Email"), QStringLiteral("ID_Email"),
+                                           QString::number(key)))
                 UpdateEmailList();
             return;
         }

@@ -8,6 +8,7 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
+#include "ui/RecordFields.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -72,27 +73,45 @@ void winPeople::UpdateEmailList()
 
 App::RecordLoad winPeople::loadPerson(const QString& key)
 {
-    Database& db = app().QuorvaneDB();
-    auto rows = db.select(QStringLiteral("SELECT * FROM People WHERE ID_People= ?"), {key});
-    if (!rows) {
+    const LoadedRecord person =
+        Records::load(app().QuorvaneDB(), QStringLiteral("People"), QStringLiteral("ID_People"), key);
+    if (person.outcome.kind == Outcome::Kind::Failed) {
         app().DisplayDatabaseError(true);
         return App::RecordLoad::Failed;
     }
-    const bool found = !rows->eof();
-    if (found) {
-        m_txtID_People->setText(rows->field(QStringLiteral("ID_People")));
-        m_edfFirstName->setText(rows->field(QStringLiteral("FirstName")));
-        m_edfLastName->setText(rows->field(QStringLiteral("LastName")));
-        m_edfUserName->setText(rows->field(QStringLiteral("UserName")));
-        m_edfShortName->setText(rows->field(QStringLiteral("ShortName")));
-        m_edfPassword->setText(rows->field(QStringLiteral("Password")));
-        m_edfPeopleNotes->setText(rows->field(QStringLiteral("Notes")));
-        m_adminPrivsAsStored = rows->field(QStringLiteral("AdminPrivs"));
-        m_adminPrivsAsLoaded = m_adminPrivsAsStored.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-        m_chkHasAdminPrivs->setChecked(m_adminPrivsAsLoaded);
-    }
-    rows->close();
-    return found ? App::RecordLoad::Shown : App::RecordLoad::Gone;
+    if (!person.found())
+        return App::RecordLoad::Gone;
+    m_txtID_People->setText(person.field(QStringLiteral("ID_People")));
+    m_edfFirstName->setText(person.field(QStringLiteral("FirstName")));
+    m_edfLastName->setText(person.field(QStringLiteral("LastName")));
+    m_edfUserName->setText(person.field(QStringLiteral("UserName")));
+    m_edfShortName->setText(person.field(QStringLiteral("ShortName")));
+    m_edfPassword->setText(person.field(QStringLiteral("Password")));
+    m_edfPeopleNotes->setText(person.field(QStringLiteral("Notes")));
+    m_adminPrivsAsStored = person.field(QStringLiteral("AdminPrivs"));
+    m_adminPrivsAsLoaded = m_adminPrivsAsStored.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    m_chkHasAdminPrivs->setChecked(m_adminPrivsAsLoaded);
+    return App::RecordLoad::Shown;
+}
+
+RecordValue winPeople::recordValue() const
+{
+    // The columns in the order they are written; AdminPrivs is stored as text.
+    return {QStringLiteral("People"),
+            QStringLiteral("ID_People"),
+            m_txtID_People->text(),
+            {
+                fieldColumn("FirstName", m_edfFirstName),
+                fieldColumn("LastName", m_edfLastName),
+                fieldColumn("UserName", m_edfUserName),
+                fieldColumn("ShortName", m_edfShortName),
+                fieldColumn("Password", m_edfPassword),
+                {QStringLiteral("AdminPrivs"),
+                 m_chkHasAdminPrivs->isChecked() ? QStringLiteral("True") : QStringLiteral("False"), adminPrivsEdited(),
+                 m_adminPrivsAsStored},
+                fieldColumn("Notes", m_edfPeopleNotes),
+            },
+            std::nullopt};
 }
 
 void winPeople::lbxPeopleList_Change()
@@ -157,8 +176,7 @@ void winPeople::pshEditRecord_Action()
             personGone();
         return;
     }
-    auto accounts =
-        app().QuorvaneDB().select(QStringLiteral("SELECT ID_Email, EmailAddress FROM Email WHERE ID_People= ?"), {key});
+    auto accounts = Records::emailAccounts(app().QuorvaneDB(), key);
     app().PopulateListBox(*m_lbxEmailAddress, accounts.get());
     if (accounts)
         accounts->close();
@@ -205,7 +223,8 @@ void winPeople::savePerson(SavePage page)
     if (!app().SavePeopleRecord()) {
         // The list no longer offers a person deleted meanwhile.
         const QString key = m_txtID_People->text();
-        if (!key.isEmpty() && app().recordIsGone(QStringLiteral("People"), QStringLiteral("ID_People"), key))
+        if (!key.isEmpty() &&
+            Records::isGone(app().QuorvaneDB(), QStringLiteral("People"), QStringLiteral("ID_People"), key))
             UpdatePeopleList();
         return;
     }

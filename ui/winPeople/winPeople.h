@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Windows.h"
+#include "inventory/Records.h"
 #include "toolkit/Window.h"
 
 #include <QString>
@@ -43,6 +44,11 @@ public:
     void UpdatePeopleList();
     void RelatedMachinesList();
     void UpdateEmailList();
+
+    // The person on screen as Save writes them, and the e-mail account being edited as its Save
+    // writes it (with the person, who must still be there).
+    RecordValue recordValue() const;
+    RecordValue emailAccountValue() const;
 
     void Event_Open();
     void lbxPeopleList_Open();
@@ -87,8 +93,6 @@ private:
     // never make a stray temporary window instead.
     winPeople();
     template <class W> friend W& ::accessWindow();
-    // App::SavePeopleRecord reads the person's fields directly.
-    friend class ::App;
 
     void buildControls();
     void layOutControls();

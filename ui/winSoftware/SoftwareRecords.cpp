@@ -7,29 +7,48 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
+#include "ui/RecordFields.h"
 
 namespace ui {
 
 App::RecordLoad winSoftware::loadProduct(const QString& key)
 {
-    auto rows = app().QuorvaneDB().select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {key});
-    if (!rows) {
+    const LoadedRecord product =
+        Records::load(app().QuorvaneDB(), QStringLiteral("Software"), QStringLiteral("ID_Software"), key);
+    if (product.outcome.kind == Outcome::Kind::Failed) {
         app().DisplayDatabaseError(true);
         return App::RecordLoad::Failed;
     }
     // A product deleted meanwhile has no row; its fields then stay empty.
-    const bool found = !rows->eof();
-    if (found) {
-        m_txtSoftwareID->setText(rows->field(QStringLiteral("ID_Software")));
-        m_txtSoftwareProduct->setText(rows->field(QStringLiteral("Product")));
-        m_txtSoftwareSerialNum->setText(rows->field(QStringLiteral("SerialNum")));
-        m_txtSoftwareVersion->setText(rows->field(QStringLiteral("Version")));
-        m_txtSoftwareSeats->setText(rows->field(QStringLiteral("Seats")));
-        m_txtSoftwareSeatsAvailable->setText(rows->field(QStringLiteral("SeatsAvailable")));
-        m_txtNotes->setText(rows->field(QStringLiteral("Notes")));
-    }
-    rows->close();
-    return found ? App::RecordLoad::Shown : App::RecordLoad::Gone;
+    if (!product.found())
+        return App::RecordLoad::Gone;
+    m_txtSoftwareID->setText(product.field(QStringLiteral("ID_Software")));
+    m_txtSoftwareProduct->setText(product.field(QStringLiteral("Product")));
+    m_txtSoftwareSerialNum->setText(product.field(QStringLiteral("SerialNum")));
+    m_txtSoftwareVersion->setText(product.field(QStringLiteral("Version")));
+    m_txtSoftwareSeats->setText(product.field(QStringLiteral("Seats")));
+    m_txtSoftwareSeatsAvailable->setText(product.field(QStringLiteral("SeatsAvailable")));
+    m_txtNotes->setText(product.field(QStringLiteral("Notes")));
+    return App::RecordLoad::Shown;
+}
+
+RecordValue winSoftware::recordValue() const
+{
+    // An edited product is written with the fields the user changed. Seats Available is written only
+    // when the user typed a number: a seat taken by a drop while the product was open stays taken.
+    // A new product starts with all its seats free, whatever Seats Available holds.
+    return {QStringLiteral("Software"),
+            QStringLiteral("ID_Software"),
+            m_txtSoftwareID->text(),
+            {
+                fieldColumn("Product", m_txtSoftwareProduct),
+                fieldColumn("Version", m_txtSoftwareVersion),
+                fieldColumn("SerialNum", m_txtSoftwareSerialNum),
+                fieldColumn("Seats", m_txtSoftwareSeats),
+                fieldColumn("SeatsAvailable", m_txtSoftwareSeatsAvailable),
+                fieldColumn("Notes", m_txtNotes),
+            },
+            std::nullopt};
 }
 
 // Selecting a row while editing loads that product into the open fields, so a following Save
@@ -86,7 +105,8 @@ void winSoftware::pshSave_Action()
     if (!app().SaveSoftwareRecord()) {
         // The list no longer offers a product deleted meanwhile.
         const QString key = m_txtSoftwareID->text();
-        if (!key.isEmpty() && app().recordIsGone(QStringLiteral("Software"), QStringLiteral("ID_Software"), key))
+        if (!key.isEmpty() &&
+            Records::isGone(app().QuorvaneDB(), QStringLiteral("Software"), QStringLiteral("ID_Software"), key))
             UpdateSoftwareList();
         return;
     }

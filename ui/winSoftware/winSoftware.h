@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/Windows.h"
 #include "inventory/Licences.h"
+#include "inventory/Records.h"
 #include "toolkit/Window.h"
 
 #include <QList>
@@ -35,6 +36,8 @@ public:
     void ClearSoftwareTextFields();
     void SoftwareFieldsButtonsEnabled();
     void SoftwareFieldsButtonsDisabled();
+    // The product on screen as Save writes it: its key, and each column with what its field holds.
+    RecordValue recordValue() const;
 
     void Event_Open();
     void lbSoftwareList_Open();
@@ -68,8 +71,6 @@ private:
     winSoftware();
     template <class W>
     friend W& ::accessWindow();
-    // App::SaveSoftwareRecord reads the record fields directly.
-    friend class ::App;
 
     // Loads the product with this key into the record fields; a product no longer in the database
     // leaves them empty.

@@ -1,0 +1,177 @@
+#include "inventory/Records.h"
+
+#include "store/Database.h"
+#include "store/DatabaseRecord.h"
+#include "store/ResultSet.h"
+#include "store/Transaction.h"
+
+namespace {
+
+// What the messages call a row of `table`.
+QString recordName(const QString& table)
+{
+    if (table == QLatin1String("Machines"))
+        return QStringLiteral("machine");
+    if (table == QLatin1String("People"))
+        return QStringLiteral("person");
+    if (table == QLatin1String("Software"))
+        return QStringLiteral("product");
+    if (table == QLatin1String("Email"))
+        return QStringLiteral("e-mail account");
+    return QStringLiteral("record");
+}
+
+QString goneMessage(const QString& table)
+{
+    return QStringLiteral("This ") + recordName(table) + QStringLiteral(" is no longer in the database.");
+}
+
+QString changedMessage(const QString& table)
+{
+    return QStringLiteral("This ") + recordName(table) +
+           QStringLiteral(" was changed by someone else since you loaded it.");
+}
+
+Outcome storeFailed(const Database& db)
+{
+    return Outcome::failed(db.errorMessage(), db.errorCode());
+}
+
+// Whether the row `key` names is in `table`; the error state says when the question failed.
+bool rowExists(Database& db, const QString& table, const QString& keyColumn, const QString& key)
+{
+    auto rows = db.select(
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(quoteIdentifier(table), quoteIdentifier(keyColumn)), {key});
+    return rows && !rows->eof();
+}
+
+Outcome insert(Database& db, Transaction& transaction, const RecordValue& record)
+{
+    DatabaseRecord row;
+    for (const RecordValue::Column& column : record.columns)
+        row.setColumn(column.name, column.text);
+    // A new product starts with all its seats free, whatever its SeatsAvailable column says.
+    if (record.table == QLatin1String("Software")) {
+        for (const RecordValue::Column& column : record.columns) {
+            if (column.name == QLatin1String("Seats"))
+                row.setColumn(QStringLiteral("SeatsAvailable"), column.text);
+        }
+    }
+    db.insertRecord(record.table, row);
+    if (db.error())
+        return storeFailed(db);
+    const QString key = QString::number(db.lastInsertKey());
+    if (!transaction.commit())
+        return storeFailed(db);
+    return Outcome::added(key);
+}
+
+Outcome update(Database& db, Transaction& transaction, const RecordValue& record)
+{
+    // The row as stored now, in the columns the user changed: each must still hold the value the
+    // window loaded, or the user would overwrite a change they never saw. Columns the user left
+    // alone are neither compared nor written, so a change to them elsewhere stays.
+    std::vector<const RecordValue::Column*> edited;
+    QStringList selected{quoteIdentifier(record.keyColumn)};
+    QStringList assignments;
+    QStringList values;
+    for (const RecordValue::Column& column : record.columns) {
+        if (!column.edited)
+            continue;
+        edited.push_back(&column);
+        selected.append(quoteIdentifier(column.name));
+        assignments.append(quoteIdentifier(column.name) + QStringLiteral("=?"));
+        values.append(column.text);
+    }
+    const QString where = QStringLiteral(" WHERE ") + quoteIdentifier(record.keyColumn) + QStringLiteral("=?");
+    auto stored = db.select(QStringLiteral("SELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                                quoteIdentifier(record.table) + where,
+                            {record.key});
+    if (!stored)
+        return storeFailed(db);
+    // A record that is gone is said to be gone, not reported as updated.
+    if (stored->eof())
+        return Outcome::gone(goneMessage(record.table));
+    for (size_t i = 0; i < edited.size(); ++i) {
+        if (stored->fieldAt(static_cast<int>(i) + 2) != edited[i]->loaded)
+            return Outcome::changedElsewhere(changedMessage(record.table));
+    }
+    stored->close();
+
+    if (!assignments.isEmpty()) {
+        values.append(record.key);
+        db.execute(QStringLiteral("UPDATE ") + quoteIdentifier(record.table) + QStringLiteral(" SET ") +
+                       assignments.join(QLatin1Char(',')) + where,
+                   values);
+        if (db.error())
+            return storeFailed(db);
+    }
+    if (!transaction.commit())
+        return storeFailed(db);
+    return Outcome::updated();
+}
+
+} // namespace
+
+QString LoadedRecord::field(const QString& column) const
+{
+    for (qsizetype i = 0; i < names.size() && i < values.size(); ++i) {
+        if (names.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return values.at(i);
+    }
+    return {};
+}
+
+namespace Records {
+
+Outcome save(Database& db, const RecordValue& record)
+{
+    // What is checked is written under the same write lock, so another copy of Quorvane cannot
+    // change or delete the rows in between: the owner of a new record, the record being updated.
+    Transaction transaction(db, Transaction::Kind::Write);
+    if (!transaction.begun())
+        return storeFailed(db);
+    if (record.owner) {
+        const bool exists = rowExists(db, record.owner->table, record.owner->keyColumn, record.owner->key);
+        if (db.error())
+            return storeFailed(db);
+        if (!exists)
+            return Outcome::gone(goneMessage(record.owner->table));
+    }
+    return record.key.isEmpty() ? insert(db, transaction, record) : update(db, transaction, record);
+}
+
+LoadedRecord load(Database& db, const QString& table, const QString& keyColumn, const QString& key)
+{
+    LoadedRecord loaded;
+    auto rows = db.select(
+        QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(quoteIdentifier(table), quoteIdentifier(keyColumn)), {key});
+    if (!rows) {
+        loaded.outcome = storeFailed(db);
+        return loaded;
+    }
+    if (rows->eof()) {
+        loaded.outcome = Outcome::gone(goneMessage(table));
+        return loaded;
+    }
+    for (int position = 1; position <= rows->columnCount(); ++position) {
+        loaded.names.append(rows->columnName(position));
+        loaded.values.append(rows->fieldAt(position));
+    }
+    rows->close();
+    loaded.outcome = Outcome::done();
+    return loaded;
+}
+
+bool isGone(Database& db, const QString& table, const QString& keyColumn, const QString& key)
+{
+    const bool exists = rowExists(db, table, keyColumn, key);
+    return !exists && !db.error();
+}
+
+std::unique_ptr<ResultSet> emailAccounts(Database& db, const QString& personKey)
+{
+    return db.select(QStringLiteral("SELECT ID_Email, EmailAddress FROM Email WHERE ID_People= ?"), {personKey});
+}
+
+} // namespace Records
