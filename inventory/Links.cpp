@@ -124,8 +124,9 @@ Outcome releaseProduct(Database& db, const QString& machineKey, const QString& p
     Transaction transaction(db, Transaction::Kind::Write);
     if (!transaction.begun())
         return storeFailed(db);
-    auto installations = db.select(
-        QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Software = ? AND ID_Machine = ?"), {productKey, machineKey});
+    auto installations =
+        db.select(QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Software = ? AND ID_Machine = ?"),
+                  {productKey, machineKey});
     if (!installations)
         return storeFailed(db);
     if (installations->eof())

@@ -41,7 +41,8 @@ std::unique_ptr<ResultSet> softwareOnMachine(Database& db, const QString& machin
 QList<QStringList> peopleOnMachine(Database& db, const QString& machineKey)
 {
     QStringList keys;
-    if (auto links = db.select(QStringLiteral("SELECT ID_People FROM MachinePeople where ID_Machine=?"), {machineKey})) {
+    if (auto links =
+            db.select(QStringLiteral("SELECT ID_People FROM MachinePeople where ID_Machine=?"), {machineKey})) {
         for (; !links->eof(); links->moveNext())
             keys.append(links->fieldAt(1));
         links->close();

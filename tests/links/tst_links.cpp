@@ -187,8 +187,8 @@ void TestLinks::aRefusedInstallOrReleaseChangesNothing()
     file.addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", product}});
     file.exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, '%2'); END").arg(trigger, refused));
     const QStringList before = everything(file);
-    const Outcome outcome = install ? Links::install(db, machine, product).outcome
-                                    : Links::releaseProduct(db, machine, product);
+    const Outcome outcome =
+        install ? Links::install(db, machine, product).outcome : Links::releaseProduct(db, machine, product);
     QCOMPARE(outcome.kind, Outcome::Kind::Failed);
     QCOMPARE(outcome.message, refused);
     QCOMPARE(outcome.code, 19);
@@ -206,7 +206,8 @@ void TestLinks::attachAndReleaseAPerson()
     const QString machine = addMachine(file, {{"MachineName", "m"}});
     const QString other = addMachine(file, {{"MachineName", "other"}});
     const QString ada = addPerson(file, {{"FirstName", "Ada"}, {"LastName", "Lovelace"}});
-    const QString links = QStringLiteral("SELECT ID_People FROM MachinePeople WHERE ID_Machine = ? ORDER BY ID_MachinePeople");
+    const QString links =
+        QStringLiteral("SELECT ID_People FROM MachinePeople WHERE ID_Machine = ? ORDER BY ID_MachinePeople");
 
     QCOMPARE(Links::attachPerson(db, machine, QStringLiteral(" %1\n").arg(ada)).kind, Outcome::Kind::Done);
     QCOMPARE(Links::attachPerson(db, machine, ada).kind, Outcome::Kind::Done);
@@ -310,9 +311,11 @@ void TestLinks::deletingAPersonRemovesTheirLinksAndAccounts()
     const QString bob = addPerson(file, {{"FirstName", "Bob"}});
     for (const QString& person : {ada, ada, bob})
         file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", person}});
-    const QString adaMail = file.addRow(QStringLiteral("Email"), {{"ID_People", ada}, {"EmailAddress", "ada@example.org"}});
+    const QString adaMail =
+        file.addRow(QStringLiteral("Email"), {{"ID_People", ada}, {"EmailAddress", "ada@example.org"}});
     file.addRow(QStringLiteral("Email"), {{"ID_People", ada}, {"EmailAddress", "lovelace@example.org"}});
-    const QString bobMail = file.addRow(QStringLiteral("Email"), {{"ID_People", bob}, {"EmailAddress", "bob@example.org"}});
+    const QString bobMail =
+        file.addRow(QStringLiteral("Email"), {{"ID_People", bob}, {"EmailAddress", "bob@example.org"}});
     QCOMPARE(cells(Lists::emailAccounts(db, ada)).size(), 2);
     QCOMPARE(cells(Lists::emailAccounts(db, ada)).first(), adaMail);
 
@@ -366,7 +369,8 @@ void TestLinks::deletingAProductRemovesItsInstallations()
     QCOMPARE(cells(Lists::softwareOnMachine(db, machine)), QStringList{editor});
     QCOMPARE(seats(file, editor), QStringLiteral("1"));
 
-    file.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Software BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    file.exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Software BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const QStringList before = everything(file);
     QCOMPARE(Links::deleteProduct(db, editor).kind, Outcome::Kind::Failed);
     QVERIFY(!db.inTransaction());

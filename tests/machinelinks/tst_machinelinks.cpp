@@ -401,10 +401,12 @@ void TestMachineLinks::aRefusedLinkHoldsNoTransactionWhileItsErrorShows_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("listName");
     QTest::addColumn<QString>("release"); // the button pressed on the first row, or empty for a drop
-    QTest::newRow("attach") << "BEFORE INSERT ON MachinePeople" << 2 << "lbMachineUsers" << "";
+    QTest::newRow("attach") << "BEFORE INSERT ON MachinePeople" << 2 << "lbMachineUsers"
+                            << "";
     QTest::newRow("release a person") << "BEFORE DELETE ON MachinePeople" << 2 << "lbMachineUsers"
                                       << "bvlReleaseUser";
-    QTest::newRow("install") << "BEFORE INSERT ON MachineSoftware" << 3 << "lbSoftware" << "";
+    QTest::newRow("install") << "BEFORE INSERT ON MachineSoftware" << 3 << "lbSoftware"
+                             << "";
     QTest::newRow("release a product") << "BEFORE DELETE ON MachineSoftware" << 3 << "lbSoftware"
                                        << "bvlReleaseSoftware";
 }
@@ -420,7 +422,7 @@ void TestMachineLinks::aRefusedLinkHoldsNoTransactionWhileItsErrorShows()
     const bool users = listName == QLatin1String("lbMachineUsers");
     const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
     const QString linked = users ? addPerson(*m_file, {{"LastName", "Lee"}})
-                                : addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "4"}});
+                                 : addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "4"}});
     if (!release.isEmpty())
         m_file->addRow(users ? QStringLiteral("MachinePeople") : QStringLiteral("MachineSoftware"),
                        {{"ID_Machine", machine}, {users ? "ID_People" : "ID_Software", linked}});
@@ -441,7 +443,8 @@ void TestMachineLinks::aRefusedLinkHoldsNoTransactionWhileItsErrorShows()
     dialogs().whileShowing({});
     QCOMPARE(dialogs().shown(), QStringList{"Database Error: 19\n\nrefused"});
     QCOMPARE(openWhileShown, QStringList());
-    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), users ? QString() : QStringLiteral("4"));
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")),
+             users ? QString() : QStringLiteral("4"));
 }
 
 // Every seat change brings the Software window's row of that product, its mark and the summary up to

@@ -164,14 +164,12 @@ void winLocationFunction::Event_Open()
 
 void winLocationFunction::UpdateLocationLists()
 {
-    fillLookupList(*m_lbLocationList, Lists::Lookup::Location,
-                   QStringLiteral("No location records returned"));
+    fillLookupList(*m_lbLocationList, Lists::Lookup::Location, QStringLiteral("No location records returned"));
 }
 
 void winLocationFunction::UpdateFunctionLists()
 {
-    fillLookupList(*m_lbFunctionList, Lists::Lookup::Function,
-                   QStringLiteral("No function records returned"));
+    fillLookupList(*m_lbFunctionList, Lists::Lookup::Function, QStringLiteral("No function records returned"));
 }
 
 void winLocationFunction::ClearLocationFunctionFields()
