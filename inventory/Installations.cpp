@@ -28,4 +28,20 @@ bool install(Database& db, const QString& machineKey, const QString& softwareKey
     return !db.error();
 }
 
+bool giveSeatBack(Database& db, const QString& softwareKey)
+{
+    // Read inside the caller's transaction, which holds the write lock: the count written back is
+    // the one read, whatever another copy of Quorvane did before.
+    auto product = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {softwareKey});
+    if (!product)
+        return false;
+    if (product->eof())
+        return true;
+    product->edit();
+    product->setField(QStringLiteral("SeatsAvailable"),
+                      SeatCount::adjusted(product->field(QStringLiteral("SeatsAvailable")), +1));
+    product->update();
+    return !db.error();
+}
+
 } // namespace Installations

@@ -4,7 +4,8 @@
 
 class Database;
 
-// Installing a product on a machine, as a drop onto the machine's software list and an import do it.
+// Installing a product on a machine, as a drop onto the machine's software list and an import do it,
+// and the seat an installation gives back when it goes.
 namespace Installations {
 
 // Inside the caller's transaction: adds the installation row, naming the product as the product row
@@ -12,5 +13,10 @@ namespace Installations {
 // already counts its installations). False when the product is gone or on a database error (the
 // connection's error state says which; a missing product leaves it clear).
 bool install(Database& db, const QString& machineKey, const QString& softwareKey, bool takeSeat = true);
+
+// Inside the caller's transaction, after one installation of the product went: gives the product its
+// seat back. A product that is gone has no seat to give back. False on a database error (the
+// connection's error state says which).
+bool giveSeatBack(Database& db, const QString& softwareKey);
 
 } // namespace Installations

@@ -169,9 +169,4 @@ bool isGone(Database& db, const QString& table, const QString& keyColumn, const 
     return !exists && !db.error();
 }
 
-std::unique_ptr<ResultSet> emailAccounts(Database& db, const QString& personKey)
-{
-    return db.select(QStringLiteral("SELECT ID_Email, EmailAddress FROM Email WHERE ID_People= ?"), {personKey});
-}
-
 } // namespace Records

@@ -74,7 +74,4 @@ LoadedRecord load(Database& db, const QString& table, const QString& keyColumn, 
 // Whether the row `key` names is no longer in `table`; false when the question itself failed.
 bool isGone(Database& db, const QString& table, const QString& keyColumn, const QString& key);
 
-// The person's e-mail accounts: key and address, one row each; nullptr when the read failed.
-std::unique_ptr<ResultSet> emailAccounts(Database& db, const QString& personKey);
-
 } // namespace Records

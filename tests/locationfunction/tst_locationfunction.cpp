@@ -266,11 +266,16 @@ void TestLocationFunction::aFailedDeleteChangesNothing()
     m_file->addRow(QStringLiteral("MachineFunctions"), {{"Function", "Kiosk"}});
     m_file->exec(QStringLiteral(
         "CREATE TRIGGER keep BEFORE DELETE ON MachineFunctions BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    // The error is shown once what was begun is rolled back: no other copy waits while it is read.
+    bool openWhileShown = false;
+    dialogs().whileShowing([&openWhileShown](const QString&) { openWhileShown |= app().QuorvaneDB().inTransaction(); });
     clickRow(functions(), 0);
     dialogs().answerNextWith(QStringLiteral("Delete"));
     click(window(), "pshDeleteFunction");
     QCOMPARE(dialogs().shown(),
              (QStringList{"Are you sure you want to delete the selected Function?", "Database Error: 19\n\nkept"}));
+    dialogs().whileShowing({});
+    QVERIFY(!openWhileShown);
     QCOMPARE(m_file->count(QStringLiteral("MachineFunctions")), 1);
     QVERIFY(!app().QuorvaneDB().inTransaction());
 }

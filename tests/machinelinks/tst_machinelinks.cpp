@@ -46,6 +46,8 @@ private slots:
     void aFailedDropChangesNothing();
     void aFailedReleaseChangesNothing_data();
     void aFailedReleaseChangesNothing();
+    void aRefusedLinkHoldsNoTransactionWhileItsErrorShows_data();
+    void aRefusedLinkHoldsNoTransactionWhileItsErrorShows();
     void seatChangesKeepTheSoftwareListCurrent();
     void aProductWhoseSeatsIsNoNumberIsMarked();
 
@@ -391,6 +393,58 @@ void TestMachineLinks::aFailedReleaseChangesNothing()
     QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 1);
     QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")), QStringLiteral("4"));
     QVERIFY(!app().QuorvaneDB().inTransaction());
+}
+
+void TestMachineLinks::aRefusedLinkHoldsNoTransactionWhileItsErrorShows_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<QString>("release"); // the button pressed on the first row, or empty for a drop
+    QTest::newRow("attach") << "BEFORE INSERT ON MachinePeople" << 2 << "lbMachineUsers"
+                            << "";
+    QTest::newRow("release a person") << "BEFORE DELETE ON MachinePeople" << 2 << "lbMachineUsers"
+                                      << "bvlReleaseUser";
+    QTest::newRow("install") << "BEFORE INSERT ON MachineSoftware" << 3 << "lbSoftware"
+                             << "";
+    QTest::newRow("release a product") << "BEFORE DELETE ON MachineSoftware" << 3 << "lbSoftware"
+                                       << "bvlReleaseSoftware";
+}
+
+// The user may leave the error on screen for as long as they like: by then what was begun is rolled
+// back, so no other copy of Quorvane waits on the inventory meanwhile.
+void TestMachineLinks::aRefusedLinkHoldsNoTransactionWhileItsErrorShows()
+{
+    QFETCH(QString, trigger);
+    QFETCH(int, page);
+    QFETCH(QString, listName);
+    QFETCH(QString, release);
+    const bool users = listName == QLatin1String("lbMachineUsers");
+    const QString machine = addMachine(*m_file, {{"MachineName", "m"}});
+    const QString linked = users ? addPerson(*m_file, {{"LastName", "Lee"}})
+                                 : addSoftware(*m_file, {{"Product", "Office"}, {"SeatsAvailable", "4"}});
+    if (!release.isEmpty())
+        m_file->addRow(users ? QStringLiteral("MachinePeople") : QStringLiteral("MachineSoftware"),
+                       {{"ID_Machine", machine}, {users ? "ID_People" : "ID_Software", linked}});
+    m_file->exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(trigger));
+    edit(machine, page);
+    QStringList openWhileShown;
+    dialogs().whileShowing([&openWhileShown](const QString& text) {
+        if (app().QuorvaneDB().inTransaction())
+            openWhileShown.append(text);
+    });
+    ListBox& target = list(listName.toLatin1().constData());
+    if (release.isEmpty()) {
+        dropText(target, linked);
+    } else {
+        clickRow(target, 0);
+        click(window(), release.toLatin1().constData());
+    }
+    dialogs().whileShowing({});
+    QCOMPARE(dialogs().shown(), QStringList{"Database Error: 19\n\nrefused"});
+    QCOMPARE(openWhileShown, QStringList());
+    QCOMPARE(m_file->value(QStringLiteral("SELECT SeatsAvailable FROM Software")),
+             users ? QString() : QStringLiteral("4"));
 }
 
 // Every seat change brings the Software window's row of that product, its mark and the summary up to

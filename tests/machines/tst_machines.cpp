@@ -586,11 +586,16 @@ void TestMachines::aFailedDeleteChangesNothing()
     QFETCH(QString, trigger);
     machineWithLinks();
     m_file->exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(trigger));
+    // The error is shown once what was begun is rolled back: no other copy waits while it is read.
+    bool openWhileShown = false;
+    dialogs().whileShowing([&openWhileShown](const QString&) { openWhileShown |= app().QuorvaneDB().inTransaction(); });
     clickRow(list("lbMachineList"), 0);
     dialogs().answerNextWith(QStringLiteral("Delete"));
     click(window(), "pshDeleteMachine");
     QCOMPARE(dialogs().shown(), (QStringList{"Are you sure you want to delete the selected machine?",
                                              "Database Error: 19\n\nrefused"}));
+    dialogs().whileShowing({});
+    QVERIFY(!openWhileShown);
     QCOMPARE(m_file->count(QStringLiteral("Machines")), 1);
     QCOMPARE(m_file->count(QStringLiteral("MachinePeople")), 2);
     QCOMPARE(m_file->count(QStringLiteral("MachineSoftware")), 3);

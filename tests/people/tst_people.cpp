@@ -664,11 +664,16 @@ void TestPeople::aFailedDeleteChangesNothing()
     m_file->addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", "1"}, {"ID_People", ada}});
     addAccount(ada, QStringLiteral("a@example.org"));
     m_file->exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON People BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    // The error is shown once what was begun is rolled back: no other copy waits while it is read.
+    bool openWhileShown = false;
+    dialogs().whileShowing([&openWhileShown](const QString&) { openWhileShown |= app().QuorvaneDB().inTransaction(); });
     selectPerson(0);
     dialogs().answerNextWith(QStringLiteral("Delete"));
     press("pshDelete");
     QCOMPARE(dialogs().shown(),
              (QStringList{"Are you sure you want to delete the selected user?", "Database Error: 19\n\nkept"}));
+    dialogs().whileShowing({});
+    QVERIFY(!openWhileShown);
     for (const char* table : {"People", "MachinePeople", "Email"})
         QCOMPARE(m_file->count(QLatin1String(table)), 1);
     QCOMPARE(firstCells(people()), QStringList{ada});

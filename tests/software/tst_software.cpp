@@ -632,9 +632,14 @@ void TestSoftware::deletingAProduct()
     if (failing)
         m_file->exec(
             QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON Software BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    // The error is shown once what was begun is rolled back: no other copy waits while it is read.
+    bool openWhileShown = false;
+    dialogs().whileShowing([&openWhileShown](const QString&) { openWhileShown |= app().QuorvaneDB().inTransaction(); });
     clickRow(list(), 0);
     dialogs().answerNextWith(answer);
     click(window(), "pshDeleteSoftware");
+    dialogs().whileShowing({});
+    QVERIFY(!openWhileShown);
 
     QStringList shown{"Are you sure you want to delete the selected software?"};
     if (failing)

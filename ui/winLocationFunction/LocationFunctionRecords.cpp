@@ -3,8 +3,9 @@
 #include "ui/winLocationFunction/winLocationFunction.h"
 
 #include "app/App.h"
+#include "inventory/Links.h"
+#include "inventory/Lists.h"
 #include "store/Database.h"
-#include "store/PreparedStatement.h"
 #include "store/ResultSet.h"
 #include "toolkit/DebugLog.h"
 #include "toolkit/Dialogs.h"
@@ -17,11 +18,8 @@ struct LookupHalf
 {
     ListBox* list;
     TextField* field;
-    QString kind;   // the word the delete confirmation asks about
-    QString column; // the column that holds the entry's text
-    QString selectSql;
-    QString insertSql;
-    QString deleteSql;
+    QString kind; // the word the delete confirmation asks about
+    Lists::Lookup lookup;
 };
 
 namespace {
@@ -35,14 +33,13 @@ void loadSelected(const LookupHalf& half)
         Dialogs::current().showMessage(QStringLiteral("No row selected"));
         return;
     }
-    Database& db = app().QuorvaneDB();
-    auto rows = db.select(half.selectSql, {half.list->cell(row, 0)});
+    auto rows = Lists::lookupEntry(app().QuorvaneDB(), half.lookup, half.list->cell(row, 0));
     if (!rows) {
         app().DisplayDatabaseError(true);
         return;
     }
     if (!rows->eof())
-        half.field->setText(rows->field(half.column));
+        half.field->setText(rows->field(Lists::lookupColumn(half.lookup)));
     rows->close();
 }
 
@@ -50,15 +47,7 @@ void loadSelected(const LookupHalf& half)
 bool insertEntry(const LookupHalf& half)
 {
     Database& db = app().QuorvaneDB();
-    db.execute(QStringLiteral("BEGIN TRANSACTION"));
-    if (!db.error()) {
-        PreparedStatement insert = db.prepare(half.insertSql);
-        insert.bind(0, half.field->text());
-        insert.execute();
-    }
-    if (!db.error())
-        db.commit();
-    if (db.error()) {
+    if (!Links::addLookupEntry(db, half.lookup, half.field->text())) {
         DebugLog::write(db.errorMessage());
         app().DisplayDatabaseError(true);
         return false;
@@ -76,13 +65,7 @@ bool deleteSelected(const LookupHalf& half)
     }
     if (!app().ConfirmDelete(half.kind))
         return false;
-    Database& db = app().QuorvaneDB();
-    db.execute(QStringLiteral("begin transaction"));
-    if (!db.error())
-        db.execute(half.deleteSql, {half.list->cell(row, 0)});
-    if (!db.error())
-        db.commit();
-    if (db.error()) {
+    if (!Links::deleteLookupEntry(app().QuorvaneDB(), half.lookup, half.list->cell(row, 0))) {
         app().DisplayDatabaseError(true);
         return false;
     }
@@ -94,24 +77,12 @@ bool deleteSelected(const LookupHalf& half)
 // An entry stored as NULL by an earlier version shows as an empty row, and is found as one.
 LookupHalf winLocationFunction::locationHalf() const
 {
-    return {m_lbLocationList,
-            m_edfLocation,
-            QStringLiteral("Location"),
-            QStringLiteral("Location"),
-            QStringLiteral("SELECT * FROM MachineLocations WHERE ifnull(Location,'')= ?"),
-            QStringLiteral("INSERT INTO MachineLocations (Location) VALUES (?);"),
-            QStringLiteral("DELETE FROM MachineLocations WHERE ifnull(Location,'') = ?")};
+    return {m_lbLocationList, m_edfLocation, QStringLiteral("Location"), Lists::Lookup::Location};
 }
 
 LookupHalf winLocationFunction::functionHalf() const
 {
-    return {m_lbFunctionList,
-            m_edfFunction,
-            QStringLiteral("Function"),
-            QStringLiteral("Function"),
-            QStringLiteral("SELECT * FROM MachineFunctions WHERE ifnull(Function,'')= ?"),
-            QStringLiteral("INSERT INTO MachineFunctions (Function) VALUES (?);"),
-            QStringLiteral("DELETE FROM MachineFunctions WHERE ifnull(Function,'') = ?")};
+    return {m_lbFunctionList, m_edfFunction, QStringLiteral("Function"), Lists::Lookup::Function};
 }
 
 void winLocationFunction::lbLocationList_Change()

@@ -1,7 +1,7 @@
 #include "ui/winLocationFunction/winLocationFunction.h"
 
 #include "app/App.h"
-#include "store/Database.h"
+#include "inventory/Lists.h"
 #include "store/ResultSet.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
@@ -53,9 +53,9 @@ QVBoxLayout* makeHalf(QPushButton* remove, QPushButton* save, QLabel* label, Tex
 }
 
 // Refills a lookup list; a failed select leaves the list as it was and says so.
-void fillLookupList(ListBox& list, const QString& select, const QString& failure)
+void fillLookupList(ListBox& list, Lists::Lookup lookup, const QString& failure)
 {
-    auto rows = app().QuorvaneDB().select(select);
+    auto rows = Lists::lookupEntries(app().QuorvaneDB(), lookup);
     if (!rows) {
         Dialogs::current().showMessage(failure);
         return;
@@ -164,14 +164,12 @@ void winLocationFunction::Event_Open()
 
 void winLocationFunction::UpdateLocationLists()
 {
-    fillLookupList(*m_lbLocationList, QStringLiteral("SELECT Location FROM MachineLocations"),
-                   QStringLiteral("No location records returned"));
+    fillLookupList(*m_lbLocationList, Lists::Lookup::Location, QStringLiteral("No location records returned"));
 }
 
 void winLocationFunction::UpdateFunctionLists()
 {
-    fillLookupList(*m_lbFunctionList, QStringLiteral("SELECT Function FROM MachineFunctions"),
-                   QStringLiteral("No function records returned"));
+    fillLookupList(*m_lbFunctionList, Lists::Lookup::Function, QStringLiteral("No function records returned"));
 }
 
 void winLocationFunction::ClearLocationFunctionFields()

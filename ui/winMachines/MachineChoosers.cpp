@@ -2,7 +2,7 @@
 #include "ui/winMachines/winMachines.h"
 
 #include "app/App.h"
-#include "store/Database.h"
+#include "inventory/Lists.h"
 #include "store/ResultSet.h"
 #include "toolkit/NetworkInterfaces.h"
 #include "toolkit/PopupMenu.h"
@@ -12,10 +12,9 @@
 
 namespace ui {
 
-void winMachines::refillLookupPopup(PopupMenu& popup, TextField& carried, const QString& select)
+void winMachines::refillLookupPopup(PopupMenu& popup, TextField& carried, ResultSet* rows)
 {
-    auto rows = app().QuorvaneDB().select(select);
-    app().PopulatePopupMenu(popup, rows.get());
+    app().PopulatePopupMenu(popup, rows);
     // The machine keeps its value until the user picks another: show it again when the list holds
     // it, and otherwise name it in the empty chooser.
     const int index = popup.findRow(carried.text());
@@ -26,7 +25,8 @@ void winMachines::refillLookupPopup(PopupMenu& popup, TextField& carried, const 
 
 void winMachines::popLocation_MouseEnter()
 {
-    refillLookupPopup(*m_popLocation, *m_edfLocation, QStringLiteral("SELECT Location FROM MachineLocations"));
+    auto rows = Lists::lookupEntries(app().QuorvaneDB(), Lists::Lookup::Location);
+    refillLookupPopup(*m_popLocation, *m_edfLocation, rows.get());
 }
 
 void winMachines::popLocation_Change()
@@ -36,7 +36,8 @@ void winMachines::popLocation_Change()
 
 void winMachines::popFunction_MouseEnter()
 {
-    refillLookupPopup(*m_popFunction, *m_edfFunction, QStringLiteral("SELECT Function FROM MachineFunctions"));
+    auto rows = Lists::lookupEntries(app().QuorvaneDB(), Lists::Lookup::Function);
+    refillLookupPopup(*m_popFunction, *m_edfFunction, rows.get());
 }
 
 void winMachines::popFunction_Change()

@@ -2,9 +2,10 @@
 #include "ui/winMachines/winMachines.h"
 
 #include "app/App.h"
+#include "inventory/Links.h"
+#include "inventory/Lists.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
-#include "store/SeatCount.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
@@ -29,8 +30,7 @@ QString winMachines::selectedMachineKey() const
 
 void winMachines::UpdateMachineList()
 {
-    auto rows = app().QuorvaneDB().select(
-        QStringLiteral("SELECT ID_Machine, MachineName, Model, OSVersion, RAM, HD, Processor FROM Machines"));
+    auto rows = Lists::machines(app().QuorvaneDB());
     if (!rows)
         return;
     app().PopulateListBox(*m_lbMachineList, rows.get());
@@ -239,46 +239,10 @@ void winMachines::pshDeleteMachine_Action()
 
     // The machine, its links to people and its installations go together or not at all, and each
     // installation removed gives its product back one seat.
-    Database& db = app().QuorvaneDB();
-    const auto failed = [&db] {
-        if (!db.error())
-            return false;
+    if (!Links::deleteMachine(app().QuorvaneDB(), key)) {
         app().DisplayDatabaseError(true);
-        return true;
-    };
-    // The write lock is held from the start, so the seat counts read below are the ones written back.
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (failed())
         return;
-    deleteEveryRow(db, QStringLiteral("SELECT * FROM MachinePeople WHERE ID_Machine = ?"), {key});
-    if (failed())
-        return;
-    auto installations = db.select(QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Machine = ?"), {key});
-    if (failed())
-        return;
-    for (; !installations->eof(); installations->moveNext()) {
-        auto product = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"),
-                                 {installations->field(QStringLiteral("ID_Software"))});
-        if (failed())
-            return;
-        if (!product->eof()) {
-            product->edit();
-            product->setField(QStringLiteral("SeatsAvailable"),
-                              SeatCount::adjusted(product->field(QStringLiteral("SeatsAvailable")), +1));
-            product->update();
-            if (failed())
-                return;
-        }
-        installations->deleteRecord();
-        if (failed())
-            return;
     }
-    db.execute(QStringLiteral("DELETE FROM Machines WHERE ID_Machine = ?"), {key});
-    if (failed())
-        return;
-    db.commit();
-    if (failed())
-        return;
     // Only this row left the table: take it out of the list rather than read every machine again,
     // which on a large inventory would cost far more than the delete itself.
     m_lbMachineList->removeRow(row);

@@ -3,10 +3,9 @@
 #include "ui/winMachines/winMachines.h"
 
 #include "app/App.h"
-#include "inventory/Installations.h"
-#include "store/Database.h"
+#include "inventory/Links.h"
+#include "inventory/Lists.h"
 #include "store/ResultSet.h"
-#include "store/SeatCount.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
 #include "ui/winSoftware/winSoftware.h"
@@ -18,8 +17,7 @@ namespace ui {
 
 void winMachines::UpdateSoftwareListbox(const QString& key)
 {
-    auto rows = app().QuorvaneDB().select(
-        QStringLiteral("SELECT ID_Software, SoftwareProduct FROM MachineSoftware WHERE ID_Machine= ?"), {key});
+    auto rows = Lists::softwareOnMachine(app().QuorvaneDB(), key);
     app().PopulateListBox(*m_lbSoftware, rows.get());
     if (rows)
         rows->close();
@@ -35,70 +33,35 @@ void winMachines::lbSoftware_DropObject(const QString& text)
     Database& db = app().QuorvaneDB();
     // Dropped text can come from any program: it installs only when it names a product.
     const QString dropped = text.trimmed();
-    auto product = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {dropped});
-    if (!product) {
+    const Links::Installable product = Links::installable(db, dropped);
+    if (product.outcome.kind == Outcome::Kind::Failed) {
         app().DisplayDatabaseError(true);
         return;
     }
-    if (product->eof()) {
-        Dialogs::current().showMessage(QStringLiteral("The dropped item does not name a product."));
+    if (!product.outcome) {
+        Dialogs::current().showMessage(product.outcome.message);
         return;
     }
     // Running out of seats is worth knowing, but it does not stop the installation. It is said
     // before the transaction starts, so that no other copy of Quorvane waits on this message.
-    if (SeatCount::read(product->field(QStringLiteral("SeatsAvailable"))) < 1)
+    if (product.seatsUsedUp)
         Dialogs::current().showMessage(QStringLiteral("You have used all your licenses for this product."));
-    product->close();
 
-    // The installation and the seat it takes are written together or not at all. The seat count is
-    // read again inside the transaction that writes it, which holds the write lock from its start:
-    // a seat taken meanwhile by another copy of Quorvane is counted, not overwritten.
-    const QString machine = m_txtID_Machine->text();
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (db.error()) {
+    const Links::Installed installed = Links::install(db, m_txtID_Machine->text(), dropped);
+    if (installed.outcome.kind == Outcome::Kind::Failed) {
         app().DisplayDatabaseError(true);
         return;
     }
-    auto machineRow = db.select(QStringLiteral("SELECT ID_Machine FROM Machines WHERE ID_Machine = ?"), {machine});
-    if (!machineRow) {
-        app().DisplayDatabaseError(true);
-        return;
-    }
-    if (machineRow->eof()) {
-        db.rollback();
-        Dialogs::current().showMessage(QStringLiteral("This machine is no longer in the database."));
-        return;
-    }
-    product = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {dropped});
-    if (!product) {
-        app().DisplayDatabaseError(true);
-        return;
-    }
-    if (product->eof()) {
-        db.rollback();
-        Dialogs::current().showMessage(QStringLiteral("This product is no longer in the database."));
-        return;
-    }
-    const QString key = product->field(QStringLiteral("ID_Software"));
-    const QString name = product->field(QStringLiteral("Product"));
-    product->close();
-    const bool installed = Installations::install(db, machine, key);
-    if (installed)
-        db.commit();
-    if (db.error()) {
-        app().DisplayDatabaseError(true);
-        return;
-    }
-    if (!installed) {
-        db.rollback();
+    if (!installed.outcome) {
+        Dialogs::current().showMessage(installed.outcome.message);
         return;
     }
 
-    m_lbSoftware->addRow({key, name});
+    m_lbSoftware->addRow({installed.productKey, installed.productName});
     showInFront();
     m_lbSoftware->setSelectedRow(m_lbSoftware->lastAddedRow());
     m_lbSoftware->setFocus();
-    ::winSoftware().UpdateAfterSeatChange(key);
+    ::winSoftware().UpdateAfterSeatChange(installed.productKey);
 }
 
 void winMachines::bvlReleaseSoftware_Action()
@@ -110,37 +73,13 @@ void winMachines::bvlReleaseSoftware_Action()
     }
     const QString product = m_lbSoftware->cell(row, 0);
     const QString machine = m_txtID_Machine->text();
-    Database& db = app().QuorvaneDB();
-
-    // One installation of this product on this machine goes, and only then does a seat come back.
-    bool released = false;
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    std::unique_ptr<ResultSet> installations;
-    if (!db.error())
-        installations = db.select(
-            QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Software = ? AND ID_Machine = ?"),
-            {product, machine});
-    if (installations && !installations->eof()) {
-        installations->deleteRecord();
-        std::unique_ptr<ResultSet> software;
-        if (!db.error())
-            software = db.select(QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {product});
-        if (software && !software->eof()) {
-            software->edit();
-            software->setField(QStringLiteral("SeatsAvailable"),
-                               SeatCount::adjusted(software->field(QStringLiteral("SeatsAvailable")), +1));
-            software->update();
-        }
-        released = true;
-    }
-    if (!db.error())
-        db.commit();
-    if (db.error()) {
+    const Outcome released = Links::releaseProduct(app().QuorvaneDB(), machine, product);
+    if (!released) {
         app().DisplayDatabaseError(true);
         return;
     }
-    if (released)
-        Dialogs::current().showMessage(QStringLiteral("Software released from machine."));
+    if (!released.message.isEmpty())
+        Dialogs::current().showMessage(released.message);
     UpdateSoftwareListbox(machine);
     if (winSoftware* software = liveWindow<winSoftware>())
         software->UpdateAfterSeatChange(product);

@@ -2,9 +2,8 @@
 #include "ui/winMachines/winMachines.h"
 
 #include "app/App.h"
-#include "store/Database.h"
-#include "store/DatabaseRecord.h"
-#include "store/ResultSet.h"
+#include "inventory/Links.h"
+#include "inventory/Lists.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
 
@@ -14,26 +13,11 @@ namespace ui {
 
 void winMachines::UpdateMachineUsersList(const QString& key)
 {
-    Database& db = app().QuorvaneDB();
-    QStringList people;
-    if (auto links = db.select(QStringLiteral("SELECT ID_People FROM MachinePeople where ID_Machine=?"), {key})) {
-        for (; !links->eof(); links->moveNext())
-            people.append(links->fieldAt(1));
-        links->close();
-    }
+    // A link to a person who is gone still shows, as an empty row.
+    const QList<QStringList> people = Lists::peopleOnMachine(app().QuorvaneDB(), key);
     m_lbMachineUsers->deleteAllRows();
-    for (const QString& person : people) {
-        auto rows = db.select(QStringLiteral("SELECT ID_People, LastName, FirstName, UserName, ShortName FROM "
-                                             "People where ID_People=?;"),
-                              {person});
-        QStringList cells;
-        // A link to a person who is gone still shows, as an empty row.
-        if (rows && !rows->eof()) {
-            for (int position = 1; position <= 5; ++position)
-                cells.append(rows->fieldAt(position));
-        }
+    for (const QStringList& cells : people)
         m_lbMachineUsers->addRow(cells);
-    }
     if (m_lbMachineUsers->sortColumn() >= 0)
         m_lbMachineUsers->sort();
 }
@@ -58,45 +42,18 @@ void winMachines::lbMachineUsers_DropObject(const QString& text)
 
 void winMachines::AddUserToMachine(const QString& personKey)
 {
-    Database& db = app().QuorvaneDB();
-    const auto failed = [&db] {
-        if (!db.error())
-            return false;
-        app().DisplayDatabaseError(true);
-        return true;
-    };
     // The person and the machine are looked up in the transaction that writes the link, so that a
     // link never names a row another copy of Quorvane has just deleted.
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (failed())
-        return;
-    // Dropped text can come from any program: it links only when it names a person.
-    auto person = db.select(QStringLiteral("SELECT ID_People FROM People WHERE ID_People = ?"), {personKey.trimmed()});
-    if (failed())
-        return;
-    if (person->eof()) {
-        db.rollback();
-        Dialogs::current().showMessage(QStringLiteral("The dropped item does not name a person."));
-        return;
-    }
     const QString machine = m_txtID_Machine->text();
-    auto machineRow = db.select(QStringLiteral("SELECT ID_Machine FROM Machines WHERE ID_Machine = ?"), {machine});
-    if (failed())
-        return;
-    if (machineRow->eof()) {
-        db.rollback();
-        Dialogs::current().showMessage(QStringLiteral("This machine is no longer in the database."));
+    const Outcome attached = Links::attachPerson(app().QuorvaneDB(), machine, personKey);
+    if (attached.kind == Outcome::Kind::Failed) {
+        app().DisplayDatabaseError(true);
         return;
     }
-    DatabaseRecord link;
-    link.setColumn(QStringLiteral("ID_People"), person->fieldAt(1));
-    link.setColumn(QStringLiteral("ID_Machine"), machine);
-    db.insertRecord(QStringLiteral("MachinePeople"), link);
-    if (failed())
+    if (!attached) {
+        Dialogs::current().showMessage(attached.message);
         return;
-    db.commit();
-    if (failed())
-        return;
+    }
     UpdateMachineUsersList(machine);
 }
 
@@ -108,19 +65,13 @@ void winMachines::bvlReleaseUser_Action()
         return;
     }
     const QString machine = m_txtID_Machine->text();
-    Database& db = app().QuorvaneDB();
-    db.execute(QStringLiteral("begin transaction"));
     // Every link of this machine and person goes, so a person linked twice leaves the list at once.
-    if (!db.error())
-        db.execute(QStringLiteral("DELETE FROM MachinePeople WHERE ID_Machine = ? AND ID_People = ?"),
-                   {machine, m_lbMachineUsers->cell(row, 0)});
-    if (!db.error())
-        db.commit();
-    if (db.error()) {
+    const Outcome released = Links::releasePerson(app().QuorvaneDB(), machine, m_lbMachineUsers->cell(row, 0));
+    if (!released) {
         app().DisplayDatabaseError(true);
         return;
     }
-    Dialogs::current().showMessage(QStringLiteral("User released from machine."));
+    Dialogs::current().showMessage(released.message);
     UpdateMachineUsersList(machine);
 }
 

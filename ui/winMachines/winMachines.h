@@ -16,6 +16,7 @@ class QLabel;
 class QMimeData;
 class QPushButton;
 class QTabWidget;
+class ResultSet;
 class TextArea;
 class TextField;
 
@@ -111,8 +112,8 @@ private:
     void buildNotesPage(QWidget* page);
     void buildHiddenControls(QWidget* parent);
     void connectHandlers();
-    // Refills a lookup popup and shows the machine's own value again when the list holds it.
-    void refillLookupPopup(PopupMenu& popup, TextField& carried, const QString& select);
+    // Refills a lookup popup from `rows` and shows the machine's own value again when the list holds it.
+    void refillLookupPopup(PopupMenu& popup, TextField& carried, ResultSet* rows);
     QString selectedMachineKey() const;
     // Where the keyboard starts when editing begins: the first field of the page on show.
     void focusFirstFieldOfShownPage();

@@ -3,6 +3,7 @@
 #include "ui/winPeople/winPeople.h"
 
 #include "app/App.h"
+#include "inventory/Lists.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/Dialogs.h"
@@ -35,9 +36,9 @@ qint64 rememberedKey(const QString& text)
 void winPeople::refillServerPopups()
 {
     Database& db = app().QuorvaneDB();
-    auto incoming = db.select(QStringLiteral("SELECT DISTINCT IncomingServer FROM Email"));
+    auto incoming = Lists::incomingServers(db);
     app().PopulatePopupMenu(*m_popIncomingServer, incoming.get());
-    auto outgoing = db.select(QStringLiteral("SELECT DISTINCT OutgoingServer FROM Email"));
+    auto outgoing = Lists::outgoingServers(db);
     app().PopulatePopupMenu(*m_popOutgoingServer, outgoing.get());
     if (incoming)
         incoming->close();

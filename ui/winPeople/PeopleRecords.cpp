@@ -3,6 +3,8 @@
 #include "ui/winPeople/winPeople.h"
 
 #include "app/App.h"
+#include "inventory/Links.h"
+#include "inventory/Lists.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/Dialogs.h"
@@ -22,44 +24,24 @@ namespace ui {
 namespace {
 
 // Fills `list` from a select; a select that fails leaves the list as it was.
-void refillList(ListBox& list, const QString& select, const QStringList& keys = {})
+void refillList(ListBox& list, std::unique_ptr<ResultSet> rows)
 {
-    auto rows = app().QuorvaneDB().select(select, keys);
     if (!rows)
         return;
     app().PopulateListBox(list, rows.get());
     rows->close();
 }
 
-// One transaction for the person's machine links, e-mail accounts and the person; false at the
-// first failure, with the transaction left for the caller to roll back.
-bool deletePersonWithLinks(Database& db, const QString& key)
-{
-    db.execute(QStringLiteral("begin transaction"));
-    if (db.error())
-        return false;
-    if (!deleteEveryRow(db, QStringLiteral("SELECT * FROM MachinePeople WHERE ID_People = ?"), {key}) ||
-        !deleteEveryRow(db, QStringLiteral("SELECT * FROM Email WHERE ID_People = ?"), {key}))
-        return false;
-    db.execute(QStringLiteral("DELETE FROM People WHERE ID_People = ?"), {key});
-    if (db.error())
-        return false;
-    db.commit();
-    return !db.error();
-}
-
 } // namespace
 
 void winPeople::UpdatePeopleList()
 {
-    refillList(*m_lbxPeopleList,
-               QStringLiteral("SELECT ID_People, FirstName, LastName, UserName, ShortName FROM People"));
+    refillList(*m_lbxPeopleList, Lists::people(app().QuorvaneDB()));
 }
 
 void winPeople::RelatedMachinesList()
 {
-    refillList(*m_lbxMachinesRelated, QStringLiteral("SELECT ID_Machine FROM MachinePeople where ID_People = ?"),
-               {m_txtID_People->text()});
+    refillList(*m_lbxMachinesRelated, Lists::machinesOfPerson(app().QuorvaneDB(), m_txtID_People->text()));
 }
 
 void winPeople::UpdateEmailList()
@@ -67,8 +49,7 @@ void winPeople::UpdateEmailList()
     // With no saved person on screen there is no list to show; the accounts shown stay.
     if (m_txtID_People->text().isEmpty())
         return;
-    refillList(*m_lbxEmailAddress, QStringLiteral("SELECT ID_Email, EmailAddress FROM Email WHERE ID_People=?"),
-               {m_txtID_People->text()});
+    refillList(*m_lbxEmailAddress, Lists::emailAccounts(app().QuorvaneDB(), m_txtID_People->text()));
 }
 
 App::RecordLoad winPeople::loadPerson(const QString& key)
@@ -176,7 +157,7 @@ void winPeople::pshEditRecord_Action()
             personGone();
         return;
     }
-    auto accounts = Records::emailAccounts(app().QuorvaneDB(), key);
+    auto accounts = Lists::emailAccounts(app().QuorvaneDB(), key);
     app().PopulateListBox(*m_lbxEmailAddress, accounts.get());
     if (accounts)
         accounts->close();
@@ -195,7 +176,7 @@ void winPeople::pshDelete_Action()
     if (!app().ConfirmDelete(QStringLiteral("user")))
         return;
     const QString key = m_lbxPeopleList->cell(row, 0);
-    if (!deletePersonWithLinks(app().QuorvaneDB(), key)) {
+    if (!Links::deletePerson(app().QuorvaneDB(), key)) {
         app().DisplayDatabaseError(true);
         return;
     }

@@ -1,6 +1,7 @@
 #include "ui/winReports/winReports.h"
 
 #include "app/App.h"
+#include "inventory/Lists.h"
 #include "reports/ReportLayout.h"
 #include "store/Database.h"
 #include "store/Location.h"
@@ -121,12 +122,8 @@ void winReports::fillSubjects()
     m_lblSubject->setEnabled(needsSubject);
     if (!needsSubject)
         return;
-    auto rows = app().QuorvaneDB().select(
-        kind == PersonEquipment
-            ? QStringLiteral("SELECT ID_People, trim(coalesce(FirstName, '') || ' ' || coalesce(LastName, '')) FROM "
-                             "People ORDER BY LastName, FirstName, ID_People")
-            : QStringLiteral("SELECT ID_Machine, coalesce(MachineName, '') FROM Machines ORDER BY MachineName, "
-                             "ID_Machine"));
+    Database& db = app().QuorvaneDB();
+    auto rows = kind == PersonEquipment ? Lists::peopleByName(db) : Lists::machinesByName(db);
     if (!rows)
         return;
     for (; !rows->eof(); rows->moveNext())

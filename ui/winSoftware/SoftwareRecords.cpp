@@ -2,6 +2,7 @@
 #include "ui/winSoftware/winSoftware.h"
 
 #include "app/App.h"
+#include "inventory/Links.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/Dialogs.h"
@@ -140,20 +141,7 @@ void winSoftware::pshDeleteSoftware_Action()
     }
     if (!app().ConfirmDelete(QStringLiteral("software")))
         return;
-    Database& db = app().QuorvaneDB();
-    db.execute(QStringLiteral("begin transaction"));
-    if (db.error()) {
-        app().DisplayDatabaseError(true);
-        return;
-    }
-    const QString key = m_lbSoftwareList->cell(row, 0);
-    if (!deleteEveryRow(db, QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Software = ?"), {key}) ||
-        !deleteEveryRow(db, QStringLiteral("SELECT * FROM Software WHERE ID_Software = ?"), {key})) {
-        app().DisplayDatabaseError(true);
-        return;
-    }
-    db.commit();
-    if (db.error()) {
+    if (!Links::deleteProduct(app().QuorvaneDB(), m_lbSoftwareList->cell(row, 0))) {
         app().DisplayDatabaseError(true);
         return;
     }

@@ -1,6 +1,7 @@
 #include "ui/winSoftware/winSoftware.h"
 
 #include "app/App.h"
+#include "inventory/Lists.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/Controls.h"
@@ -190,8 +191,7 @@ void winSoftware::Event_Open()
 void winSoftware::UpdateSoftwareList()
 {
     // A select that fails leaves the list as it was, without a message.
-    auto rows = app().QuorvaneDB().select(
-        QStringLiteral("SELECT ID_Software, Product, Version, SerialNum, Seats, SeatsAvailable FROM Software;"));
+    auto rows = Lists::software(app().QuorvaneDB());
     if (!rows)
         return;
     app().PopulateListBox(*m_lbSoftwareList, rows.get());

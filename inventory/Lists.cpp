@@ -1,0 +1,106 @@
+#include "inventory/Lists.h"
+
+#include "store/Database.h"
+#include "store/ResultSet.h"
+
+namespace Lists {
+
+std::unique_ptr<ResultSet> machines(Database& db)
+{
+    return db.select(
+        QStringLiteral("SELECT ID_Machine, MachineName, Model, OSVersion, RAM, HD, Processor FROM Machines"));
+}
+
+std::unique_ptr<ResultSet> people(Database& db)
+{
+    return db.select(QStringLiteral("SELECT ID_People, FirstName, LastName, UserName, ShortName FROM People"));
+}
+
+std::unique_ptr<ResultSet> software(Database& db)
+{
+    return db.select(
+        QStringLiteral("SELECT ID_Software, Product, Version, SerialNum, Seats, SeatsAvailable FROM Software;"));
+}
+
+std::unique_ptr<ResultSet> emailAccounts(Database& db, const QString& personKey)
+{
+    return db.select(QStringLiteral("SELECT ID_Email, EmailAddress FROM Email WHERE ID_People=?"), {personKey});
+}
+
+std::unique_ptr<ResultSet> machinesOfPerson(Database& db, const QString& personKey)
+{
+    return db.select(QStringLiteral("SELECT ID_Machine FROM MachinePeople where ID_People = ?"), {personKey});
+}
+
+std::unique_ptr<ResultSet> softwareOnMachine(Database& db, const QString& machineKey)
+{
+    return db.select(QStringLiteral("SELECT ID_Software, SoftwareProduct FROM MachineSoftware WHERE ID_Machine= ?"),
+                     {machineKey});
+}
+
+QList<QStringList> peopleOnMachine(Database& db, const QString& machineKey)
+{
+    QStringList keys;
+    if (auto links =
+            db.select(QStringLiteral("SELECT ID_People FROM MachinePeople where ID_Machine=?"), {machineKey})) {
+        for (; !links->eof(); links->moveNext())
+            keys.append(links->fieldAt(1));
+        links->close();
+    }
+    QList<QStringList> people;
+    for (const QString& key : std::as_const(keys)) {
+        auto rows = db.select(QStringLiteral("SELECT ID_People, LastName, FirstName, UserName, ShortName FROM "
+                                             "People where ID_People=?;"),
+                              {key});
+        QStringList cells;
+        if (rows && !rows->eof()) {
+            for (int position = 1; position <= 5; ++position)
+                cells.append(rows->fieldAt(position));
+        }
+        people.append(cells);
+    }
+    return people;
+}
+
+std::unique_ptr<ResultSet> lookupEntries(Database& db, Lookup lookup)
+{
+    return db.select(lookup == Lookup::Location ? QStringLiteral("SELECT Location FROM MachineLocations")
+                                                : QStringLiteral("SELECT Function FROM MachineFunctions"));
+}
+
+std::unique_ptr<ResultSet> lookupEntry(Database& db, Lookup lookup, const QString& text)
+{
+    return db.select(lookup == Lookup::Location
+                         ? QStringLiteral("SELECT * FROM MachineLocations WHERE ifnull(Location,'')= ?")
+                         : QStringLiteral("SELECT * FROM MachineFunctions WHERE ifnull(Function,'')= ?"),
+                     {text});
+}
+
+QString lookupColumn(Lookup lookup)
+{
+    return lookup == Lookup::Location ? QStringLiteral("Location") : QStringLiteral("Function");
+}
+
+std::unique_ptr<ResultSet> incomingServers(Database& db)
+{
+    return db.select(QStringLiteral("SELECT DISTINCT IncomingServer FROM Email"));
+}
+
+std::unique_ptr<ResultSet> outgoingServers(Database& db)
+{
+    return db.select(QStringLiteral("SELECT DISTINCT OutgoingServer FROM Email"));
+}
+
+std::unique_ptr<ResultSet> peopleByName(Database& db)
+{
+    return db.select(QStringLiteral("SELECT ID_People, trim(coalesce(FirstName, '') || ' ' || coalesce(LastName, '')) "
+                                    "FROM People ORDER BY LastName, FirstName, ID_People"));
+}
+
+std::unique_ptr<ResultSet> machinesByName(Database& db)
+{
+    return db.select(QStringLiteral("SELECT ID_Machine, coalesce(MachineName, '') FROM Machines ORDER BY MachineName, "
+                                    "ID_Machine"));
+}
+
+} // namespace Lists
