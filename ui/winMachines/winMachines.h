@@ -103,6 +103,8 @@ private:
     // Saving reads the record straight from the controls.
     friend class ::App;
 
+    // The controls and their layout, in MachinesLayout.cpp.
+    void buildLayout();
     void buildHardwarePage(QWidget* page);
     void buildAdminPage(QWidget* page);
     void buildUsersPage(QWidget* page);
