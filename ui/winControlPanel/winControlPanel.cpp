@@ -1,12 +1,10 @@
 #include "ui/winControlPanel/winControlPanel.h"
 
 #include "app/App.h"
-#include "app/MenuBar1.h"
 #include "app/RecentInventories.h"
 #include "app/Windows.h"
 #include "store/Database.h"
 #include "store/Location.h"
-#include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
@@ -17,47 +15,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace ui {
 
 namespace {
 const QString noDatabase = QStringLiteral("CHOOSE A DATABASE");
-
-// A file name shown whole in a narrow window: plain text (a name may hold "<" and ">"), centred,
-// broken at any character where it does not fit, since a file name has no words to break at.
-class FileNameLabel : public QLabel
-{
-public:
-    explicit FileNameLabel(const QString& text) : QLabel(text) { setTextFormat(Qt::PlainText); }
-
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-    QSize sizeHint() const override { return {0, heightForWidth(width())}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const QRect room(0, 0, std::max(1, width - 2 * margin()), 100000);
-        return fontMetrics().boundingRect(room, flags(), text()).height() + 2 * margin();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        style()->drawItemText(&painter, contentsRect().adjusted(margin(), margin(), -margin(), -margin()), flags(),
-                              palette(), isEnabled(), text(), foregroundRole());
-    }
-
-private:
-    int flags() const { return static_cast<int>(alignment()) | Qt::TextWrapAnywhere; }
-};
 } // namespace
 
 winControlPanel::winControlPanel()
@@ -67,32 +31,9 @@ winControlPanel::winControlPanel()
     setWindowBoxes(false, true);
     setFixedWindowSize(180, 300);
 
-    m_bvlDBchooser = makeControl<QPushButton>("bvlDBchooser", QStringLiteral("&DB Chooser"));
-    m_lblDBName = makeControl<FileNameLabel>("lblDBName", noDatabase);
-    m_lblDBName->setAlignment(Qt::AlignCenter);
-    m_lblDBName->setStyleSheet(QStringLiteral("color: #1d7a1d; font-weight: bold;"));
-    m_lblServerUnreachable =
-        makeControl<QLabel>("lblServerUnreachable", QStringLiteral("The server cannot be reached; trying again."));
-    m_lblServerUnreachable->setWordWrap(true);
-    m_lblServerUnreachable->setAlignment(Qt::AlignCenter);
-    m_lblServerUnreachable->setVisible(false);
-    m_bevMachines = makeControl<QPushButton>("bevMachines", QStringLiteral("&Machines"));
-    m_bevPeople = makeControl<QPushButton>("bevPeople", QStringLiteral("&People"));
-    m_bevSoftware = makeControl<QPushButton>("bevSoftware", QStringLiteral("&Software"));
-    m_bvlOpenAll = makeControl<QPushButton>("bvlOpenAll", QStringLiteral("&Open All"));
-    m_bevLocationFunction = makeControl<QPushButton>("bevLocationFunction", QStringLiteral("&Location/Function"));
-    m_bvlQuit = makeControl<QPushButton>("bvlQuit", QStringLiteral("&Quit"));
-
-    auto* layout = new QVBoxLayout(this);
-    QMenuBar* bar = app().menuBar1().createFor(this);
-    addOpenRecent(bar);
-    layout->setMenuBar(bar);
-    layout->addWidget(m_bvlDBchooser);
-    layout->addWidget(m_lblDBName, 1);
-    layout->addWidget(m_lblServerUnreachable);
-    for (QPushButton* button :
-         {m_bevMachines, m_bevPeople, m_bevSoftware, m_bvlOpenAll, m_bevLocationFunction, m_bvlQuit})
-        layout->addWidget(button);
+    buildLayout();
+    // No inventory is chosen yet.
+    m_lblDBName->setText(noDatabase);
 
     connect(m_bvlDBchooser, &QPushButton::clicked, this, &winControlPanel::bvlDBchooser_Action);
     connect(m_bevMachines, &QPushButton::clicked, this, &winControlPanel::bevMachines_Action);

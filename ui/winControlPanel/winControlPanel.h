@@ -52,6 +52,8 @@ private:
     void showDatabaseFile(const QString& path);
     bool refuseWithoutDatabase() const;
 
+    // The controls and their layout, in ControlPanelLayout.cpp.
+    void buildLayout();
     void addOpenRecent(QMenuBar* bar);
     void rememberInventory(const QString& path);
 

@@ -55,6 +55,10 @@ private:
     LookupHalf locationHalf() const;
     LookupHalf functionHalf() const;
 
+    // The controls and their layout (LocationFunctionLayout.cpp), then what they do.
+    void buildLayout();
+    void connectHandlers();
+
     QPushButton* m_pshDeleteLocation;
     QPushButton* m_pshSaveLocation;
     QLabel* m_txtLocation;

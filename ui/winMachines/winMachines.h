@@ -105,6 +105,8 @@ private:
     template <class W>
     friend W& ::accessWindow();
 
+    // The controls and their layout, in MachinesLayout.cpp.
+    void buildLayout();
     void buildHardwarePage(QWidget* page);
     void buildAdminPage(QWidget* page);
     void buildUsersPage(QWidget* page);

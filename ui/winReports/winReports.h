@@ -56,6 +56,8 @@ private:
 
     // Fills the subject list with the people or the machines, as the chosen report needs.
     void fillSubjects();
+    // The controls and their layout, in ReportsLayout.cpp.
+    void buildLayout();
     QString inventoryName() const;
     void paintPreview(QPrinter* printer);
 

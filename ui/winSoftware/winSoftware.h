@@ -82,6 +82,11 @@ private:
     QList<QWidget*> editableFields() const;
     QList<QLabel*> fieldLabels() const;
 
+    // The controls and their layout (SoftwareLayout.cpp), then what they do.
+    void buildControls();
+    void layOutControls();
+    void connectHandlers();
+
     // The warning icon and tool tip of a product's Remaining cell, when its seats are not in order.
     QVariant licenceMark(int row, int column, int role) const;
 
