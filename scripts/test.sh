@@ -29,7 +29,7 @@ trap finish EXIT
 
 stage "install what is missing"
 # What the builds need first; what only the checks need installs in the background while they build.
-scripts/deps.sh --package
+scripts/deps.sh --test-builds
 scripts/deps.sh --tests >"$scratch/deps.log" 2>&1 &
 test_deps=$!
 
@@ -41,8 +41,10 @@ if grep -rnE '\b(SIGNAL|SLOT)\(' --include='*.cpp' --include='*.h' app cli inven
 fi
 
 stage "build under AddressSanitizer and UndefinedBehaviorSanitizer"
+# lld links its thirty-odd test programs, each with the whole program's debugging information, in a
+# third of the time the default linker takes.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BENCH=OFF \
-    -DQUORVANE_WERROR=ON -DQUORVANE_UNITY_BUILD=ON >/dev/null
+    -DQUORVANE_WERROR=ON -DQUORVANE_UNITY_BUILD=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 cmake --build build-asan -j"$jobs"
 
 stage "headless tests under AddressSanitizer and UndefinedBehaviorSanitizer"
