@@ -528,25 +528,25 @@ QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
         parsed.source = &source;
         parsed.table = table(source.table);
         if (!parsed.table || !parsed.table->importable) {
-            plan.error =
-                QStringLiteral("%1: there is no table \"%2\" to import into").arg(source.fileName, source.table);
+            plan.outcome = Outcome::refused(
+                QStringLiteral("%1: there is no table \"%2\" to import into").arg(source.fileName, source.table));
             return {};
         }
         parsed.document = Csv::read(source.bytes);
         if (!parsed.document.ok) {
-            plan.error = QStringLiteral("%1: %2").arg(source.fileName, parsed.document.error);
+            plan.outcome = Outcome::refused(QStringLiteral("%1: %2").arg(source.fileName, parsed.document.error));
             return {};
         }
         if (parsed.document.isEmpty()) {
-            plan.error = QStringLiteral("%1: the file is empty").arg(source.fileName);
+            plan.outcome = Outcome::refused(QStringLiteral("%1: the file is empty").arg(source.fileName));
             return {};
         }
         if (parsed.document.fieldCount(0) > widestHeading) {
-            plan.error =
+            plan.outcome = Outcome::refused(
                 QStringLiteral("%1: the heading line has %2 fields, more than any table has columns (at most %3)")
                     .arg(source.fileName)
                     .arg(parsed.document.fieldCount(0))
-                    .arg(widestHeading);
+                    .arg(widestHeading));
             return {};
         }
         std::vector<bool> taken(static_cast<size_t>(parsed.table->columns.size()), false);
@@ -564,8 +564,8 @@ QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
             parsed.columnOf.push_back(c >= 0 && parsed.table->columns.at(c).key ? -1 : c);
         }
         if (!any) {
-            plan.error =
-                QStringLiteral("%1: none of the headings names a column of %2").arg(source.fileName, source.table);
+            plan.outcome = Outcome::refused(
+                QStringLiteral("%1: none of the headings names a column of %2").arg(source.fileName, source.table));
             return {};
         }
         all.append(std::move(parsed));
@@ -624,6 +624,20 @@ bool pass(Database& db, const QList<Parsed>& all, Existing existing, bool write,
     return true;
 }
 
+// One pass, said as an outcome: Cancelled when the user stopped it, Failed with the store's code when
+// the store failed.
+Outcome passed(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress,
+               Plan& plan)
+{
+    QString failure;
+    bool cancelled = false;
+    if (pass(db, all, existing, write, progress, plan, failure, cancelled))
+        return Outcome::done();
+    if (cancelled)
+        return Outcome::cancelled(QStringLiteral("The import was cancelled."));
+    return Outcome::failed(failure, db.errorCode());
+}
+
 } // namespace
 
 Plan preview(Database& db, const QList<Source>& sources, Existing existing, const Progress& progress)
@@ -632,69 +646,67 @@ Plan preview(Database& db, const QList<Source>& sources, Existing existing, cons
     const QList<Parsed> all = parseAll(sources, plan);
     if (all.isEmpty())
         return plan;
-    QString failure;
-    bool cancelled = false;
-    if (!pass(db, all, existing, false, progress, plan, failure, cancelled)) {
-        plan.error = cancelled ? QStringLiteral("The import was cancelled.") : failure;
-        return plan;
-    }
-    plan.readable = true;
+    plan.outcome = passed(db, all, existing, false, progress, plan);
     return plan;
 }
 
-Outcome import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
-               const Progress& progress)
+Imported import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
+                const Progress& progress)
 {
-    Outcome outcome;
-    const QList<Parsed> all = parseAll(sources, outcome.plan);
+    Imported imported;
+    const QList<Parsed> all = parseAll(sources, imported.plan);
     if (all.isEmpty()) {
-        outcome.error = outcome.plan.error;
-        return outcome;
+        imported.outcome = imported.plan.outcome;
+        return imported;
     }
-    if (!pass(db, all, existing, false, progress, outcome.plan, outcome.error, outcome.cancelled))
-        return outcome;
-    outcome.plan.readable = true;
-    if (outcome.plan.rejected() > 0) {
-        outcome.error = QStringLiteral("%1 rows were rejected, so nothing was imported.").arg(outcome.plan.rejected());
-        return outcome;
+    imported.outcome = passed(db, all, existing, false, progress, imported.plan);
+    if (!imported.outcome)
+        return imported;
+    imported.plan.outcome = Outcome::done();
+    if (imported.plan.rejected() > 0) {
+        imported.outcome = Outcome::refused(
+            QStringLiteral("%1 rows were rejected, so nothing was imported.").arg(imported.plan.rejected()));
+        return imported;
     }
-    const Backups::Outcome backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic);
-    if (!backup.ok) {
-        outcome.error =
-            QStringLiteral("The inventory could not be backed up first, so nothing was imported: %1").arg(backup.error);
-        return outcome;
+    const Backups::Made backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic);
+    if (!backup.outcome) {
+        imported.outcome = Outcome::failed(
+            QStringLiteral("The inventory could not be backed up first, so nothing was imported: %1")
+                .arg(backup.outcome.message),
+            backup.outcome.code);
+        return imported;
     }
-    outcome.backup = backup.path;
+    imported.backup = backup.path;
 
     // The plan is made again under the write lock, so what is written fits the inventory as it is now.
     db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     if (db.error()) {
-        outcome.error = db.errorMessage();
-        return outcome;
+        imported.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
+        return imported;
     }
     Plan written;
-    written.readable = true;
-    if (!pass(db, all, existing, true, progress, written, outcome.error, outcome.cancelled)) {
+    imported.outcome = passed(db, all, existing, true, progress, written);
+    if (!imported.outcome) {
         db.rollback();
-        return outcome;
+        return imported;
     }
+    written.outcome = Outcome::done();
     if (written.rejected() > 0) {
         db.rollback();
-        outcome.plan = written;
-        outcome.error = QStringLiteral("The inventory changed meanwhile and %1 rows were rejected, so nothing was "
-                                       "imported.")
-                            .arg(written.rejected());
-        return outcome;
+        imported.plan = written;
+        imported.outcome = Outcome::refused(QStringLiteral("The inventory changed meanwhile and %1 rows were rejected, "
+                                                           "so nothing was imported.")
+                                                .arg(written.rejected()));
+        return imported;
     }
     db.commit();
     if (db.error()) {
-        outcome.error = db.errorMessage();
+        imported.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
         db.rollback();
-        return outcome;
+        return imported;
     }
-    outcome.plan = written;
-    outcome.ok = true;
-    return outcome;
+    imported.plan = written;
+    return imported;
 }
 
 } // namespace Transfer
