@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 
 #include "inventory/Csv.h"
+#include "inventory/Import.h"
 #include "inventory/Transfer.h"
 #include "store/Database.h"
 #include "store/Schema.h"

@@ -1,6 +1,7 @@
 // quorvane import TABLE FILE INPUT.csv [--existing skip|update|add] [--dry-run]
 #include "cli/CommandLine.h"
 
+#include "inventory/Import.h"
 #include "inventory/InventoryFile.h"
 #include "inventory/Transfer.h"
 #include "store/Database.h"

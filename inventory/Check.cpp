@@ -1,9 +1,10 @@
 #include "inventory/Check.h"
 
-#include "inventory/WholeNumber.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
+#include "store/Schema.h"
 #include "store/SeatCount.h"
+#include "store/WholeNumber.h"
 
 #include <QHash>
 
@@ -20,31 +21,45 @@ struct LinkKind
     QStringList gone; // what each flag column of the select says when set
 };
 
+// A link kind from the table catalogue: its key, its link columns, and per link whether the row it
+// names is gone.
+LinkKind linkKind(const Schema::Table& table)
+{
+    static const QHash<QString, QString> called{{QStringLiteral("Machines"), QStringLiteral("machine")},
+                                                {QStringLiteral("People"), QStringLiteral("person")},
+                                                {QStringLiteral("Software"), QStringLiteral("product")}};
+    QStringList columns{QStringLiteral("l.") + table.key};
+    QStringList flags;
+    QStringList joins;
+    QStringList missing;
+    LinkKind kind;
+    kind.table = table.name;
+    for (qsizetype i = 0; i < table.links.size(); ++i) {
+        const Schema::Link& link = table.links.at(i);
+        const QString alias = QStringLiteral("t%1").arg(i + 1);
+        const QString key = alias + QLatin1Char('.') + Schema::table(link.table)->key;
+        columns.append(QStringLiteral("l.") + link.column);
+        flags.append(key + QStringLiteral(" IS NULL"));
+        joins.append(QStringLiteral("LEFT JOIN %1 %2 ON %3 = l.%4").arg(link.table, alias, key, link.column));
+        missing.append(key + QStringLiteral(" IS NULL"));
+        kind.gone.append(called.value(link.table));
+    }
+    kind.select = QStringLiteral("SELECT %1 FROM %2 l %3 WHERE %4")
+                      .arg((columns + flags).join(QStringLiteral(", ")), table.name, joins.join(QLatin1Char(' ')),
+                           missing.join(QStringLiteral(" OR ")));
+    kind.remove = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table.name, table.key);
+    return kind;
+}
+
 const QList<LinkKind>& linkKinds()
 {
-    static const QList<LinkKind> kinds{
-        {QStringLiteral("MachinePeople"),
-         QStringLiteral("SELECT l.ID_MachinePeople, l.ID_Machine, l.ID_People, m.ID_Machine IS NULL, "
-                        "p.ID_People IS NULL FROM MachinePeople l "
-                        "LEFT JOIN Machines m ON m.ID_Machine = l.ID_Machine "
-                        "LEFT JOIN People p ON p.ID_People = l.ID_People "
-                        "WHERE m.ID_Machine IS NULL OR p.ID_People IS NULL"),
-         QStringLiteral("DELETE FROM MachinePeople WHERE ID_MachinePeople = ?"),
-         {QStringLiteral("machine"), QStringLiteral("person")}},
-        {QStringLiteral("MachineSoftware"),
-         QStringLiteral("SELECT l.ID_MachineSoftware, l.ID_Machine, l.ID_Software, m.ID_Machine IS NULL, "
-                        "s.ID_Software IS NULL FROM MachineSoftware l "
-                        "LEFT JOIN Machines m ON m.ID_Machine = l.ID_Machine "
-                        "LEFT JOIN Software s ON s.ID_Software = l.ID_Software "
-                        "WHERE m.ID_Machine IS NULL OR s.ID_Software IS NULL"),
-         QStringLiteral("DELETE FROM MachineSoftware WHERE ID_MachineSoftware = ?"),
-         {QStringLiteral("machine"), QStringLiteral("product")}},
-        {QStringLiteral("Email"),
-         QStringLiteral("SELECT e.ID_Email, e.ID_People, p.ID_People IS NULL FROM Email e "
-                        "LEFT JOIN People p ON p.ID_People = e.ID_People WHERE p.ID_People IS NULL"),
-         QStringLiteral("DELETE FROM Email WHERE ID_Email = ?"),
-         {QStringLiteral("person")}},
-    };
+    static const QList<LinkKind> kinds = [] {
+        // The link tables the application writes; Logins and Resources stay empty in every inventory.
+        QList<LinkKind> list;
+        for (const char* name : {"MachinePeople", "MachineSoftware", "Email"})
+            list.append(linkKind(*Schema::table(QLatin1String(name))));
+        return list;
+    }();
     return kinds;
 }
 
@@ -102,7 +117,7 @@ bool findSeatProblems(Database& db, Report& report)
         // Only a product whose Seats is a whole number has a count its free seats can be held to; any
         // other is reported, as nothing can tell whether its installations are covered.
         const QString key = rows->fieldAt(1);
-        const std::optional<QString> seats = wholeNumberText(rows->fieldAt(3));
+        const std::optional<QString> seats = WholeNumber::leading(rows->fieldAt(3));
         if (!seats) {
             report.seatsNotANumber.append({key, rows->fieldAt(2), rows->fieldAt(3)});
             continue;
@@ -110,7 +125,7 @@ bool findSeatProblems(Database& db, Report& report)
         const qint64 installed = installations.value(key);
         const QString expected = SeatCount::plus(*seats, -installed);
         const QString available = rows->fieldAt(4);
-        const std::optional<QString> free = wholeNumberText(available);
+        const std::optional<QString> free = WholeNumber::leading(available);
         if (!free || *free != expected)
             report.drifted.append({key, rows->fieldAt(2), available, expected});
         if (expected.startsWith(QLatin1Char('-')))

@@ -32,7 +32,7 @@ QString failure(const QString& what, const Database& db)
 // The source's tables with their columns, as its own select names them, and how many rows each holds.
 bool readTables(Database& source, QList<Table>& tables, QString& error)
 {
-    for (const QString& name : InventoryFile::tableNames()) {
+    for (const QString& name : Schema::tableNames()) {
         Table table;
         table.name = name;
         const auto shape = source.select(QStringLiteral("SELECT * FROM %1 WHERE 0 = 1").arg(quoteIdentifier(name)));
@@ -59,7 +59,7 @@ QString whyNotEmpty(Database& target)
     const QString why = InventoryFile::whyNotAnInventory(target);
     if (!why.isEmpty())
         return why;
-    for (const QString& name : InventoryFile::tableNames()) {
+    for (const QString& name : Schema::tableNames()) {
         const auto any = target.select(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(name)));
         if (!any)
             return failure(QStringLiteral("The table %1 of the target cannot be read").arg(name), target);
@@ -74,7 +74,7 @@ bool holdsNoInventoryTable(Database& db)
     QSet<QString> present;
     for (const QString& name : db.tableNames())
         present.insert(name.toLower());
-    for (const QString& name : InventoryFile::tableNames()) {
+    for (const QString& name : Schema::tableNames()) {
         if (present.contains(name.toLower()))
             return false;
     }
@@ -87,13 +87,14 @@ bool begin(Database& db)
     return !db.error();
 }
 
-// A link column (ID_ after the key) takes empty text as a missing link and otherwise a number; the
-// other columns take their text as it is.
+// A link column takes empty text as a missing link and otherwise a number; the other columns take
+// their text as it is.
 std::vector<bool> linkColumns(const Table& table)
 {
+    const Schema::Table* stored = Schema::table(table.name);
     std::vector<bool> links;
-    for (qsizetype i = 0; i < table.columns.size(); ++i)
-        links.push_back(i > 0 && table.columns.at(i).startsWith(QLatin1String("ID_"), Qt::CaseInsensitive));
+    for (const QString& column : table.columns)
+        links.push_back(stored && stored->isLink(column));
     return links;
 }
 

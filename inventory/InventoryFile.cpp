@@ -3,6 +3,7 @@
 #include "store/Database.h"
 #include "store/Location.h"
 #include "store/ResultSet.h"
+#include "store/Schema.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -11,17 +12,7 @@ namespace InventoryFile {
 
 const QStringList& tableNames()
 {
-    static const QStringList names{QStringLiteral("Email"),
-                                   QStringLiteral("Logins"),
-                                   QStringLiteral("MachineFunctions"),
-                                   QStringLiteral("MachineLocations"),
-                                   QStringLiteral("MachinePeople"),
-                                   QStringLiteral("Machines"),
-                                   QStringLiteral("MachineSoftware"),
-                                   QStringLiteral("People"),
-                                   QStringLiteral("Resources"),
-                                   QStringLiteral("Software")};
-    return names;
+    return Schema::tableNames();
 }
 
 QString whyNotAnInventory(Database& db)

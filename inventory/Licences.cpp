@@ -1,9 +1,9 @@
 #include "inventory/Licences.h"
 
-#include "inventory/WholeNumber.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "store/SeatCount.h"
+#include "store/WholeNumber.h"
 
 #include <memory>
 
@@ -27,7 +27,7 @@ bool Product::drifted() const
 {
     if (!counted)
         return false;
-    const std::optional<QString> stored = wholeNumberText(seatsAvailable);
+    const std::optional<QString> stored = WholeNumber::leading(seatsAvailable);
     return !stored || *stored != *counted;
 }
 
@@ -39,10 +39,8 @@ QString Product::problems() const
     if (overInstalled())
         lines.append(QStringLiteral("%1 over the %2")
                          .arg(numbered(counted->mid(1), "installation", "installations"),
-                              // The seats are a whole number here, or nothing would be counted.
-                              QStringLiteral("%1 %2").arg(seats.trimmed(), wholeNumberText(seats) == QLatin1String("1")
-                                                                               ? QStringLiteral("seat")
-                                                                               : QStringLiteral("seats"))));
+                              // The seats hold a whole number here, or nothing would be counted.
+                              numbered(*WholeNumber::leading(seats), "seat", "seats")));
     if (drifted())
         lines.append(QStringLiteral("stored %1, counted %2")
                          .arg(seatsAvailable.trimmed().isEmpty() ? QStringLiteral("nothing") : seatsAvailable)
@@ -80,7 +78,7 @@ std::optional<QList<Product>> read(std::unique_ptr<ResultSet> rows)
                   rows->fieldAt(6),
                   rows->fieldAt(7).toLongLong(),
                   std::nullopt};
-        if (const std::optional<QString> seats = wholeNumberText(p.seats))
+        if (const std::optional<QString> seats = WholeNumber::leading(p.seats))
             p.counted = SeatCount::plus(*seats, -p.installations);
         out.append(std::move(p));
     }

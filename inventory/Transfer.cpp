@@ -5,8 +5,7 @@
 #include "inventory/WholeFile.h"
 #include "store/Database.h"
 #include "store/EachRow.h"
-
-#include <QHash>
+#include "store/Schema.h"
 
 #include <algorithm>
 
@@ -24,63 +23,82 @@ Column column(const char* name, std::initializer_list<const char*> captions = {}
     return c;
 }
 
-Column keyColumn(const char* name, std::initializer_list<const char*> captions)
+// A table of the inventory, every column as the catalogue has it, the key first; `described` gives some
+// of them their captions and says which hold passwords.
+Table stored(const char* name, const char* sqlTable, std::initializer_list<Column> described, bool importable = true)
 {
-    Column c = column(name, captions);
-    c.key = true;
-    return c;
+    Table table;
+    table.name = QLatin1String(name);
+    table.stored = QLatin1String(sqlTable);
+    table.importable = importable;
+    const Schema::Table* catalogued = Schema::table(table.stored);
+    for (const QString& columnName : catalogued->columns) {
+        const auto found = std::find_if(described.begin(), described.end(),
+                                        [&columnName](const Column& c) { return c.name == columnName; });
+        Column c;
+        if (found != described.end())
+            c = *found;
+        else
+            c.name = columnName;
+        c.key = columnName == catalogued->key;
+        table.columns.append(c);
+    }
+    return table;
 }
 
 QList<Table> makeTables()
 {
     return {
-        {QStringLiteral("machines"),
-         {keyColumn("ID_Machine", {"Machine ID", "ID"}),
-          column("MachineName", {"Machine Name"}),
-          column("Model", {"Model"}),
-          column("Processor", {"Processor"}),
-          column("RAM", {"RAM"}),
-          column("RAM_Modules", {"RAM Modules"}),
-          column("HD", {"Hard Drive"}),
-          column("SerialNumber", {"Serial Number"}),
-          column("OSVersion", {"OS Version", "OS/Version"}),
-          column("Function", {"Function Selection"}),
-          column("IPAddress", {"IP Address"}),
-          column("SubnetMask", {"Subnet Mask"}),
-          column("MACAddress", {"MAC Address"}),
-          column("Location", {"Location Selection"}),
-          column("Notes", {}),
-          column("AdminLongName", {"Admin Long Name"}),
-          column("AdminShortName", {"Admin Short Name"}),
-          column("AdminPassword", {"Admin Password"}, true),
-          column("BUAdminLongName", {"Backup Admin Long Name"}),
-          column("BUAdminShortName", {"Backup Admin Short Name"}),
-          column("BUAdminPassword", {"Backup Admin Password"}, true),
-          column("OtherAdminLongName", {"Other Long Name"}),
-          column("OtherAdminShortName", {"Other Short Name"}),
-          column("OtherAdminPassword", {"Other Password"}, true),
-          column("AdminNotes", {"Admin Notes"})}},
-        {QStringLiteral("people"),
-         {keyColumn("ID_People", {"User ID", "ID"}), column("FirstName", {"First Name"}),
-          column("LastName", {"Last Name"}), column("UserName", {"User Name"}), column("ShortName", {"Short Name"}),
-          column("Password", {}, true), column("AdminPrivs", {"Has Admin Privs"}), column("Notes", {})}},
-        {QStringLiteral("software"),
-         {keyColumn("ID_Software", {"Software ID", "ID"}), column("Product", {"Software Name"}), column("Version", {}),
-          column("SerialNum", {"Serial Number"}), column("Seats", {}),
-          column("SeatsAvailable", {"Seats Available", "Remaining"}), column("Notes", {})}},
-        {QStringLiteral("email"),
-         {keyColumn("ID_Email", {"ID"}), column("ID_People", {"User ID"}),
-          column("EmailAddress", {"Email Address", "Email"}), column("EmailLoginID", {"Email Login ID"}),
-          column("EmailLoginPW", {"Email Password"}, true), column("IncomingServer", {"Incoming Server"}),
-          column("OutgoingServer", {"Outgoing Server"}), column("Notes", {})},
-         false},
-        {QStringLiteral("locations"), {keyColumn("ID_Location", {"ID"}), column("Location", {"Locations"})}},
-        {QStringLiteral("functions"), {keyColumn("ID_Function", {"ID"}), column("Function", {"Functions"})}},
+        stored("machines", "Machines",
+               {column("ID_Machine", {"Machine ID", "ID"}),
+                column("MachineName", {"Machine Name"}),
+                column("Model", {"Model"}),
+                column("Processor", {"Processor"}),
+                column("RAM", {"RAM"}),
+                column("RAM_Modules", {"RAM Modules"}),
+                column("HD", {"Hard Drive"}),
+                column("SerialNumber", {"Serial Number"}),
+                column("OSVersion", {"OS Version", "OS/Version"}),
+                column("Function", {"Function Selection"}),
+                column("IPAddress", {"IP Address"}),
+                column("SubnetMask", {"Subnet Mask"}),
+                column("MACAddress", {"MAC Address"}),
+                column("Location", {"Location Selection"}),
+                column("AdminLongName", {"Admin Long Name"}),
+                column("AdminShortName", {"Admin Short Name"}),
+                column("AdminPassword", {"Admin Password"}, true),
+                column("BUAdminLongName", {"Backup Admin Long Name"}),
+                column("BUAdminShortName", {"Backup Admin Short Name"}),
+                column("BUAdminPassword", {"Backup Admin Password"}, true),
+                column("OtherAdminLongName", {"Other Long Name"}),
+                column("OtherAdminShortName", {"Other Short Name"}),
+                column("OtherAdminPassword", {"Other Password"}, true),
+                column("AdminNotes", {"Admin Notes"})}),
+        stored("people", "People",
+               {column("ID_People", {"User ID", "ID"}), column("FirstName", {"First Name"}),
+                column("LastName", {"Last Name"}), column("UserName", {"User Name"}),
+                column("ShortName", {"Short Name"}), column("Password", {}, true),
+                column("AdminPrivs", {"Has Admin Privs"})}),
+        stored("software", "Software",
+               {column("ID_Software", {"Software ID", "ID"}), column("Product", {"Software Name"}),
+                column("SerialNum", {"Serial Number"}), column("SeatsAvailable", {"Seats Available", "Remaining"})}),
+        stored("email", "Email",
+               {column("ID_Email", {"ID"}), column("ID_People", {"User ID"}),
+                column("EmailAddress", {"Email Address", "Email"}), column("EmailLoginID", {"Email Login ID"}),
+                column("EmailLoginPW", {"Email Password"}, true), column("IncomingServer", {"Incoming Server"}),
+                column("OutgoingServer", {"Outgoing Server"})},
+               false),
+        stored("locations", "MachineLocations", {column("ID_Location", {"ID"}), column("Location", {"Locations"})}),
+        stored("functions", "MachineFunctions", {column("ID_Function", {"ID"}), column("Function", {"Functions"})}),
         {QStringLiteral("machine-users"),
          {column("MachineName", {"Machine Name"}), column("UserName", {"User Name"}),
-          column("FirstName", {"First Name"}), column("LastName", {"Last Name"})}},
+          column("FirstName", {"First Name"}), column("LastName", {"Last Name"})},
+         true,
+         {}},
         {QStringLiteral("installations"),
-         {column("MachineName", {"Machine Name"}), column("Product", {"Software Name"}), column("Version", {})}},
+         {column("MachineName", {"Machine Name"}), column("Product", {"Software Name"}), column("Version", {})},
+         true,
+         {}},
     };
 }
 
@@ -95,19 +113,11 @@ QString exportStatement(const Table& table)
         return QStringLiteral("SELECT m.MachineName, s.Product, s.Version FROM MachineSoftware ms "
                               "JOIN Machines m ON m.ID_Machine = ms.ID_Machine "
                               "JOIN Software s ON s.ID_Software = ms.ID_Software ORDER BY ms.ID_MachineSoftware");
-    static const QHash<QString, QString> sqlTables{
-        {QStringLiteral("machines"), QStringLiteral("Machines")},
-        {QStringLiteral("people"), QStringLiteral("People")},
-        {QStringLiteral("software"), QStringLiteral("Software")},
-        {QStringLiteral("email"), QStringLiteral("Email")},
-        {QStringLiteral("locations"), QStringLiteral("MachineLocations")},
-        {QStringLiteral("functions"), QStringLiteral("MachineFunctions")},
-    };
     QStringList names;
     for (const Column& c : table.columns)
         names.append(quoteIdentifier(c.name));
     return QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-           quoteIdentifier(sqlTables.value(table.name)) + QStringLiteral(" ORDER BY ") +
+           quoteIdentifier(table.stored) + QStringLiteral(" ORDER BY ") +
            quoteIdentifier(table.columns.constFirst().name);
 }
 
@@ -179,77 +189,6 @@ Outcome writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool 
     const QString why =
         WholeFile::write(path, {bom ? QByteArrayView(Csv::utf8Bom()) : QByteArrayView(), csv}, holdsPasswords);
     return why.isEmpty() ? Outcome::done() : Outcome::failed(why);
-}
-
-bool existingFromText(const QString& text, Existing& existing)
-{
-    if (text == QLatin1String("skip"))
-        existing = Existing::Skip;
-    else if (text == QLatin1String("update"))
-        existing = Existing::Update;
-    else if (text == QLatin1String("add"))
-        existing = Existing::Add;
-    else
-        return false;
-    return true;
-}
-
-QString TablePlan::counts() const
-{
-    QString text = QStringLiteral("%1 new, %2 updated, %3 skipped, %4 rejected")
-                       .arg(added)
-                       .arg(updated)
-                       .arg(skipped)
-                       .arg(rejected.size());
-    if (blankLines > 0)
-        text += blankLines == 1 ? QStringLiteral(", 1 blank line skipped")
-                                : QStringLiteral(", %1 blank lines skipped").arg(blankLines);
-    return text;
-}
-
-QStringList TablePlan::mappingLines() const
-{
-    QStringList lines;
-    const Table* t = Transfer::table(table);
-    for (qsizetype i = 0; i < headings.size(); ++i) {
-        const QString& to = columns.value(i);
-        const bool key = t && std::any_of(t->columns.cbegin(), t->columns.cend(),
-                                          [&to](const Column& c) { return c.key && c.name == to; });
-        if (to.isEmpty())
-            lines.append(QStringLiteral("\"%1\" is ignored").arg(headings.at(i)));
-        else if (key)
-            lines.append(QStringLiteral("\"%1\" is the key %2, which the inventory gives").arg(headings.at(i), to));
-        else
-            lines.append(QStringLiteral("\"%1\" -> %2").arg(headings.at(i), to));
-    }
-    return lines;
-}
-
-int Plan::rejected() const
-{
-    int count = 0;
-    for (const TablePlan& t : tables)
-        count += static_cast<int>(t.rejected.size());
-    return count;
-}
-
-QStringList Plan::summary() const
-{
-    QStringList lines;
-    if (!outcome.ok()) {
-        lines.append(outcome.message);
-        return lines;
-    }
-    for (const TablePlan& t : tables) {
-        lines.append(QStringLiteral("%1 into %2: %3").arg(t.fileName, t.table, t.counts()));
-        for (const QString& mapping : t.mappingLines())
-            lines.append(QStringLiteral("  ") + mapping);
-        if (!t.unknown.isEmpty())
-            lines.append(QStringLiteral("  Unknown headings, ignored: ") + t.unknown.join(QStringLiteral(", ")));
-        for (const Rejected& r : t.rejected)
-            lines.append(QStringLiteral("  Rejected line %1: %2").arg(r.line).arg(r.reason));
-    }
-    return lines;
 }
 
 } // namespace Transfer

@@ -7,11 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class Database;
 
-// The inventory in and out as CSV files, one file a table, for the windows and the command line.
+// The inventory in and out as CSV files, one file a table, for the windows and the command line; the
+// import is in inventory/Import.h.
 namespace Transfer {
 
 struct Column
@@ -27,6 +26,7 @@ struct Table
     QString name; // "machines", "machine-users", ...
     QList<Column> columns;
     bool importable = true;
+    QString stored; // the inventory's table it holds ("Machines"); empty for machine users and installations
 };
 
 const QList<Table>& tables();
@@ -49,85 +49,5 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords);
 // before stays as it was when writing fails, and an inventory is never written over. A file that holds
 // passwords is readable by its owner only, like the inventory. Failed says why it was not written.
 Outcome writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool holdsPasswords);
-
-// ---- Import
-
-enum class Existing
-{
-    Skip,
-    Update,
-    Add
-};
-// "skip", "update", "add"
-bool existingFromText(const QString& text, Existing& existing);
-
-// One file to import into one table.
-struct Source
-{
-    QString table;
-    QString fileName; // as the user named it, for messages
-    QByteArray bytes;
-};
-
-struct Rejected
-{
-    int line = 0;
-    QString reason;
-};
-
-struct TablePlan
-{
-    QString table;
-    QString fileName;
-    QString encoding;
-    QChar delimiter;
-    QStringList headings;
-    QStringList columns; // per heading: the column it fills, or empty when ignored
-    QStringList unknown; // headings that match no column
-    QList<QStringList> firstRows;
-    int added = 0;
-    int updated = 0;
-    int skipped = 0;
-    int blankLines = 0; // empty lines and lines of delimiters only, skipped
-    QList<Rejected> rejected;
-
-    // "3 new, 1 updated, 2 skipped, 1 rejected", and ", 2 blank lines skipped" when there are any
-    QString counts() const;
-    // "Machine Name -> MachineName", one a heading, with the ignored ones said so.
-    QStringList mappingLines() const;
-};
-
-struct Plan
-{
-    // Refused when a file cannot be read as text or none of its headings names a column, Cancelled when
-    // the user stopped it, Failed when the store did; not made until it is.
-    Outcome outcome = Outcome::refused({});
-    QList<TablePlan> tables;
-
-    int rejected() const;
-    // What the preview and the command line's dry run show: per file its counts, its column
-    // mapping and its rejected rows with their line numbers.
-    QStringList summary() const;
-};
-
-// Called now and then with the rows done and the rows in all; returning false stops the import,
-// which then leaves the inventory as it was.
-using Progress = std::function<bool(qint64 done, qint64 total)>;
-
-// What an import would do, writing nothing. Link tables (machine users, installations) may name
-// machines, people and products that an earlier source of the same run adds.
-Plan preview(Database& db, const QList<Source>& sources, Existing existing, const Progress& progress = {});
-
-struct Imported
-{
-    Outcome outcome; // why nothing was written, naming the file and line where a row failed
-    QString backup;  // the automatic backup made first
-    Plan plan;
-};
-
-// Plans the import; when no row is rejected, backs the inventory up into `backupFolder` and writes
-// the whole import in one transaction: all of it lands, or none of it.
-Imported import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
-               const Progress& progress = {});
 
 } // namespace Transfer

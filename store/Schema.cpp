@@ -2,6 +2,8 @@
 
 #include "store/Database.h"
 
+#include <QRegularExpression>
+
 namespace Schema {
 
 // The table statements are the file format: files made by every version hold exactly this text in
@@ -21,6 +23,62 @@ const QStringList& tableStatements()
         QStringLiteral("CREATE TABLE Software (ID_Software INTEGER  PRIMARY KEY DEFAULT NULL, Product TEXT DEFAULT NULL, Version TEXT DEFAULT NULL, SerialNum TEXT DEFAULT NULL, Seats TEXT DEFAULT NULL, SeatsAvailable TEXT  DEFAULT NULL, Notes TEXT DEFAULT NULL)"),
     };
     return statements;
+}
+
+bool Table::isLink(const QString& column) const
+{
+    for (const Link& link : links)
+        if (link.column.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The catalogue is read from the statements themselves, so that it cannot say other than the file holds.
+const QList<Table>& tables()
+{
+    static const QList<Table> all = [] {
+        QList<Table> list;
+        static const QRegularExpression create(QStringLiteral(R"(^CREATE TABLE (\w+) \((.*)\)$)"));
+        for (const QString& statement : tableStatements()) {
+            const auto match = create.match(statement);
+            Table table;
+            table.name = match.captured(1);
+            table.statement = statement;
+            for (const QString& column : match.captured(2).split(QLatin1Char(',')))
+                table.columns.append(column.trimmed().section(QLatin1Char(' '), 0, 0));
+            table.key = table.columns.constFirst();
+            list.append(table);
+        }
+        // A column after the key named for another table's key links to that table.
+        for (Table& table : list) {
+            for (const QString& column : table.columns.mid(1)) {
+                for (const Table& other : std::as_const(list))
+                    if (other.key == column)
+                        table.links.append({column, other.name});
+            }
+        }
+        return list;
+    }();
+    return all;
+}
+
+const Table* table(const QString& name)
+{
+    for (const Table& t : tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+const QStringList& tableNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const Table& t : tables())
+            list.append(t.name);
+        return list;
+    }();
+    return names;
 }
 
 void createTables(Database& db)

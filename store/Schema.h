@@ -1,10 +1,38 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QStringList>
 
 class Database;
 
 namespace Schema {
+
+// A column that holds another table's key.
+struct Link
+{
+    QString column; // "ID_Machine"
+    QString table;  // the table whose key it holds: "Machines"
+};
+
+// One table of the inventory, as its statement makes it.
+struct Table
+{
+    QString name;        // "Machines"
+    QString key;         // "ID_Machine"
+    QStringList columns; // in the file's order, the key first
+    QList<Link> links;   // the columns after the key that hold a key of another table, in order
+    QString statement;   // its CREATE TABLE statement
+
+    bool isLink(const QString& column) const;
+};
+
+// The ten tables, in the order a new file gets them.
+const QList<Table>& tables();
+// A table by its name, whatever its case; nothing for a name that is no table of the inventory.
+const Table* table(const QString& name);
+// The ten tables' names, in the order a new file gets them.
+const QStringList& tableNames();
 
 // The ten CREATE TABLE statements of a Quorvane file, in the order a new file gets them.
 const QStringList& tableStatements();

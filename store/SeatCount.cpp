@@ -1,5 +1,7 @@
 #include "store/SeatCount.h"
 
+#include "store/WholeNumber.h"
+
 #include <cmath>
 #include <limits>
 
@@ -7,15 +9,13 @@ namespace SeatCount {
 
 namespace {
 
-// Where the leading number of a text lies: the longest prefix of the form
-// [blanks][sign]digits[.digits]. "12 seats" has the number "12".
+// Where the leading number of a text lies, fraction and all: the longest prefix of the form
+// [blanks][sign]digits[.digits]. "2.5 seats" has the number "2.5".
 struct LeadingNumber
 {
-    int start = 0;      // the sign, or the first digit
-    int digitsEnd = 0;  // just past the whole part's digits
-    int end = 0;        // just past the fraction, if any
+    int start = 0; // the sign, or the first digit
+    int end = 0;   // just past the fraction, if any
     bool anyDigit = false;
-    bool fraction = false;
 };
 
 bool isDigit(QChar c)
@@ -36,13 +36,11 @@ LeadingNumber scan(const QString& text)
     const int digitsStart = i;
     while (i < length && isDigit(text.at(i)))
         ++i;
-    number.digitsEnd = i;
     number.anyDigit = i > digitsStart;
     if (i < length && text.at(i) == QLatin1Char('.')) {
         const int fractionStart = ++i;
         while (i < length && isDigit(text.at(i)))
             ++i;
-        number.fraction = true;
         number.anyDigit = number.anyDigit || i > fractionStart;
     }
     number.end = i;
@@ -92,20 +90,6 @@ QString signedText(bool negative, const QString& digits)
 
 } // namespace
 
-std::optional<QString> leadingWhole(const QString& text)
-{
-    const LeadingNumber number = scan(text);
-    if (!number.anyDigit || number.fraction || number.digitsEnd == number.start)
-        return std::nullopt;
-    const bool negative = text.at(number.start) == QLatin1Char('-');
-    qsizetype first = number.start;
-    if (text.at(first) == QLatin1Char('-') || text.at(first) == QLatin1Char('+'))
-        ++first;
-    while (first + 1 < number.digitsEnd && text.at(first) == QLatin1Char('0'))
-        ++first;
-    return signedText(negative, text.mid(first, number.digitsEnd - first));
-}
-
 QString plus(const QString& whole, qint64 delta)
 {
     const bool negative = whole.startsWith(QLatin1Char('-'));
@@ -130,18 +114,6 @@ double read(const QString& text)
     return ok && std::isfinite(value) ? value : 0;
 }
 
-std::optional<qint64> wholeNumber(const QString& text)
-{
-    const LeadingNumber number = scan(text);
-    if (!number.anyDigit || number.fraction || number.digitsEnd == number.start)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.mid(number.start, number.digitsEnd - number.start).toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
 QString write(double seats)
 {
     if (!std::isfinite(seats))
@@ -159,7 +131,7 @@ QString write(double seats)
 
 QString adjusted(const QString& text, int delta)
 {
-    if (const std::optional<QString> whole = leadingWhole(text))
+    if (const std::optional<QString> whole = WholeNumber::leading(text))
         return plus(*whole, delta);
     return write(read(text) + delta);
 }

@@ -1,7 +1,8 @@
 #include "toolkit/ListRows.h"
 
+#include "store/WholeNumber.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <numeric>
 
@@ -31,30 +32,6 @@ void appendFolded(std::string& out, std::string_view cell)
     out.append(folded.constData(), static_cast<size_t>(folded.size()));
     std::replace(out.begin() + static_cast<ptrdiff_t>(at), out.end(), '\0', '\1');
     out.push_back('\0');
-}
-
-// A cell that holds a whole number, read as QString::toLongLong reads it.
-bool wholeNumber(std::string_view text, qint64& value)
-{
-    if (text.empty())
-        return false;
-    size_t first = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    if (text.size() > first && text.size() - first <= 18 &&
-        std::all_of(text.begin() + static_cast<ptrdiff_t>(first), text.end(),
-                    [](char c) { return c >= '0' && c <= '9'; })) {
-        const auto result = std::from_chars(text.data() + first, text.data() + text.size(), value);
-        if (text[0] == '-')
-            value = -value;
-        return result.ec == std::errc();
-    }
-    // Spaces, signs and long digit runs: rare enough to leave to Qt.
-    if (text.size() > 64 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == ' ' || (c >= '\t' && c <= '\r');
-        }))
-        return false;
-    bool ok = false;
-    value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLongLong(&ok);
-    return ok;
 }
 
 bool contains(std::string_view haystack, const std::string& word)
@@ -166,7 +143,9 @@ std::vector<std::uint32_t> ListRows::sort(int column, bool descending)
         folded = folded.substr(0, folded.find('\0'));
         Key& key = keys[row];
         key.folded = folded;
-        key.isNumber = wholeNumber(bytes(static_cast<qsizetype>(row), column), key.number);
+        const std::optional<qint64> number = WholeNumber::alone(bytes(static_cast<qsizetype>(row), column));
+        key.isNumber = number.has_value();
+        key.number = number.value_or(0);
     }
     std::vector<std::uint32_t> order(rows);
     std::iota(order.begin(), order.end(), 0u);

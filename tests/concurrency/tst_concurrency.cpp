@@ -6,7 +6,7 @@
 #include "app/App.h"
 #include "app/Windows.h"
 #include "store/ResultSet.h"
-#include "store/SeatCount.h"
+#include "store/WholeNumber.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
 #include "ui/winMachines/winMachines.h"
@@ -389,7 +389,8 @@ void TestConcurrency::clientsSharingOneInventoryKeepItWhole()
     QVERIFY(products);
     int wholeCounts = 0;
     for (; !products->eof(); products->moveNext()) {
-        const std::optional<qint64> total = SeatCount::wholeNumber(products->fieldAt(2));
+        const std::optional<QString> seats = WholeNumber::leading(products->fieldAt(2));
+        const std::optional<qint64> total = seats ? std::optional<qint64>(seats->toLongLong()) : std::nullopt;
         if (!total)
             continue;
         ++wholeCounts;

@@ -6,10 +6,10 @@
 #include "inventory/Check.h"
 #include "inventory/DataFolders.h"
 #include "inventory/Licences.h"
-#include "store/StreamingFiles.h"
-#include "inventory/WholeNumber.h"
+#include "inventory/Installations.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
+#include "store/StreamingFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,8 +82,8 @@ class TestInventory : public QObject
 {
     Q_OBJECT
 private slots:
-    void wholeNumbers_data();
-    void wholeNumbers();
+    void seatTextsReadAlikeByMarksArithmeticAndCheck_data();
+    void seatTextsReadAlikeByMarksArithmeticAndCheck();
 
     void backupWhileAnotherConnectionHoldsAWriteTransaction();
     void writerWaitsForABackupInProgress();
@@ -118,60 +118,6 @@ private:
         QDir().mkpath(folder());
     }
 };
-
-// Each text as the 64-bit reader reads it (`value`, when `whole`) and as seat counts of any length
-// are read (`exact`, null when none).
-void TestInventory::wholeNumbers_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("whole");
-    QTest::addColumn<qint64>("value");
-    QTest::addColumn<QString>("exact");
-    const QString none;
-    QTest::newRow("digits") << "12" << true << qint64(12) << "12";
-    QTest::newRow("blanks and minus") << " -3 " << true << qint64(-3) << "-3";
-    QTest::newRow("plus") << "+7" << true << qint64(7) << "7";
-    QTest::newRow("zero") << "0" << true << qint64(0) << "0";
-    QTest::newRow("minus zero") << "-0" << true << qint64(0) << "0";
-    QTest::newRow("leading zeros") << "007" << true << qint64(7) << "7";
-    QTest::newRow("only zeros") << "-000" << true << qint64(0) << "0";
-    QTest::newRow("largest") << "9223372036854775807" << true << std::numeric_limits<qint64>::max()
-                             << "9223372036854775807";
-    QTest::newRow("smallest") << "-9223372036854775808" << true << std::numeric_limits<qint64>::min()
-                              << "-9223372036854775808";
-    QTest::newRow("one past largest") << "9223372036854775808" << false << qint64(0) << "9223372036854775808";
-    QTest::newRow("one past smallest") << "-9223372036854775809" << false << qint64(0) << "-9223372036854775809";
-    QTest::newRow("twenty digits") << "99999999999999999999" << false << qint64(0) << "99999999999999999999";
-    QTest::newRow("huge with zeros and blanks")
-        << "\t-000123456789012345678901234 " << false << qint64(0) << "-123456789012345678901234";
-    QTest::newRow("empty") << "" << false << qint64(0) << none;
-    QTest::newRow("blanks") << "   " << false << qint64(0) << none;
-    QTest::newRow("sign only") << "-" << false << qint64(0) << none;
-    QTest::newRow("fraction") << "2.5" << false << qint64(0) << none;
-    QTest::newRow("word after") << "12 seats" << false << qint64(0) << none;
-    QTest::newRow("word") << "ten" << false << qint64(0) << none;
-    QTest::newRow("two signs") << "--1" << false << qint64(0) << none;
-    QTest::newRow("blank inside") << "1 2" << false << qint64(0) << none;
-    QTest::newRow("hex") << "0x10" << false << qint64(0) << none;
-    QTest::newRow("other digits") << QStringLiteral("\u0661\u0662") << false << qint64(0) << none;
-    QTest::newRow("line break after") << "12\n" << false << qint64(0) << none;
-}
-
-void TestInventory::wholeNumbers()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, whole);
-    QFETCH(qint64, value);
-    QFETCH(QString, exact);
-    const std::optional<qint64> read = wholeNumber(text);
-    QCOMPARE(read.has_value(), whole);
-    if (whole)
-        QCOMPARE(*read, value);
-    const std::optional<QString> digits = wholeNumberText(text);
-    QCOMPARE(digits.has_value(), !exact.isNull());
-    if (digits)
-        QCOMPARE(*digits, exact);
-}
 
 void TestInventory::backupWhileAnotherConnectionHoldsAWriteTransaction()
 {
@@ -754,6 +700,53 @@ void TestInventory::hugeSeatCountsAreCountedExactly()
     QCOMPARE(report.problems(), 1);
     QCOMPARE(report.drifted.size(), 1);
     QCOMPARE(report.drifted.constFirst().expected, huge);
+}
+
+// A product whose seats and free seats hold the same text, installed once: the seat taken, the
+// licence mark and the check all read the text as the same number, or all as none.
+void TestInventory::seatTextsReadAlikeByMarksArithmeticAndCheck_data()
+{
+    QTest::addColumn<QString>("seats");
+    QTest::addColumn<QString>("counted"); // null when the seats hold no number
+    QTest::addColumn<QString>("taken");   // SeatsAvailable after the installation
+    const QString none;
+    QTest::newRow("digits") << "12" << "11" << "11";
+    QTest::newRow("blanks around") << " 12 " << "11" << "11";
+    QTest::newRow("a word after") << "12 seats" << "11" << "11";
+    QTest::newRow("plus and zeros") << "+012" << "11" << "11";
+    QTest::newRow("an exponent") << "1e3" << "0" << "0";
+    QTest::newRow("huge then words") << "100000000000000000000000 seats" << "99999999999999999999999"
+                                     << "99999999999999999999999";
+    QTest::newRow("a word") << "twelve" << none << "-1";
+    QTest::newRow("empty") << "" << none << "-1";
+    QTest::newRow("full-width digits") << QStringLiteral("\uFF11\uFF12") << none << "-1";
+}
+
+void TestInventory::seatTextsReadAlikeByMarksArithmeticAndCheck()
+{
+    QFETCH(QString, seats);
+    QFETCH(QString, counted);
+    QFETCH(QString, taken);
+    TempDatabase file;
+    const QString machine = addMachine(file);
+    const QString product = addSoftware(file, {{"Product", "Office"}, {"Seats", seats}, {"SeatsAvailable", seats}});
+    file.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    QVERIFY(Installations::install(file.db(), machine, product));
+    file.db().commit();
+    QCOMPARE(file.value(QStringLiteral("SELECT SeatsAvailable FROM Software")), taken);
+
+    const std::optional<std::optional<Licences::Product>> marked = Licences::product(file.db(), product);
+    QVERIFY(marked && *marked);
+    QCOMPARE((*marked)->counted.has_value(), !counted.isNull());
+    if ((*marked)->counted)
+        QCOMPARE(*(*marked)->counted, counted);
+    QCOMPARE((*marked)->status(), counted.isNull() ? QStringLiteral("unknown") : QStringLiteral("OK"));
+
+    const Check::Report report = Check::run(file.db());
+    QVERIFY(report.ran);
+    QCOMPARE(report.seatsNotANumber.size(), counted.isNull() ? 1 : 0);
+    QVERIFY(report.drifted.isEmpty());
+    QCOMPARE(report.problems(), counted.isNull() ? 1 : 0);
 }
 
 QUORVANE_TEST_MAIN(TestInventory)

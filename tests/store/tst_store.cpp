@@ -8,6 +8,7 @@
 #include "store/Schema.h"
 #include "store/SeatCount.h"
 #include "store/TextRows.h"
+#include "store/WholeNumber.h"
 
 #include <QFile>
 #include <QtTest>
@@ -25,6 +26,8 @@ class TestStore : public QObject
 private slots:
     void newFileHoldsExactlyTheSchema();
     void newFileIsPrivateToItsOwner();
+    void catalogueNamesEachTablesKeyColumnsAndLinks_data();
+    void catalogueNamesEachTablesKeyColumnsAndLinks();
     void operationsReportTheirErrorState_data();
     void operationsReportTheirErrorState();
     void successClearsTheErrorState();
@@ -43,6 +46,8 @@ private slots:
     void filesThatAreNoDatabaseOpenButFailToSelect_data();
     void filesThatAreNoDatabaseOpenButFailToSelect();
     void unwritablePathFailsToOpen();
+    void wholeNumbers_data();
+    void wholeNumbers();
     void seatCounts_data();
     void seatCounts();
     void locationsAreShownWithoutPasswords_data();
@@ -86,6 +91,50 @@ void TestStore::newFileHoldsExactlyTheSchema()
         "Version TEXT DEFAULT NULL, SerialNum TEXT DEFAULT NULL, Seats TEXT DEFAULT NULL, SeatsAvailable TEXT  "
         "DEFAULT NULL, Notes TEXT DEFAULT NULL)"));
     QCOMPARE(file.count(QStringLiteral("sqlite_master")), 11);
+}
+
+void TestStore::catalogueNamesEachTablesKeyColumnsAndLinks_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("links"); // column>table
+    QTest::newRow("Email") << "Email" << "ID_Email" << QStringList{"ID_People>People"};
+    QTest::newRow("Logins") << "Logins" << "ID_Login"
+                            << QStringList{"ID_People>People", "ID_Machine>Machines", "ID_Resources>Resources"};
+    QTest::newRow("MachineFunctions") << "MachineFunctions" << "ID_Function" << QStringList{};
+    QTest::newRow("MachineLocations") << "MachineLocations" << "ID_Location" << QStringList{};
+    QTest::newRow("MachinePeople") << "MachinePeople" << "ID_MachinePeople"
+                                   << QStringList{"ID_Machine>Machines", "ID_People>People"};
+    QTest::newRow("Machines") << "Machines" << "ID_Machine" << QStringList{};
+    QTest::newRow("MachineSoftware") << "MachineSoftware" << "ID_MachineSoftware"
+                                     << QStringList{"ID_Machine>Machines", "ID_Software>Software"};
+    QTest::newRow("People") << "People" << "ID_People" << QStringList{};
+    QTest::newRow("Resources") << "Resources" << "ID_Resources" << QStringList{"ID_Machine>Machines"};
+    QTest::newRow("Software") << "Software" << "ID_Software" << QStringList{};
+    QTest::newRow("other case") << "machinesoftware" << "ID_MachineSoftware"
+                                << QStringList{"ID_Machine>Machines", "ID_Software>Software"};
+}
+
+void TestStore::catalogueNamesEachTablesKeyColumnsAndLinks()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QFETCH(QStringList, links);
+    const Schema::Table* found = Schema::table(table);
+    QVERIFY(found);
+    QCOMPARE(found->key, key);
+    QStringList named;
+    for (const Schema::Link& link : found->links)
+        named.append(link.column + QLatin1Char('>') + link.table);
+    QCOMPARE(named, links);
+    QCOMPARE(Schema::tableStatements().at(Schema::tableNames().indexOf(found->name)), found->statement);
+    QVERIFY(!Schema::table(QStringLiteral("Machine")));
+    if (onServer())
+        return;
+    // The columns are the ones a new file's table has, in its order.
+    TempDatabase file;
+    QCOMPARE(found->columns,
+             file.column(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {found->name}));
 }
 
 void TestStore::newFileIsPrivateToItsOwner()
@@ -466,6 +515,79 @@ void TestStore::unwritablePathFailsToOpen()
     QVERIFY(db.error());
     db.commit(); // nothing open, nothing to do
     QVERIFY(!db.inTransaction());
+}
+
+// Each text as the one whole-number reader reads it: the number it begins with (`leading`, null when
+// none), which seat counts, licence marks and the check use, and the number it is alone (`alone`,
+// when it is one and fits in 64 bits), which lists sort by value.
+void TestStore::wholeNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("leading");
+    QTest::addColumn<bool>("alone");
+    QTest::addColumn<qint64>("value");
+    const QString none;
+    QTest::newRow("digits") << "12" << "12" << true << qint64(12);
+    QTest::newRow("blanks around") << " 12 " << "12" << true << qint64(12);
+    QTest::newRow("a word after") << "12 seats" << "12" << false << qint64(0);
+    QTest::newRow("empty") << "" << none << false << qint64(0);
+    QTest::newRow("blanks") << "   " << none << false << qint64(0);
+    QTest::newRow("minus") << "-3" << "-3" << true << qint64(-3);
+    QTest::newRow("blanks and minus") << " -3 " << "-3" << true << qint64(-3);
+    QTest::newRow("plus") << "+7" << "7" << true << qint64(7);
+    QTest::newRow("zero") << "0" << "0" << true << qint64(0);
+    QTest::newRow("minus zero") << "-0" << "0" << true << qint64(0);
+    QTest::newRow("leading zeros") << "007" << "7" << true << qint64(7);
+    QTest::newRow("only zeros") << "-000" << "0" << true << qint64(0);
+    QTest::newRow("an exponent") << "1e3" << "1" << false << qint64(0);
+    QTest::newRow("a fraction") << "2.5" << none << false << qint64(0);
+    QTest::newRow("a point after") << "12." << none << false << qint64(0);
+    QTest::newRow("a blank after the sign") << "- 3" << none << false << qint64(0);
+    QTest::newRow("a sign alone") << "-" << none << false << qint64(0);
+    QTest::newRow("two signs") << "--1" << none << false << qint64(0);
+    QTest::newRow("a word") << "ten" << none << false << qint64(0);
+    QTest::newRow("a blank inside") << "1 2" << "1" << false << qint64(0);
+    QTest::newRow("hex") << "0x10" << "0" << false << qint64(0);
+    QTest::newRow("full-width digits") << QStringLiteral("\uFF10\uFF11\uFF12") << none << false << qint64(0);
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662") << none << false << qint64(0);
+    QTest::newRow("a line break after") << "12\n" << "12" << true << qint64(12);
+    QTest::newRow("no-break spaces around") << QStringLiteral("\u00A012\u00A0") << "12" << true << qint64(12);
+    QTest::newRow("ideographic space first") << QStringLiteral("\u300012") << "12" << true << qint64(12);
+    QTest::newRow("a currency sign after") << QStringLiteral("12\u20AC") << "12" << false << qint64(0);
+    QTest::newRow("largest") << "9223372036854775807" << "9223372036854775807" << true
+                             << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest") << "-9223372036854775808" << "-9223372036854775808" << true
+                              << std::numeric_limits<qint64>::min();
+    QTest::newRow("one past largest") << "9223372036854775808" << "9223372036854775808" << false << qint64(0);
+    QTest::newRow("one past smallest") << "-9223372036854775809" << "-9223372036854775809" << false << qint64(0);
+    QTest::newRow("twenty digits") << "99999999999999999999" << "99999999999999999999" << false << qint64(0);
+    QTest::newRow("many zeros first") << "00000000000000000000012" << "12" << true << qint64(12);
+    QTest::newRow("huge with zeros and blanks")
+        << "\t-000123456789012345678901234 " << "-123456789012345678901234" << false << qint64(0);
+    QTest::newRow("huge then words") << "123456789012345678901234567890 seats" << "123456789012345678901234567890"
+                                     << false << qint64(0);
+}
+
+void TestStore::wholeNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, leading);
+    QFETCH(bool, alone);
+    QFETCH(qint64, value);
+    const std::optional<QString> digits = WholeNumber::leading(text);
+    QCOMPARE(digits.has_value(), !leading.isNull());
+    if (digits)
+        QCOMPARE(*digits, leading);
+    const std::optional<qint64> number = WholeNumber::alone(text);
+    QCOMPARE(number.has_value(), alone);
+    if (number)
+        QCOMPARE(*number, value);
+    // A list's cells are UTF-8: read so, they say the same.
+    const QByteArray utf8 = text.toUtf8();
+    QCOMPARE(WholeNumber::alone(std::string_view(utf8.constData(), size_t(utf8.size()))), number);
+    // Seat arithmetic counts on from the same number, 0 when there is none.
+    if (!text.contains(QLatin1Char('.')))
+        QCOMPARE(SeatCount::adjusted(text, +1), SeatCount::plus(digits.value_or(QStringLiteral("0")), +1));
 }
 
 void TestStore::seatCounts_data()

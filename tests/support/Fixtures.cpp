@@ -119,11 +119,9 @@ void TempDatabase::exec(const QString& sql)
                                                QRegularExpression::CaseInsensitiveOption);
         if (const auto match = insert.match(sql); match.hasMatch()) {
             const QString table = match.captured(1);
-            const QString key = QStringLiteral("ID_") + (table == QLatin1String("MachineFunctions")   ? QStringLiteral("Function")
-                                                         : table == QLatin1String("MachineLocations") ? QStringLiteral("Location")
-                                                         : table == QLatin1String("Machines")         ? QStringLiteral("Machine")
-                                                         : table == QLatin1String("Logins")           ? QStringLiteral("Login")
-                                                                                                      : table);
+            // A table of the tests' own is keyed as the inventory's are named: ID_ and the table.
+            const Schema::Table* stored = Schema::table(table);
+            const QString key = stored ? stored->key : QStringLiteral("ID_") + table;
             m_db.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), max(%1)) FROM %2 HAVING max(%1) IS NOT NULL")
                              .arg(key, table),
                          {table.toLower(), key.toLower()});

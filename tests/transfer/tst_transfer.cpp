@@ -6,6 +6,7 @@
 
 #include "inventory/Backups.h"
 #include "inventory/Csv.h"
+#include "inventory/Import.h"
 #include "inventory/Transfer.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"

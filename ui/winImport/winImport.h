@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Windows.h"
-#include "inventory/Transfer.h"
+#include "inventory/Import.h"
 #include "toolkit/Window.h"
 
 class ListBox;

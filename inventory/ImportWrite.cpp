@@ -1,228 +1,15 @@
-// Import: CSV files matched to the tables by their headings, planned first, then written in one
-// transaction after an automatic backup.
+// What each row of an import does to the inventory, and the import itself: the plan made again under
+// the write lock, written in one transaction after an automatic backup.
 #include "inventory/Backups.h"
-#include "inventory/Csv.h"
+#include "inventory/ImportParts.h"
 #include "inventory/Installations.h"
-#include "inventory/Transfer.h"
 #include "store/Database.h"
-#include "store/PreparedStatement.h"
-#include "store/ResultSet.h"
-
-#include <QHash>
-#include <QSet>
 
 #include <algorithm>
-#include <optional>
 
-namespace Transfer {
+namespace Transfer::Importing {
 
 namespace {
-
-// A record's key in the inventory; a record only planned (nothing written) gets a negative one.
-using Ref = qint64;
-
-QString folded(QString heading)
-{
-    heading = heading.trimmed();
-    if (heading.endsWith(QLatin1Char(':')))
-        heading.chop(1);
-    return heading.trimmed().toCaseFolded();
-}
-
-// Every column's folded name and captions to the column, the first column to claim one keeping it;
-// made once a file, so that a heading line costs one look-up a heading however wide it is.
-QHash<QString, int> headingsOf(const Table& table)
-{
-    QHash<QString, int> names;
-    auto claim = [&names](const QString& name, qsizetype c) {
-        const QString key = folded(name);
-        if (!names.contains(key))
-            names.insert(key, static_cast<int>(c));
-    };
-    for (qsizetype c = 0; c < table.columns.size(); ++c) {
-        claim(table.columns.at(c).name, c);
-        for (const QString& caption : table.columns.at(c).captions)
-            claim(caption, c);
-    }
-    return names;
-}
-
-// No table can have more columns than SQLite allows one; a heading line wider than that is no
-// inventory table's, and is refused before any of it is matched.
-constexpr qsizetype widestHeading = 2000;
-
-QString pairKey(const QString& a, const QString& b)
-{
-    return a + QChar(0x1F) + b;
-}
-
-// Tables that others name are imported first, whatever order the files came in.
-int rank(const QString& table)
-{
-    static const QStringList order{QStringLiteral("locations"),    QStringLiteral("functions"),
-                                   QStringLiteral("machines"),     QStringLiteral("people"),
-                                   QStringLiteral("software"),     QStringLiteral("machine-users"),
-                                   QStringLiteral("installations")};
-    return static_cast<int>(order.indexOf(table));
-}
-
-const QHash<QString, QString>& sqlTables()
-{
-    static const QHash<QString, QString> names{
-        {QStringLiteral("machines"), QStringLiteral("Machines")},
-        {QStringLiteral("people"), QStringLiteral("People")},
-        {QStringLiteral("software"), QStringLiteral("Software")},
-        {QStringLiteral("locations"), QStringLiteral("MachineLocations")},
-        {QStringLiteral("functions"), QStringLiteral("MachineFunctions")},
-    };
-    return names;
-}
-
-struct Parsed
-{
-    const Source* source = nullptr;
-    const Table* table = nullptr;
-    Csv::Document document;
-    std::vector<int> matched;  // per heading: the column its name matches, or -1
-    std::vector<int> columnOf; // per heading: the table's column it fills, or -1
-};
-
-// Records found by a name that more than one may bear: the first of them, and how many there are.
-struct Named
-{
-    Ref first = 0;
-    Ref second = 0;
-    int count = 0;
-    void add(Ref key)
-    {
-        if (count == 0)
-            first = key;
-        else if (count == 1)
-            second = key;
-        ++count;
-    }
-};
-
-// What the inventory holds (and what the run has added so far), found by what the files name.
-struct Known
-{
-    QHash<QString, Ref> machineBySerial;
-    QHash<QString, Named> machinesByName;
-    QHash<QString, Ref> personByUserName;
-    QHash<QString, Named> peopleByFullName;
-    QHash<QString, Ref> productByName;
-    QSet<QString> locations;
-    QSet<QString> functions;
-    QSet<QPair<Ref, Ref>> users;
-    QSet<QPair<Ref, Ref>> installs;
-    // Products whose free seats this run sets from a file: that count already holds their installations.
-    QSet<Ref> seatsCounted;
-
-    bool load(Database& db);
-};
-
-bool Known::load(Database& db)
-{
-    auto rows = [&db](const char* sql) { return db.select(QLatin1String(sql)); };
-    auto machines = rows("SELECT ID_Machine, MachineName, SerialNumber FROM Machines ORDER BY ID_Machine");
-    if (!machines)
-        return false;
-    for (; !machines->eof(); machines->moveNext()) {
-        const Ref key = machines->fieldAt(1).toLongLong();
-        const QString serial = machines->fieldAt(3);
-        if (!serial.isEmpty())
-            machineBySerial.insert(serial, key);
-        machinesByName[machines->fieldAt(2)].add(key);
-    }
-    auto people = rows("SELECT ID_People, UserName, FirstName, LastName FROM People ORDER BY ID_People");
-    if (!people)
-        return false;
-    for (; !people->eof(); people->moveNext()) {
-        const Ref key = people->fieldAt(1).toLongLong();
-        if (!people->fieldAt(2).isEmpty() && !personByUserName.contains(people->fieldAt(2)))
-            personByUserName.insert(people->fieldAt(2), key);
-        peopleByFullName[pairKey(people->fieldAt(3), people->fieldAt(4))].add(key);
-    }
-    auto products = rows("SELECT ID_Software, Product, Version FROM Software ORDER BY ID_Software");
-    if (!products)
-        return false;
-    for (; !products->eof(); products->moveNext()) {
-        const QString name = pairKey(products->fieldAt(2), products->fieldAt(3));
-        if (!productByName.contains(name))
-            productByName.insert(name, products->fieldAt(1).toLongLong());
-    }
-    auto names = [&db](const char* sql, QSet<QString>& into) {
-        auto list = db.select(QLatin1String(sql));
-        for (; list && !list->eof(); list->moveNext())
-            into.insert(list->fieldAt(1));
-        return list != nullptr;
-    };
-    if (!names("SELECT Location FROM MachineLocations", locations) ||
-        !names("SELECT Function FROM MachineFunctions", functions))
-        return false;
-    auto pairs = [&db](const char* sql, QSet<QPair<Ref, Ref>>& into) {
-        auto list = db.select(QLatin1String(sql));
-        for (; list && !list->eof(); list->moveNext())
-            into.insert({list->fieldAt(1).toLongLong(), list->fieldAt(2).toLongLong()});
-        return list != nullptr;
-    };
-    return pairs("SELECT ID_Machine, ID_People FROM MachinePeople", users) &&
-           pairs("SELECT ID_Machine, ID_Software FROM MachineSoftware", installs);
-}
-
-class Importer
-{
-public:
-    Importer(Database& db, Existing existing, bool write, const Progress& progress, qint64 total)
-        : m_db(db), m_existing(existing), m_write(write), m_progress(progress), m_total(total)
-    {
-    }
-
-    bool load()
-    {
-        if (m_known.load(m_db))
-            return true;
-        m_failure = m_db.errorMessage();
-        return false;
-    }
-    // False when the run stopped: a database error (see failure()) or the user cancelled.
-    bool run(const Parsed& parsed, TablePlan& plan);
-    QString failure() const { return m_failure; }
-    bool cancelled() const { return m_cancelled; }
-
-private:
-    using Values = std::vector<QString>;
-    // What one row does; a rejected row says why.
-    std::optional<QString> row(const Parsed& parsed, Values& values, TablePlan& plan);
-    std::optional<QString> record(const Table& table, const Values& values, TablePlan& plan);
-    std::optional<QString> link(const Table& table, const Values& values, TablePlan& plan);
-    std::optional<Ref> machineNamed(const QString& name, QString& why) const;
-    bool prepare(const Table& table, const std::vector<bool>& present);
-    Ref insert(const Values& values);
-    void update(Ref key, const Values& values);
-    const QString& value(const Values& values, int column) const { return values[static_cast<size_t>(column)]; }
-
-    Database& m_db;
-    Existing m_existing;
-    bool m_write;
-    const Progress& m_progress;
-    qint64 m_total;
-    qint64 m_done = 0;
-    Known m_known;
-    Ref m_nextPlanned = -1;
-    QString m_failure;
-    bool m_cancelled = false;
-    std::optional<PreparedStatement> m_insert;
-    std::optional<PreparedStatement> m_update;
-    std::vector<int> m_insertColumns; // table columns bound to the insert, in order
-    std::vector<int> m_updateColumns;
-    // Where the columns that find records are, in the table being imported.
-    struct
-    {
-        int machineName, serialNumber, userName, firstName, lastName, product, version, text, adminPrivs;
-    } m_at{};
-    bool m_seatsGiven = false; // the file gives products their free seats
-};
 
 int indexOf(const Table& table, const char* name)
 {
@@ -231,6 +18,16 @@ int indexOf(const Table& table, const char* name)
             return static_cast<int>(c);
     return -1;
 }
+
+bool separatorsOnly(const Csv::Document& records, qsizetype r)
+{
+    for (qsizetype h = 0; h < records.fieldCount(r); ++h)
+        if (!records.field(r, h).isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
 
 bool Importer::prepare(const Table& table, const std::vector<bool>& present)
 {
@@ -245,7 +42,7 @@ bool Importer::prepare(const Table& table, const std::vector<bool>& present)
             indexOf(table, "AdminPrivs")};
     const int available = indexOf(table, "SeatsAvailable");
     m_seatsGiven = available >= 0 && present[static_cast<size_t>(available)];
-    const QString sqlTable = sqlTables().value(table.name);
+    const QString& sqlTable = table.stored;
     if (sqlTable.isEmpty() || !m_write)
         return true;
     QStringList names;
@@ -303,16 +100,6 @@ void Importer::update(Ref key, const Values& values)
         m_update->bind(static_cast<int>(i), values[static_cast<size_t>(m_updateColumns[i])]);
     m_update->bind(static_cast<int>(i), QString::number(key));
     m_update->execute();
-}
-
-std::optional<Ref> Importer::machineNamed(const QString& name, QString& why) const
-{
-    const Named machines = m_known.machinesByName.value(name);
-    if (machines.count == 1)
-        return machines.first;
-    why = machines.count == 0 ? QStringLiteral("no machine is named \"%1\"").arg(name)
-                              : QStringLiteral("%1 machines are named \"%2\"").arg(machines.count).arg(name);
-    return std::nullopt;
 }
 
 std::optional<QString> Importer::record(const Table& table, const Values& values, TablePlan& plan)
@@ -444,14 +231,6 @@ std::optional<QString> Importer::link(const Table& table, const Values& values, 
     return std::nullopt;
 }
 
-bool separatorsOnly(const Csv::Document& records, qsizetype r)
-{
-    for (qsizetype h = 0; h < records.fieldCount(r); ++h)
-        if (!records.field(r, h).isEmpty())
-            return false;
-    return true;
-}
-
 bool Importer::run(const Parsed& parsed, TablePlan& plan)
 {
     const Table& table = *parsed.table;
@@ -503,7 +282,7 @@ bool Importer::run(const Parsed& parsed, TablePlan& plan)
 std::optional<QString> Importer::row(const Parsed& parsed, Values& values, TablePlan& plan)
 {
     const Table& table = *parsed.table;
-    if (!sqlTables().contains(table.name))
+    if (table.stored.isEmpty())
         return link(table, values, plan);
     if (table.name == QLatin1String("people")) {
         // Stored as "True" or "False"; spreadsheets may say it other ways.
@@ -519,136 +298,11 @@ std::optional<QString> Importer::row(const Parsed& parsed, Values& values, Table
     return record(table, values, plan);
 }
 
-// Reads every source; an empty list and a filled plan error when one cannot be read.
-QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
-{
-    QList<Parsed> all;
-    for (const Source& source : sources) {
-        Parsed parsed;
-        parsed.source = &source;
-        parsed.table = table(source.table);
-        if (!parsed.table || !parsed.table->importable) {
-            plan.outcome = Outcome::refused(
-                QStringLiteral("%1: there is no table \"%2\" to import into").arg(source.fileName, source.table));
-            return {};
-        }
-        parsed.document = Csv::read(source.bytes);
-        if (!parsed.document.ok) {
-            plan.outcome = Outcome::refused(QStringLiteral("%1: %2").arg(source.fileName, parsed.document.error));
-            return {};
-        }
-        if (parsed.document.isEmpty()) {
-            plan.outcome = Outcome::refused(QStringLiteral("%1: the file is empty").arg(source.fileName));
-            return {};
-        }
-        if (parsed.document.fieldCount(0) > widestHeading) {
-            plan.outcome = Outcome::refused(
-                QStringLiteral("%1: the heading line has %2 fields, more than any table has columns (at most %3)")
-                    .arg(source.fileName)
-                    .arg(parsed.document.fieldCount(0))
-                    .arg(widestHeading));
-            return {};
-        }
-        std::vector<bool> taken(static_cast<size_t>(parsed.table->columns.size()), false);
-        bool any = false;
-        const QHash<QString, int> names = headingsOf(*parsed.table);
-        for (const QString& heading : parsed.document.fields(0)) {
-            int c = names.value(folded(heading), -1);
-            parsed.matched.push_back(c);
-            if (c >= 0 && taken[static_cast<size_t>(c)])
-                c = -1; // a second heading for the same column
-            if (c >= 0) {
-                taken[static_cast<size_t>(c)] = true;
-                any = any || !parsed.table->columns.at(c).key;
-            }
-            parsed.columnOf.push_back(c >= 0 && parsed.table->columns.at(c).key ? -1 : c);
-        }
-        if (!any) {
-            plan.outcome = Outcome::refused(
-                QStringLiteral("%1: none of the headings names a column of %2").arg(source.fileName, source.table));
-            return {};
-        }
-        all.append(std::move(parsed));
-    }
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Parsed& a, const Parsed& b) { return rank(a.table->name) < rank(b.table->name); });
-    return all;
-}
+} // namespace Transfer::Importing
 
-TablePlan skeleton(const Parsed& parsed)
-{
-    TablePlan plan;
-    plan.table = parsed.table->name;
-    plan.fileName = parsed.source->fileName;
-    plan.encoding = parsed.document.encoding;
-    plan.delimiter = parsed.document.delimiter;
-    plan.headings = parsed.document.fields(0);
-    for (qsizetype h = 0; h < plan.headings.size(); ++h) {
-        const int c = parsed.matched[static_cast<size_t>(h)];
-        const bool used = parsed.columnOf[static_cast<size_t>(h)] >= 0 || (c >= 0 && parsed.table->columns.at(c).key);
-        plan.columns.append(used ? parsed.table->columns.at(c).name : QString());
-        if (c < 0)
-            plan.unknown.append(plan.headings.at(h));
-    }
-    for (qsizetype r = 1; r < parsed.document.size() && r <= 5; ++r)
-        plan.firstRows.append(parsed.document.fields(r));
-    return plan;
-}
+namespace Transfer {
 
-qint64 rowsIn(const QList<Parsed>& all)
-{
-    qint64 rows = 0;
-    for (const Parsed& parsed : all)
-        rows += parsed.document.size() - 1;
-    return rows;
-}
-
-// One pass over every source; writes only with `write` (inside the caller's transaction).
-bool pass(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress, Plan& plan,
-          QString& failure, bool& cancelled)
-{
-    plan.tables.clear();
-    Importer importer(db, existing, write, progress, rowsIn(all));
-    if (!importer.load()) {
-        failure = importer.failure();
-        return false;
-    }
-    for (const Parsed& parsed : all) {
-        plan.tables.append(skeleton(parsed));
-        if (!importer.run(parsed, plan.tables.last())) {
-            failure = importer.failure();
-            cancelled = importer.cancelled();
-            return false;
-        }
-    }
-    return true;
-}
-
-// One pass, said as an outcome: Cancelled when the user stopped it, Failed with the store's code when
-// the store failed.
-Outcome passed(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress,
-               Plan& plan)
-{
-    QString failure;
-    bool cancelled = false;
-    if (pass(db, all, existing, write, progress, plan, failure, cancelled))
-        return Outcome::done();
-    if (cancelled)
-        return Outcome::cancelled(QStringLiteral("The import was cancelled."));
-    return Outcome::failed(failure, db.errorCode());
-}
-
-} // namespace
-
-Plan preview(Database& db, const QList<Source>& sources, Existing existing, const Progress& progress)
-{
-    Plan plan;
-    const QList<Parsed> all = parseAll(sources, plan);
-    if (all.isEmpty())
-        return plan;
-    plan.outcome = passed(db, all, existing, false, progress, plan);
-    return plan;
-}
+using namespace Importing;
 
 Imported import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
                 const Progress& progress)
@@ -659,7 +313,7 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
         imported.outcome = imported.plan.outcome;
         return imported;
     }
-    imported.outcome = passed(db, all, existing, false, progress, imported.plan);
+    imported.outcome = pass(db, all, existing, false, progress, imported.plan);
     if (!imported.outcome)
         return imported;
     imported.plan.outcome = Outcome::done();
@@ -685,7 +339,7 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
         return imported;
     }
     Plan written;
-    imported.outcome = passed(db, all, existing, true, progress, written);
+    imported.outcome = pass(db, all, existing, true, progress, written);
     if (!imported.outcome) {
         db.rollback();
         return imported;

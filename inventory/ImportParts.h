@@ -1,0 +1,131 @@
+#pragma once
+
+// The parts of an import, shared by its planning (ImportPlan.cpp), its look-ups of what the inventory
+// holds (ImportLookups.cpp) and its rows' writing (ImportWrite.cpp).
+#include "inventory/Csv.h"
+#include "inventory/Import.h"
+#include "inventory/Transfer.h"
+#include "store/PreparedStatement.h"
+
+#include <QHash>
+#include <QPair>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+namespace Transfer::Importing {
+
+// A record's key in the inventory; a record only planned (nothing written) gets a negative one.
+using Ref = qint64;
+
+inline QString pairKey(const QString& a, const QString& b)
+{
+    return a + QChar(0x1F) + b;
+}
+
+struct Parsed
+{
+    const Source* source = nullptr;
+    const Table* table = nullptr;
+    Csv::Document document;
+    std::vector<int> matched;  // per heading: the column its name matches, or -1
+    std::vector<int> columnOf; // per heading: the table's column it fills, or -1
+};
+
+// Records found by a name that more than one may bear: the first of them, and how many there are.
+struct Named
+{
+    Ref first = 0;
+    Ref second = 0;
+    int count = 0;
+    void add(Ref key)
+    {
+        if (count == 0)
+            first = key;
+        else if (count == 1)
+            second = key;
+        ++count;
+    }
+};
+
+// What the inventory holds (and what the run has added so far), found by what the files name.
+struct Known
+{
+    QHash<QString, Ref> machineBySerial;
+    QHash<QString, Named> machinesByName;
+    QHash<QString, Ref> personByUserName;
+    QHash<QString, Named> peopleByFullName;
+    QHash<QString, Ref> productByName;
+    QSet<QString> locations;
+    QSet<QString> functions;
+    QSet<QPair<Ref, Ref>> users;
+    QSet<QPair<Ref, Ref>> installs;
+    // Products whose free seats this run sets from a file: that count already holds their installations.
+    QSet<Ref> seatsCounted;
+
+    bool load(Database& db);
+};
+
+class Importer
+{
+public:
+    Importer(Database& db, Existing existing, bool write, const Progress& progress, qint64 total)
+        : m_db(db), m_existing(existing), m_write(write), m_progress(progress), m_total(total)
+    {
+    }
+
+    bool load()
+    {
+        if (m_known.load(m_db))
+            return true;
+        m_failure = m_db.errorMessage();
+        return false;
+    }
+    // False when the run stopped: a database error (see failure()) or the user cancelled.
+    bool run(const Parsed& parsed, TablePlan& plan);
+    QString failure() const { return m_failure; }
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    using Values = std::vector<QString>;
+    // What one row does; a rejected row says why.
+    std::optional<QString> row(const Parsed& parsed, Values& values, TablePlan& plan);
+    std::optional<QString> record(const Table& table, const Values& values, TablePlan& plan);
+    std::optional<QString> link(const Table& table, const Values& values, TablePlan& plan);
+    std::optional<Ref> machineNamed(const QString& name, QString& why) const;
+    bool prepare(const Table& table, const std::vector<bool>& present);
+    Ref insert(const Values& values);
+    void update(Ref key, const Values& values);
+    const QString& value(const Values& values, int column) const { return values[static_cast<size_t>(column)]; }
+
+    Database& m_db;
+    Existing m_existing;
+    bool m_write;
+    const Progress& m_progress;
+    qint64 m_total;
+    qint64 m_done = 0;
+    Known m_known;
+    Ref m_nextPlanned = -1;
+    QString m_failure;
+    bool m_cancelled = false;
+    std::optional<PreparedStatement> m_insert;
+    std::optional<PreparedStatement> m_update;
+    std::vector<int> m_insertColumns; // table columns bound to the insert, in order
+    std::vector<int> m_updateColumns;
+    // Where the columns that find records are, in the table being imported.
+    struct
+    {
+        int machineName, serialNumber, userName, firstName, lastName, product, version, text, adminPrivs;
+    } m_at{};
+    bool m_seatsGiven = false; // the file gives products their free seats
+};
+
+// Reads every source; an empty list and a filled plan error when one cannot be read.
+QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan);
+// One pass over every source; writes only with `write` (inside the caller's transaction). Cancelled
+// when the user stopped it, Failed with the store's code when the store failed.
+Outcome pass(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress,
+             Plan& plan);
+
+} // namespace Transfer::Importing
