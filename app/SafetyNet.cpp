@@ -52,17 +52,17 @@ void App::FileBackUpNow_Action()
     if (refuseWithoutInventory())
         return;
     Dialogs& dialogs = Dialogs::current();
-    Backups::Outcome outcome;
+    Backups::Made made;
     {
         auto progress =
             dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::title(m_db->file())));
-        outcome = Backups::make(m_db->file(), backupsFolder(), Backups::Kind::UserMade, reportTo(*progress));
+        made = Backups::make(m_db->file(), backupsFolder(), Backups::Kind::UserMade, reportTo(*progress));
     }
-    if (!outcome.ok) {
-        dialogs.showMessage(QStringLiteral("The backup could not be made.\n\n%1").arg(outcome.error));
+    if (!made.outcome) {
+        dialogs.showMessage(QStringLiteral("The backup could not be made.\n\n%1").arg(made.outcome.message));
         return;
     }
-    dialogs.showMessage(QStringLiteral("The backup was saved as:\n\n%1").arg(outcome.path));
+    dialogs.showMessage(QStringLiteral("The backup was saved as:\n\n%1").arg(made.path));
 }
 
 void App::backUpIfDue()
@@ -72,16 +72,15 @@ void App::backUpIfDue()
     if (!m_db->isOpen() || !m_db->abilities().pageBackup || !InventoryFile::whyNotAnInventory(*m_db).isEmpty())
         return;
     Dialogs& dialogs = Dialogs::current();
-    Backups::Outcome outcome;
+    Backups::Made made;
     {
         auto progress =
             dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::title(m_db->file())));
-        outcome =
-            Backups::makeIfDue(m_db->file(), backupsFolder(), QDateTime::currentDateTimeUtc(), reportTo(*progress));
+        made = Backups::makeIfDue(m_db->file(), backupsFolder(), QDateTime::currentDateTimeUtc(), reportTo(*progress));
     }
-    if (!outcome.ok)
+    if (!made.outcome)
         dialogs.showMessage(QStringLiteral("The automatic backup of %1 could not be made.\n\n%2")
-                                .arg(Location::title(m_db->file()), outcome.error));
+                                .arg(Location::title(m_db->file()), made.outcome.message));
 }
 
 void App::FileRestoreFromBackup_Action()

@@ -53,7 +53,7 @@ bool App::copyInventoryTo(const QString& target)
         return Copy::copyInventory(
             *m_db, target, [&progress](qint64 done, qint64 total) { return progress->update(done, total); }, password);
     };
-    Copy::Result result = copy({});
+    Copy::Copied result = copy({});
     if (result.needsPassword) {
         // Asked only when the server says it wants one; it lives for this copy only.
         const std::optional<QString> password =
@@ -62,8 +62,8 @@ bool App::copyInventoryTo(const QString& target)
             return false;
         result = copy(*password);
     }
-    if (!result.ok) {
-        dialogs.showMessage(result.error);
+    if (!result.outcome) {
+        dialogs.showMessage(result.outcome.message);
         return false;
     }
     dialogs.showMessage(

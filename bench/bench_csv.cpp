@@ -68,8 +68,8 @@ int main(int argc, char** argv)
     QByteArray csv;
     const double exported = bestOf(runs, [&] {
         const Transfer::Exported out = Transfer::exportTable(db, QStringLiteral("machines"), true);
-        if (!out.ok)
-            qFatal("export failed: %s", qPrintable(out.error));
+        if (!out.outcome.ok())
+            qFatal("export failed: %s", qPrintable(out.outcome.message));
         writeFile(csvPath, out.csv);
         csv = out.csv;
     });
@@ -141,11 +141,11 @@ int main(int argc, char** argv)
         target.createOrOpen();
         QElapsedTimer timer;
         timer.start();
-        const Transfer::Outcome outcome =
+        const Transfer::Imported done =
             Transfer::import(target, {{QStringLiteral("machines"), csvPath, bytes}}, Transfer::Existing::Skip, backups);
         imported = std::min(imported, timer.nsecsElapsed() / 1e6);
-        if (!outcome.ok)
-            qFatal("import failed: %s", qPrintable(outcome.error));
+        if (!done.outcome.ok())
+            qFatal("import failed: %s", qPrintable(done.outcome.message));
 
         const QString rawTarget = freshInventory(dir.path(), ++run);
         sqlite3* rawDb = nullptr;

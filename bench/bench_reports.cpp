@@ -59,8 +59,8 @@ int main(int argc, char** argv)
         qFatal("cannot open %s", qPrintable(path));
     Reports::Report report;
     const double built = bestOf(5, [&] { report = Reports::licences(db); });
-    if (!report.ok())
-        qFatal("no report: %s", qPrintable(report.error));
+    if (!report.outcome)
+        qFatal("no report: %s", qPrintable(report.outcome.message));
     std::printf("products: %lld   over-installed: %lld   counts: %zu cells\n",
                 static_cast<long long>(report.tables.constFirst().rows.size()),
                 static_cast<long long>(report.tables.size() - 1), counted);
@@ -70,13 +70,13 @@ int main(int argc, char** argv)
     const QString pdf = QDir(dir.path()).filePath(QStringLiteral("licences.pdf"));
     int pages = 0;
     const double written = bestOf(1, [&] {
-        const QString failed = Reports::writePdf(report, QStringLiteral("licences.sqlite"), QDate::currentDate(), pdf,
+        const Outcome written = Reports::writePdf(report, QStringLiteral("licences.sqlite"), QDate::currentDate(), pdf,
                                                  [&pages](int, int all) {
                                                      pages = all;
                                                      return true;
                                                  });
-        if (!failed.isEmpty())
-            qFatal("no PDF: %s", qPrintable(failed));
+        if (!written)
+            qFatal("no PDF: %s", qPrintable(written.message));
     });
     std::printf("PDF: %d pages, %.1f MB in %.1f ms (%.1f ms a page)\n", pages, QFileInfo(pdf).size() / 1e6, written,
                 written / std::max(1, pages));

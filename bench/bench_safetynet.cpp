@@ -60,9 +60,9 @@ int main(int argc, char** argv)
     const double copied = bestOf(5, [&] { plainCopy(path, copy); });
     const double backedUp = bestOf(5, [&] {
         QDir(backups).removeRecursively();
-        const Backups::Outcome outcome = Backups::make(path, backups, Backups::Kind::UserMade);
-        if (!outcome.ok)
-            qFatal("backup failed: %s", qPrintable(outcome.error));
+        const Backups::Made made = Backups::make(path, backups, Backups::Kind::UserMade);
+        if (!made.outcome.ok())
+            qFatal("backup failed: %s", qPrintable(made.outcome.message));
     });
     std::printf("backup:  %8.1f ms   plain copy: %8.1f ms   ratio %.2f (goal <= 2)\n", backedUp, copied,
                 backedUp / copied);
@@ -88,9 +88,9 @@ int main(int argc, char** argv)
     });
     const double busyBackup = bestOf(5, [&] {
         QDir(backups).removeRecursively();
-        const Backups::Outcome outcome = Backups::make(path, backups, Backups::Kind::UserMade);
-        if (!outcome.ok)
-            qFatal("backup under a writer failed: %s", qPrintable(outcome.error));
+        const Backups::Made made = Backups::make(path, backups, Backups::Kind::UserMade);
+        if (!made.outcome.ok())
+            qFatal("backup under a writer failed: %s", qPrintable(made.outcome.message));
     });
     writing = false;
     writer.join();

@@ -253,7 +253,7 @@ int main(int argc, char** argv)
     const double rawCopyTime = bestOf(1, [&] { rawCopy(file, raw.get()); });
     exec(raw.get(), "ANALYZE");
     const QString target = cluster.freshDatabase(QStringLiteral("bench_copy"));
-    Copy::Result copy;
+    Copy::Copied copy;
     double copyTime = 0;
     {
         Database source;
@@ -335,11 +335,11 @@ int main(int argc, char** argv)
                 *std::min_element(releases.begin(), releases.end()), median(releases));
     std::printf("  %-38s %9.2f ms   median %9.2f ms\n", "b) release it, Software window closed",
                 *std::min_element(bareReleases.begin(), bareReleases.end()), median(bareReleases));
-    if (copy.ok)
+    if (copy.outcome.ok())
         printLine("c) copy the file to the server", copyTime, rawCopyTime, "<= 3");
     else
         std::printf("  %-38s not measured (%s)   raw COPY %9.2f ms   (goal <= 3)\n", "c) copy the file to the server",
-                    qPrintable(copy.error), rawCopyTime);
+                    qPrintable(copy.outcome.message), rawCopyTime);
     sqlite3_close(file);
     return 0;
 }

@@ -25,12 +25,12 @@ int backupCommand(const Context& context)
             return exitUnusable;
         }
     }
-    const Backups::Outcome outcome = Backups::make(file, context.backupsFolder(), Backups::Kind::UserMade);
-    if (!outcome.ok) {
-        printError(QStringLiteral("the backup of %1 could not be made: %2").arg(shown, outcome.error));
+    const Backups::Made made = Backups::make(file, context.backupsFolder(), Backups::Kind::UserMade);
+    if (!made.outcome) {
+        printError(QStringLiteral("the backup of %1 could not be made: %2").arg(shown, made.outcome.message));
         return exitProblems;
     }
-    print(outcome.path);
+    print(made.path);
     return exitOk;
 }
 

@@ -35,9 +35,9 @@ int checkCommand(const Context& context)
     if (!repair || report.problems() == 0)
         return report.problems() == 0 ? exitOk : exitProblems;
 
-    const Check::RepairOutcome repaired = Check::repair(db, context.backupsFolder());
-    if (!repaired.ok) {
-        printError(QStringLiteral("%1 was not repaired: %2").arg(shown, repaired.error));
+    const Check::Repaired repaired = Check::repair(db, context.backupsFolder());
+    if (!repaired.outcome) {
+        printError(QStringLiteral("%1 was not repaired: %2").arg(shown, repaired.outcome.message));
         return exitProblems;
     }
     print(QString());

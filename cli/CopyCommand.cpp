@@ -25,9 +25,9 @@ int copyCommand(const Context& context)
         printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(source, why));
         return exitUnusable;
     }
-    const Copy::Result copied = Copy::copyInventory(db, arguments.at(1));
-    if (!copied.ok) {
-        printError(QStringLiteral("%1 was not copied to %2: %3").arg(source, target, copied.error));
+    const Copy::Copied copied = Copy::copyInventory(db, arguments.at(1));
+    if (!copied.outcome) {
+        printError(QStringLiteral("%1 was not copied to %2: %3").arg(source, target, copied.outcome.message));
         return exitProblems;
     }
     print(QStringLiteral("Copied %1 %2 from %3 to %4")

@@ -35,8 +35,9 @@ int exportCommand(const Context& context)
         return exitUnusable;
     }
     const Transfer::Exported exported = Transfer::exportTable(db, arguments.at(0), withPasswords);
-    if (!exported.ok) {
-        printError(QStringLiteral("%1 could not be exported from %2: %3").arg(arguments.at(0), shown, exported.error));
+    if (!exported.outcome) {
+        printError(QStringLiteral("%1 could not be exported from %2: %3")
+                       .arg(arguments.at(0), shown, exported.outcome.message));
         return exitProblems;
     }
     if (withPasswords)
@@ -48,9 +49,9 @@ int exportCommand(const Context& context)
                              static_cast<size_t>(bytes.size());
         return std::fflush(stdout) == 0 && written ? exitOk : exitProblems;
     }
-    const QString failed = Transfer::writeCsvFile(output, exported.csv, bom, withPasswords);
-    if (!failed.isEmpty()) {
-        printError(QStringLiteral("%1 could not be written: %2").arg(output, failed));
+    const Outcome written = Transfer::writeCsvFile(output, exported.csv, bom, withPasswords);
+    if (!written) {
+        printError(QStringLiteral("%1 could not be written: %2").arg(output, written.message));
         return exitProblems;
     }
     print(QStringLiteral("Wrote %1 rows to %2").arg(exported.rows).arg(output));

@@ -50,8 +50,8 @@ int importCommand(const Context& context)
 
     if (dryRun) {
         const Transfer::Plan plan = Transfer::preview(db, sources, existing);
-        if (!plan.readable) {
-            printError(plan.error);
+        if (!plan.outcome) {
+            printError(plan.outcome.message);
             return exitUnusable;
         }
         for (const QString& line : plan.summary())
@@ -59,18 +59,18 @@ int importCommand(const Context& context)
         print(QStringLiteral("Dry run: nothing was written."));
         return plan.rejected() > 0 ? exitProblems : exitOk;
     }
-    const Transfer::Outcome outcome = Transfer::import(db, sources, existing, context.backupsFolder());
-    if (!outcome.plan.readable) {
-        printError(outcome.error);
+    const Transfer::Imported imported = Transfer::import(db, sources, existing, context.backupsFolder());
+    if (!imported.plan.outcome) {
+        printError(imported.outcome.message);
         return exitUnusable;
     }
-    for (const QString& line : outcome.plan.summary())
+    for (const QString& line : imported.plan.summary())
         print(line);
-    if (!outcome.ok) {
-        printError(QStringLiteral("nothing was imported: %1").arg(outcome.error));
+    if (!imported.outcome) {
+        printError(QStringLiteral("nothing was imported: %1").arg(imported.outcome.message));
         return exitProblems;
     }
-    print(QStringLiteral("Imported, after a backup to %1").arg(outcome.backup));
+    print(QStringLiteral("Imported, after a backup to %1").arg(imported.backup));
     return exitOk;
 }
 

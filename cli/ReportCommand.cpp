@@ -54,8 +54,8 @@ int reportCommand(const Context& context)
                              : kind == QLatin1String("locations") ? Reports::locations(db)
                              : kind == QLatin1String("person")    ? Reports::person(db, key)
                                                                   : Reports::machine(db, key);
-    if (!report.ok()) {
-        printError(QStringLiteral("no %1 report from %2: %3").arg(kind, shown, report.error));
+    if (!report.outcome) {
+        printError(QStringLiteral("no %1 report from %2: %3").arg(kind, shown, report.outcome.message));
         return exitProblems;
     }
     if (!csv.isEmpty() && !report.tabular) {
@@ -76,9 +76,9 @@ int reportCommand(const Context& context)
         print(QStringLiteral("Wrote %1").arg(csv));
     }
     if (!pdf.isEmpty()) {
-        const QString failed = Reports::writePdf(report, Location::title(file), QDate::currentDate(), pdf);
-        if (!failed.isEmpty()) {
-            printError(failed);
+        const Outcome written = Reports::writePdf(report, Location::title(file), QDate::currentDate(), pdf);
+        if (!written) {
+            printError(written.message);
             return exitProblems;
         }
         print(QStringLiteral("Wrote %1").arg(pdf));

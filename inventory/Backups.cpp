@@ -121,6 +121,16 @@ struct PartLock
     }
 };
 
+// `progress` as it is, noting in `stopped` whether it stopped the work, so that a cancel is told from a failure.
+Progress watching(const Progress& progress, bool& stopped)
+{
+    return [&progress, &stopped](qint64 done, qint64 total) {
+        if (progress && !progress(done, total))
+            stopped = true;
+        return !stopped;
+    };
+}
+
 } // namespace
 
 QString fileNameFor(const QString& inventoryPath, const QDateTime& madeUtc, Kind kind)
@@ -151,24 +161,24 @@ QList<Backup> list(const QString& inventoryPath, const QString& folder)
     return backups;
 }
 
-Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, const Progress& progress, bool prune)
+Made make(const QString& inventoryPath, const QString& folder, Kind kind, const Progress& progress, bool prune)
 {
-    Outcome outcome;
+    Made made;
     const bool pageBackup = Database::abilitiesOf(inventoryPath).pageBackup;
     if (Location::isFilePath(inventoryPath) && !QFileInfo(inventoryPath).isFile()) {
-        outcome.error = QStringLiteral("There is no inventory file %1.").arg(inventoryPath);
-        return outcome;
+        made.outcome = Outcome::refused(QStringLiteral("There is no inventory file %1.").arg(inventoryPath));
+        return made;
     }
     if (!DataFolders::makePrivate(folder)) {
-        outcome.error = QStringLiteral("The folder %1 cannot be made.").arg(folder);
-        return outcome;
+        made.outcome = Outcome::failed(QStringLiteral("The folder %1 cannot be made.").arg(folder));
+        return made;
     }
     removeStaleParts(folder);
     // Two backups in the same millisecond get names a millisecond apart.
-    QDateTime made = QDateTime::currentDateTimeUtc();
+    QDateTime madeAt = QDateTime::currentDateTimeUtc();
     QString path;
-    for (;; made = made.addMSecs(1)) {
-        path = QDir(folder).filePath(fileNameFor(inventoryPath, made, kind));
+    for (;; madeAt = madeAt.addMSecs(1)) {
+        path = QDir(folder).filePath(fileNameFor(inventoryPath, madeAt, kind));
         if (!QFileInfo::exists(path) && !QFileInfo::exists(path + QStringLiteral(".part")))
             break;
     }
@@ -180,24 +190,27 @@ Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, con
     PartLock held;
     held.fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (held.fd < 0) {
-        outcome.error = QStringLiteral("The folder %1 cannot be written: %2").arg(folder, systemError(errno));
-        return outcome;
+        made.outcome =
+            Outcome::failed(QStringLiteral("The folder %1 cannot be written: %2").arg(folder, systemError(errno)));
+        return made;
     }
     ::flock(held.fd, LOCK_EX);
 
     QString error;
     bool ok = false;
+    bool stopped = false;
+    const Progress watched = watching(progress, stopped);
     if (pageBackup) {
-        error = SqlitePageCopy::copyFile(inventoryPath, part, progress);
+        error = SqlitePageCopy::copyFile(inventoryPath, part, watched);
         ok = error.isEmpty();
     } else {
         // A server's inventory has no file to copy page by page: its rows are copied into a new file.
         Database source;
         error = InventoryFile::open(source, inventoryPath);
         if (error.isEmpty()) {
-            const Copy::Result copied = Copy::copyInventory(source, part, progress);
-            ok = copied.ok;
-            error = copied.error;
+            const Copy::Copied copied = Copy::copyInventory(source, part, watched);
+            ok = copied.outcome.ok();
+            error = copied.outcome.message;
         }
     }
     if (ok)
@@ -208,24 +221,23 @@ Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, con
     }
     if (!ok) {
         QFile::remove(part);
-        outcome.error = error;
-        return outcome;
+        made.outcome = stopped ? Outcome::cancelled(error) : Outcome::failed(error);
+        return made;
     }
-    outcome.ok = true;
-    outcome.path = path;
+    made.path = path;
     if (kind == Kind::Automatic && prune)
         Backups::prune(inventoryPath, folder);
-    return outcome;
+    return made;
 }
 
-Outcome makeIfDue(const QString& inventoryPath, const QString& folder, const QDateTime& nowUtc,
+Made makeIfDue(const QString& inventoryPath, const QString& folder, const QDateTime& nowUtc,
                   const Progress& progress)
 {
     const QList<Backup> backups = list(inventoryPath, folder);
     const QDateTime dayAgo = nowUtc.addSecs(-24 * 60 * 60);
     for (const Backup& backup : backups) {
         if (backup.made > dayAgo && backup.made <= nowUtc.addSecs(60))
-            return {true, {}, {}};
+            return {};
     }
     return make(inventoryPath, folder, Kind::Automatic, progress);
 }
@@ -298,43 +310,48 @@ Contents read(const QString& backupPath, bool thorough)
     return contents;
 }
 
-RestoreOutcome restore(Database& db, const QString& backupPath, const QString& folder, const Progress& progress)
+Restored restore(Database& db, const QString& backupPath, const QString& folder, const Progress& progress)
 {
-    RestoreOutcome outcome;
+    Restored restored;
     if (!db.isOpen()) {
-        outcome.error = QStringLiteral("No inventory is open.");
-        return outcome;
+        restored.outcome = Outcome::refused(QStringLiteral("No inventory is open."));
+        return restored;
     }
     if (db.inTransaction()) {
-        outcome.error = QStringLiteral("The inventory is in the middle of a change.");
-        return outcome;
+        restored.outcome = Outcome::refused(QStringLiteral("The inventory is in the middle of a change."));
+        return restored;
     }
     // A backup's pages are copied into the inventory's own; a server inventory keeps no pages here.
     if (!db.abilities().restore) {
-        outcome.error = QStringLiteral("A backup cannot be restored into a server inventory. Copy it into an empty "
-                                       "server database instead (quorvane copy BACKUP URL).");
-        return outcome;
+        restored.outcome =
+            Outcome::refused(QStringLiteral("A backup cannot be restored into a server inventory. Copy it into an "
+                                            "empty server database instead (quorvane copy BACKUP URL)."));
+        return restored;
     }
     const Contents contents = read(backupPath, true);
     if (!contents.readable) {
-        outcome.error = contents.reason;
-        return outcome;
+        restored.outcome = Outcome::refused(contents.reason);
+        return restored;
     }
     // The backup being restored may be the oldest automatic one: nothing is removed before the copy.
-    const Outcome safety = make(db.file(), folder, Kind::Automatic, progress, false);
-    if (!safety.ok) {
-        outcome.error = QStringLiteral("The inventory could not be backed up first: %1").arg(safety.error);
-        return outcome;
+    const Made safety = make(db.file(), folder, Kind::Automatic, progress, false);
+    if (!safety.outcome) {
+        restored.outcome = Outcome{safety.outcome.kind,
+                                   QStringLiteral("The inventory could not be backed up first: %1")
+                                       .arg(safety.outcome.message),
+                                   {}, safety.outcome.code};
+        return restored;
     }
-    outcome.safetyBackup = safety.path;
-    const QString error = SqlitePageCopy::copyInto(db, backupPath, progress);
+    restored.safetyBackup = safety.path;
+    bool stopped = false;
+    const Progress watched = watching(progress, stopped);
+    const QString error = SqlitePageCopy::copyInto(db, backupPath, watched);
     if (!error.isEmpty()) {
-        outcome.error = error;
-        return outcome;
+        restored.outcome = stopped ? Outcome::cancelled(error) : Outcome::failed(error, db.errorCode());
+        return restored;
     }
     prune(db.file(), folder);
-    outcome.ok = true;
-    return outcome;
+    return restored;
 }
 
 } // namespace Backups

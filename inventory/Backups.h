@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/Outcome.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -41,11 +43,10 @@ struct Backup
     qint64 size = 0;
 };
 
-struct Outcome
+struct Made
 {
-    bool ok = false;
-    QString path;  // the backup written (empty when none was due)
-    QString error; // why nothing was written, for the user
+    Outcome outcome; // Cancelled when the progress stopped it
+    QString path;    // the backup written (empty when none was due)
 };
 
 QString fileNameFor(const QString& inventoryPath, const QDateTime& madeUtc, Kind kind);
@@ -55,11 +56,11 @@ QList<Backup> list(const QString& inventoryPath, const QString& folder);
 
 // Makes a backup of the inventory file into `folder` (made when missing). An automatic backup
 // also removes the automatic ones beyond the newest `automaticKept`, unless `prune` is false.
-Outcome make(const QString& inventoryPath, const QString& folder, Kind kind, const Progress& progress = {},
+Made make(const QString& inventoryPath, const QString& folder, Kind kind, const Progress& progress = {},
              bool prune = true);
 
 // Makes an automatic backup when the inventory has none from the last 24 hours.
-Outcome makeIfDue(const QString& inventoryPath, const QString& folder, const QDateTime& nowUtc,
+Made makeIfDue(const QString& inventoryPath, const QString& folder, const QDateTime& nowUtc,
                   const Progress& progress = {});
 
 // Removes the automatic backups of the inventory beyond the newest `keep`; returns their paths.
@@ -77,16 +78,15 @@ struct Contents
 };
 Contents read(const QString& backupPath, bool thorough);
 
-struct RestoreOutcome
+struct Restored
 {
-    bool ok = false;
-    QString error;
+    Outcome outcome;      // Cancelled when the progress stopped it
     QString safetyBackup; // the automatic backup of the state before the restore
 };
 
 // Copies the backup's content into the open inventory `db`, after checking that the backup is a
 // readable inventory and backing up the current state into `folder`. On any failure the inventory
 // is left as it was.
-RestoreOutcome restore(Database& db, const QString& backupPath, const QString& folder, const Progress& progress = {});
+Restored restore(Database& db, const QString& backupPath, const QString& folder, const Progress& progress = {});
 
 } // namespace Backups

@@ -256,38 +256,39 @@ Report run(Database& db)
     return report;
 }
 
-RepairOutcome repair(Database& db, const QString& backupFolder, const Backups::Progress& progress)
+Repaired repair(Database& db, const QString& backupFolder, const Backups::Progress& progress)
 {
-    RepairOutcome outcome;
+    Repaired outcome;
     const Report before = run(db);
     if (!before.ran) {
-        outcome.error = before.error;
+        outcome.outcome = db.error() ? Outcome::failed(before.error, db.errorCode()) : Outcome::refused(before.error);
         return outcome;
     }
     if (!before.sound()) {
-        outcome.error = QStringLiteral("The file fails SQLite's integrity check, so nothing was repaired. "
-                                       "Restore it from a backup instead.");
+        outcome.outcome = Outcome::refused(QStringLiteral("The file fails SQLite's integrity check, so nothing was "
+                                                          "repaired. Restore it from a backup instead."));
         return outcome;
     }
-    if (before.repairable() == 0) {
-        outcome.ok = true;
+    if (before.repairable() == 0)
         return outcome;
-    }
-    const Backups::Outcome backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic, progress);
-    if (!backup.ok) {
-        outcome.error =
-            QStringLiteral("The inventory could not be backed up first, so nothing was repaired: %1").arg(backup.error);
+    const Backups::Made backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic, progress);
+    if (!backup.outcome) {
+        outcome.outcome = Outcome{backup.outcome.kind,
+                                  QStringLiteral("The inventory could not be backed up first, so nothing was "
+                                                 "repaired: %1")
+                                      .arg(backup.outcome.message),
+                                  {}, backup.outcome.code};
         return outcome;
     }
     outcome.backup = backup.path;
 
     db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
     if (db.error()) {
-        outcome.error = db.errorMessage();
+        outcome.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
         return outcome;
     }
     auto fail = [&db, &outcome] {
-        outcome.error = failure(db);
+        outcome.outcome = Outcome::failed(failure(db), db.errorCode());
         outcome.changes.clear();
         db.rollback();
         return outcome;
@@ -318,7 +319,6 @@ RepairOutcome repair(Database& db, const QString& backupFolder, const Backups::P
     db.commit();
     if (db.error())
         return fail();
-    outcome.ok = true;
     return outcome;
 }
 

@@ -73,10 +73,9 @@ struct Report
 
 Report run(Database& db);
 
-struct RepairOutcome
+struct Repaired
 {
-    bool ok = false;
-    QString error;
+    Outcome outcome;     // Refused when the file fails the integrity check
     QString backup;      // the automatic backup made first
     QStringList changes; // one line per row removed or seat count set
 };
@@ -85,6 +84,6 @@ struct RepairOutcome
 // each drifted SeatsAvailable to Seats minus installations. What drifted is found again inside the
 // transaction, so the repair acts on the inventory as it is then. Nothing else is altered; a file
 // that fails SQLite's integrity check is not touched.
-RepairOutcome repair(Database& db, const QString& backupFolder, const Backups::Progress& progress = {});
+Repaired repair(Database& db, const QString& backupFolder, const Backups::Progress& progress = {});
 
 } // namespace Check

@@ -100,24 +100,29 @@ std::vector<bool> linkColumns(const Table& table)
 
 } // namespace
 
-Result copyInventory(Database& source, const QString& target, const Progress& progress, const QString& password)
+Copied copyInventory(Database& source, const QString& target, const Progress& progress, const QString& password)
 {
-    Result result;
+    Copied result;
+    QString error;
+    int code = 0;
     const QString why = InventoryFile::whyNotAnInventory(source);
     if (!why.isEmpty()) {
-        result.error = why;
+        result.outcome = source.error() ? Outcome::failed(why, source.errorCode()) : Outcome::refused(why);
         return result;
     }
     // Every table is read at one moment: a copy taken while others write holds no installation of a
     // machine added after the machines were read, and no seat count from another moment than its links.
     Transaction snapshot(source, Transaction::Kind::Snapshot);
     if (!snapshot.begun()) {
-        result.error = failure(QStringLiteral("The inventory cannot be read"), source);
+        result.outcome = Outcome::failed(failure(QStringLiteral("The inventory cannot be read"), source),
+                                         source.errorCode());
         return result;
     }
     QList<Table> tables;
-    if (!readTables(source, tables, result.error))
+    if (!readTables(source, tables, error)) {
+        result.outcome = Outcome::failed(error, source.errorCode());
         return result;
+    }
     qint64 total = 0;
     for (const Table& table : tables)
         total += table.rows;
@@ -125,10 +130,12 @@ Result copyInventory(Database& source, const QString& target, const Progress& pr
     const bool server = !Location::isFilePath(target);
     const bool newFile = !server && !QFileInfo::exists(target);
     if (!server && QFileInfo::exists(target) && !QFileInfo(target).isFile()) {
-        result.error = QStringLiteral("%1 is not a file.").arg(target);
+        result.outcome = Outcome::refused(QStringLiteral("%1 is not a file.").arg(target));
         return result;
     }
     bool ok = false;
+    bool refused = false;
+    bool cancelled = false;
     {
         Database db;
         db.setFile(target);
@@ -137,77 +144,86 @@ Result copyInventory(Database& source, const QString& target, const Progress& pr
         // The tables are made in the copy's transaction, so that a copy that fails or is cancelled
         // leaves the target as it was.
         if (!db.createOrOpen()) {
-            result.error = failure(QStringLiteral("The target cannot be opened"), db);
+            error = failure(QStringLiteral("The target cannot be opened"), db);
             result.needsPassword = db.needsPassword();
             result.targetTitle = db.title();
         } else if (!begin(db)) {
-            result.error = failure(QStringLiteral("The target cannot be written"), db);
+            error = failure(QStringLiteral("The target cannot be written"), db);
         } else if (holdsNoInventoryTable(db) && !db.error() && !Schema::createInventory(db)) {
-            result.error = failure(QStringLiteral("The target's tables cannot be made"), db);
+            error = failure(QStringLiteral("The target's tables cannot be made"), db);
         } else if (db.error()) {
-            result.error = failure(QStringLiteral("The target's tables cannot be read"), db);
+            error = failure(QStringLiteral("The target's tables cannot be read"), db);
         } else {
             // Checked inside the transaction, so that nobody adds a row between the check and the copy.
-            result.error = whyNotEmpty(db);
-            bool cancelled = false;
+            error = whyNotEmpty(db);
+            refused = !error.isEmpty() && !db.error();
             qint64 done = 0;
-            if (result.error.isEmpty() && progress && !progress(0, total))
+            if (error.isEmpty() && progress && !progress(0, total))
                 cancelled = true;
             for (const Table& table : tables) {
-                if (!result.error.isEmpty() || cancelled)
+                if (!error.isEmpty() || cancelled)
                     break;
                 RowWriter rows = db.writeRows(table.name, table.columns, linkColumns(table));
                 if (db.error()) {
-                    result.error = failure(QStringLiteral("The rows of %1 cannot be written").arg(table.name), db);
+                    error = failure(QStringLiteral("The rows of %1 cannot be written").arg(table.name), db);
                     break;
                 }
                 const qsizetype width = table.columns.size();
                 const bool read = eachRow(
                     source, QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(table.name)), {},
                     [&](const std::vector<std::string_view>& cells) {
-                        if (!result.error.isEmpty() || cancelled)
+                        if (!error.isEmpty() || cancelled)
                             return;
                         if (static_cast<qsizetype>(cells.size()) != width) {
-                            result.error = QStringLiteral("The table %1 changed while it was copied.").arg(table.name);
+                            error = QStringLiteral("The table %1 changed while it was copied.").arg(table.name);
                             return;
                         }
                         rows.add(cells);
                         if (db.error()) {
-                            result.error = failure(QStringLiteral("A row of %1 cannot be written").arg(table.name), db);
+                            error = failure(QStringLiteral("A row of %1 cannot be written").arg(table.name), db);
                             return;
                         }
                         ++done;
                         if (progress && !progress(done, total))
                             cancelled = true;
                     });
-                if (!read && result.error.isEmpty())
-                    result.error = failure(QStringLiteral("The rows of %1 cannot be read").arg(table.name), source);
-                if (result.error.isEmpty() && !cancelled) {
+                if (!read && error.isEmpty())
+                    error = failure(QStringLiteral("The rows of %1 cannot be read").arg(table.name), source);
+                if (error.isEmpty() && !cancelled) {
                     rows.finish();
                     if (db.error())
-                        result.error = failure(QStringLiteral("The rows of %1 cannot be written").arg(table.name), db);
+                        error = failure(QStringLiteral("The rows of %1 cannot be written").arg(table.name), db);
                 }
-                if (result.error.isEmpty() && !cancelled && !db.keysCopied(table.name, table.columns.constFirst()))
-                    result.error = failure(QStringLiteral("The keys of %1 cannot be moved on").arg(table.name), db);
+                if (error.isEmpty() && !cancelled && !db.keysCopied(table.name, table.columns.constFirst()))
+                    error = failure(QStringLiteral("The keys of %1 cannot be moved on").arg(table.name), db);
             }
-            if (cancelled && result.error.isEmpty())
-                result.error = QStringLiteral("The copy was cancelled.");
-            if (result.error.isEmpty()) {
+            if (cancelled && error.isEmpty())
+                error = QStringLiteral("The copy was cancelled.");
+            else
+                cancelled = false;
+            if (error.isEmpty()) {
                 db.commit();
                 if (db.error())
-                    result.error = failure(QStringLiteral("The copy cannot be saved"), db);
+                    error = failure(QStringLiteral("The copy cannot be saved"), db);
                 else {
                     ok = true;
                     result.rows = done;
                 }
             }
         }
-        if (!ok)
+        if (!ok) {
+            code = db.error() ? db.errorCode() : source.errorCode();
             db.rollback();
+        }
     }
     if (!ok && newFile)
         QFile::remove(target);
-    result.ok = ok;
+    if (cancelled)
+        result.outcome = Outcome::cancelled(error);
+    else if (refused)
+        result.outcome = Outcome::refused(error);
+    else if (!ok)
+        result.outcome = Outcome::failed(error, code);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/Outcome.h"
+
 #include <QString>
 
 #include <functional>
@@ -11,10 +13,9 @@ namespace Copy {
 // Progress of a copy: rows copied so far of all rows; false from it cancels the copy.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
-struct Result
+struct Copied
 {
-    bool ok = false;
-    QString error;              // why not, for the user, when !ok
+    Outcome outcome;            // Cancelled when the progress stopped it, Refused when the target holds rows
     qint64 rows = 0;            // rows copied
     bool needsPassword = false; // the target server wants a password that was not given
     QString targetTitle;        // the target's short name, for asking that password
@@ -25,7 +26,7 @@ struct Result
 // database gets the inventory's tables when it has none) and must hold no rows in any of the ten
 // tables. The target's key generators are set past the copied keys. A server that wants a password
 // gets `password` when one is given.
-Result copyInventory(Database& source, const QString& target, const Progress& progress = {},
+Copied copyInventory(Database& source, const QString& target, const Progress& progress = {},
                      const QString& password = {});
 
 } // namespace Copy

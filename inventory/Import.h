@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/Outcome.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -60,9 +62,9 @@ struct TablePlan
 
 struct Plan
 {
-    // False when a file cannot be read as text, or none of its headings names a column.
-    bool readable = false;
-    QString error;
+    // Refused when a file cannot be read as text or none of its headings names a column, Cancelled when
+    // the user stopped it, Failed when the store did; not made until it is.
+    Outcome outcome = Outcome::refused({});
     QList<TablePlan> tables;
 
     int rejected() const;
@@ -79,18 +81,16 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // machines, people and products that an earlier source of the same run adds.
 Plan preview(Database& db, const QList<Source>& sources, Existing existing, const Progress& progress = {});
 
-struct Outcome
+struct Imported
 {
-    bool ok = false;
-    bool cancelled = false;
-    QString error;  // why nothing was written, naming the file and line where a row failed
-    QString backup; // the automatic backup made first
+    Outcome outcome; // why nothing was written, naming the file and line where a row failed
+    QString backup;  // the automatic backup made first
     Plan plan;
 };
 
 // Plans the import; when no row is rejected, backs the inventory up into `backupFolder` and writes
 // the whole import in one transaction: all of it lands, or none of it.
-Outcome import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
+Imported import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
                const Progress& progress = {});
 
 } // namespace Transfer

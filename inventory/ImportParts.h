@@ -121,10 +121,11 @@ private:
     bool m_seatsGiven = false; // the file gives products their free seats
 };
 
-// Reads every source; an empty list and a filled plan error when one cannot be read.
+// Reads every source; an empty list and the plan's outcome saying why when one cannot be read.
 QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan);
-// One pass over every source; writes only with `write` (inside the caller's transaction).
-bool pass(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress, Plan& plan,
-          QString& failure, bool& cancelled);
+// One pass over every source; writes only with `write` (inside the caller's transaction). Cancelled
+// when the user stopped it, Failed with the store's code when the store failed.
+Outcome pass(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress,
+             Plan& plan);
 
 } // namespace Transfer::Importing

@@ -90,25 +90,25 @@ QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
         parsed.source = &source;
         parsed.table = table(source.table);
         if (!parsed.table || !parsed.table->importable) {
-            plan.error =
-                QStringLiteral("%1: there is no table \"%2\" to import into").arg(source.fileName, source.table);
+            plan.outcome = Outcome::refused(
+                QStringLiteral("%1: there is no table \"%2\" to import into").arg(source.fileName, source.table));
             return {};
         }
         parsed.document = Csv::read(source.bytes);
         if (!parsed.document.ok) {
-            plan.error = QStringLiteral("%1: %2").arg(source.fileName, parsed.document.error);
+            plan.outcome = Outcome::refused(QStringLiteral("%1: %2").arg(source.fileName, parsed.document.error));
             return {};
         }
         if (parsed.document.isEmpty()) {
-            plan.error = QStringLiteral("%1: the file is empty").arg(source.fileName);
+            plan.outcome = Outcome::refused(QStringLiteral("%1: the file is empty").arg(source.fileName));
             return {};
         }
         if (parsed.document.fieldCount(0) > widestHeading) {
-            plan.error =
+            plan.outcome = Outcome::refused(
                 QStringLiteral("%1: the heading line has %2 fields, more than any table has columns (at most %3)")
                     .arg(source.fileName)
                     .arg(parsed.document.fieldCount(0))
-                    .arg(widestHeading);
+                    .arg(widestHeading));
             return {};
         }
         std::vector<bool> taken(static_cast<size_t>(parsed.table->columns.size()), false);
@@ -126,8 +126,8 @@ QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
             parsed.columnOf.push_back(c >= 0 && parsed.table->columns.at(c).key ? -1 : c);
         }
         if (!any) {
-            plan.error =
-                QStringLiteral("%1: none of the headings names a column of %2").arg(source.fileName, source.table);
+            plan.outcome = Outcome::refused(
+                QStringLiteral("%1: none of the headings names a column of %2").arg(source.fileName, source.table));
             return {};
         }
         all.append(std::move(parsed));
@@ -137,24 +137,21 @@ QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
     return all;
 }
 
-bool pass(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress, Plan& plan,
-          QString& failure, bool& cancelled)
+Outcome pass(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress, Plan& plan)
 {
     plan.tables.clear();
     Importer importer(db, existing, write, progress, rowsIn(all));
-    if (!importer.load()) {
-        failure = importer.failure();
-        return false;
-    }
+    if (!importer.load())
+        return Outcome::failed(importer.failure(), db.errorCode());
     for (const Parsed& parsed : all) {
         plan.tables.append(skeleton(parsed));
         if (!importer.run(parsed, plan.tables.last())) {
-            failure = importer.failure();
-            cancelled = importer.cancelled();
-            return false;
+            if (importer.cancelled())
+                return Outcome::cancelled(QStringLiteral("The import was cancelled."));
+            return Outcome::failed(importer.failure(), db.errorCode());
         }
     }
-    return true;
+    return Outcome::done();
 }
 
 } // namespace Importing
@@ -216,8 +213,8 @@ int Plan::rejected() const
 QStringList Plan::summary() const
 {
     QStringList lines;
-    if (!readable) {
-        lines.append(error);
+    if (!outcome.ok()) {
+        lines.append(outcome.message);
         return lines;
     }
     for (const TablePlan& t : tables) {
@@ -238,13 +235,7 @@ Plan preview(Database& db, const QList<Source>& sources, Existing existing, cons
     const QList<Parsed> all = parseAll(sources, plan);
     if (all.isEmpty())
         return plan;
-    QString failure;
-    bool cancelled = false;
-    if (!pass(db, all, existing, false, progress, plan, failure, cancelled)) {
-        plan.error = cancelled ? QStringLiteral("The import was cancelled.") : failure;
-        return plan;
-    }
-    plan.readable = true;
+    plan.outcome = pass(db, all, existing, false, progress, plan);
     return plan;
 }
 

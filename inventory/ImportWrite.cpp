@@ -304,59 +304,63 @@ namespace Transfer {
 
 using namespace Importing;
 
-Outcome import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
-               const Progress& progress)
+Imported import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
+                const Progress& progress)
 {
-    Outcome outcome;
-    const QList<Parsed> all = parseAll(sources, outcome.plan);
+    Imported imported;
+    const QList<Parsed> all = parseAll(sources, imported.plan);
     if (all.isEmpty()) {
-        outcome.error = outcome.plan.error;
-        return outcome;
+        imported.outcome = imported.plan.outcome;
+        return imported;
     }
-    if (!pass(db, all, existing, false, progress, outcome.plan, outcome.error, outcome.cancelled))
-        return outcome;
-    outcome.plan.readable = true;
-    if (outcome.plan.rejected() > 0) {
-        outcome.error = QStringLiteral("%1 rows were rejected, so nothing was imported.").arg(outcome.plan.rejected());
-        return outcome;
+    imported.outcome = pass(db, all, existing, false, progress, imported.plan);
+    if (!imported.outcome)
+        return imported;
+    imported.plan.outcome = Outcome::done();
+    if (imported.plan.rejected() > 0) {
+        imported.outcome = Outcome::refused(
+            QStringLiteral("%1 rows were rejected, so nothing was imported.").arg(imported.plan.rejected()));
+        return imported;
     }
-    const Backups::Outcome backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic);
-    if (!backup.ok) {
-        outcome.error =
-            QStringLiteral("The inventory could not be backed up first, so nothing was imported: %1").arg(backup.error);
-        return outcome;
+    const Backups::Made backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic);
+    if (!backup.outcome) {
+        imported.outcome = Outcome::failed(
+            QStringLiteral("The inventory could not be backed up first, so nothing was imported: %1")
+                .arg(backup.outcome.message),
+            backup.outcome.code);
+        return imported;
     }
-    outcome.backup = backup.path;
+    imported.backup = backup.path;
 
     // The plan is made again under the write lock, so what is written fits the inventory as it is now.
     db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     if (db.error()) {
-        outcome.error = db.errorMessage();
-        return outcome;
+        imported.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
+        return imported;
     }
     Plan written;
-    written.readable = true;
-    if (!pass(db, all, existing, true, progress, written, outcome.error, outcome.cancelled)) {
+    imported.outcome = pass(db, all, existing, true, progress, written);
+    if (!imported.outcome) {
         db.rollback();
-        return outcome;
+        return imported;
     }
+    written.outcome = Outcome::done();
     if (written.rejected() > 0) {
         db.rollback();
-        outcome.plan = written;
-        outcome.error = QStringLiteral("The inventory changed meanwhile and %1 rows were rejected, so nothing was "
-                                       "imported.")
-                            .arg(written.rejected());
-        return outcome;
+        imported.plan = written;
+        imported.outcome = Outcome::refused(QStringLiteral("The inventory changed meanwhile and %1 rows were rejected, "
+                                                           "so nothing was imported.")
+                                                .arg(written.rejected()));
+        return imported;
     }
     db.commit();
     if (db.error()) {
-        outcome.error = db.errorMessage();
+        imported.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
         db.rollback();
-        return outcome;
+        return imported;
     }
-    outcome.plan = written;
-    outcome.ok = true;
-    return outcome;
+    imported.plan = written;
+    return imported;
 }
 
 } // namespace Transfer

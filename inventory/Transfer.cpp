@@ -151,7 +151,7 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords)
     Exported exported;
     const Table* t = table(name);
     if (!t) {
-        exported.error = QStringLiteral("There is no table \"%1\" to export.").arg(name);
+        exported.outcome = Outcome::refused(QStringLiteral("There is no table \"%1\" to export.").arg(name));
         return exported;
     }
     QStringList headings;
@@ -174,18 +174,21 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords)
         ++exported.rows;
     });
     if (!read) {
-        exported.error = db.errorMessage();
+        exported.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
         exported.csv.clear();
         exported.rows = 0;
         return exported;
     }
-    exported.ok = true;
     return exported;
 }
 
-QString writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool holdsPasswords)
+Outcome writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool holdsPasswords)
 {
-    return WholeFile::write(path, {bom ? QByteArrayView(Csv::utf8Bom()) : QByteArrayView(), csv}, holdsPasswords);
+    if (const QString refused = WholeFile::refusal(path); !refused.isEmpty())
+        return Outcome::refused(refused);
+    const QString why =
+        WholeFile::write(path, {bom ? QByteArrayView(Csv::utf8Bom()) : QByteArrayView(), csv}, holdsPasswords);
+    return why.isEmpty() ? Outcome::done() : Outcome::failed(why);
 }
 
 } // namespace Transfer

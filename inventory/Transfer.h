@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/Outcome.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -35,8 +37,7 @@ QStringList tableNames(bool importableOnly);
 
 struct Exported
 {
-    bool ok = false;
-    QString error;
+    Outcome outcome;
     QByteArray csv; // UTF-8, no byte-order mark
     qint64 rows = 0;
 };
@@ -46,7 +47,7 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords);
 
 // Writes CSV text to `path` whole or not at all, after a UTF-8 byte-order mark when `bom`; a file there
 // before stays as it was when writing fails, and an inventory is never written over. A file that holds
-// passwords is readable by its owner only, like the inventory. Returns why it failed, or nothing.
-QString writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool holdsPasswords);
+// passwords is readable by its owner only, like the inventory. Failed says why it was not written.
+Outcome writeCsvFile(const QString& path, const QByteArray& csv, bool bom, bool holdsPasswords);
 
 } // namespace Transfer

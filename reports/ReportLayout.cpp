@@ -97,17 +97,17 @@ Painted paintPages(QTextDocument& document, QPagedPaintDevice& device, const QSt
     return painter.end() ? Painted::Done : Painted::Failed;
 }
 
-QString writePdf(const Report& report, const QString& inventoryName, const QDate& date, const QString& path,
+Outcome writePdf(const Report& report, const QString& inventoryName, const QDate& date, const QString& path,
                  const Progress& progress)
 {
     const QString cannot = QStringLiteral("%1 could not be written: %2");
     if (const QString refused = WholeFile::refusal(path); !refused.isEmpty())
-        return cannot.arg(path, refused);
+        return Outcome::refused(cannot.arg(path, refused));
     // Written beside the target and put in its place only when every page is on the disk: a file of
     // the same name stays as it was when the writing fails or stops.
     WholeFile::Writer out(path);
     if (!out.open(QIODevice::WriteOnly))
-        return cannot.arg(path, out.errorString());
+        return Outcome::failed(cannot.arg(path, out.errorString()));
     Painted painted = Painted::Failed;
     {
         QPdfWriter writer(&out);
@@ -119,11 +119,11 @@ QString writePdf(const Report& report, const QString& inventoryName, const QDate
         painted = paintPages(*doc, writer, footer(report, inventoryName, date), progress);
     }
     if (painted == Painted::Stopped)
-        return QStringLiteral("stopped");
+        return Outcome::cancelled();
     if (painted == Painted::Done && out.commit())
-        return {};
-    return out.failure().isEmpty() ? QStringLiteral("%1 could not be written").arg(path)
-                                   : cannot.arg(path, out.failure());
+        return Outcome::done();
+    return Outcome::failed(out.failure().isEmpty() ? QStringLiteral("%1 could not be written").arg(path)
+                                                   : cannot.arg(path, out.failure()));
 }
 
 } // namespace Reports

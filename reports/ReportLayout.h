@@ -34,9 +34,9 @@ Painted paintPages(QTextDocument& document, QPagedPaintDevice& device, const QSt
 // "Licences · inventory.db · 2026-01-31", the footer text before the page number.
 QString footer(const Report& report, const QString& inventoryName, const QDate& date);
 
-// Writes the report as a PDF file, whole or not at all; returns why it could not ("stopped" when the
-// progress said so), or empty text. A file of that name stays as it was unless the writing succeeds.
-QString writePdf(const Report& report, const QString& inventoryName, const QDate& date, const QString& path,
+// Writes the report as a PDF file, whole or not at all: Failed says why it could not, Cancelled that the
+// progress stopped it. A file of that name stays as it was unless the writing succeeds.
+Outcome writePdf(const Report& report, const QString& inventoryName, const QDate& date, const QString& path,
                  const Progress& progress = {});
 
 } // namespace Reports

@@ -55,7 +55,7 @@ Report inOneSnapshot(Database& db, const QString& title, const std::function<Rep
 {
     Transaction snapshot(db, Transaction::Kind::Snapshot);
     if (!snapshot.begun())
-        return {title, {}, std::nullopt, failure(db)};
+        return {title, {}, std::nullopt, Outcome::failed(failure(db), db.errorCode())};
     return read();
 }
 
@@ -64,7 +64,7 @@ Report readLicences(Database& db)
     Report report{QStringLiteral("Licences"), {}, std::nullopt, {}};
     const std::optional<QList<Licences::Product>> products = Licences::products(db);
     if (!products) {
-        report.error = failure(db);
+        report.outcome = Outcome::failed(failure(db), db.errorCode());
         return report;
     }
     Table all{QString(),
@@ -91,7 +91,7 @@ Report readLicences(Database& db)
                                   "ORDER BY m.MachineName, m.ID_Machine"),
                    {p.key});
         if (!machines) {
-            report.error = failure(db);
+            report.outcome = Outcome::failed(failure(db), db.errorCode());
             return report;
         }
         report.tables.append(
@@ -109,7 +109,7 @@ Report readLocations(Database& db)
         rowsOf(db, QStringLiteral("SELECT coalesce(Location, ''), MachineName, Model, OSVersion, IPAddress FROM "
                                   "Machines ORDER BY Location, MachineName, ID_Machine"));
     if (!machines) {
-        report.error = failure(db);
+        report.outcome = Outcome::failed(failure(db), db.errorCode());
         return report;
     }
     const QStringList columns{QStringLiteral("Machine Name"), QStringLiteral("Model"), QStringLiteral("OS Version"),
@@ -134,11 +134,11 @@ Report readPerson(Database& db, const QString& key)
     const std::optional<QList<QStringList>> people =
         rowsOf(db, QStringLiteral("SELECT FirstName, LastName, UserName FROM People WHERE ID_People = ?"), {key});
     if (!people) {
-        report.error = failure(db);
+        report.outcome = Outcome::failed(failure(db), db.errorCode());
         return report;
     }
     if (people->isEmpty()) {
-        report.error = QStringLiteral("there is no person with ID %1").arg(key);
+        report.outcome = Outcome::gone(QStringLiteral("there is no person with ID %1").arg(key));
         return report;
     }
     const QStringList& who = people->constFirst();
@@ -151,7 +151,7 @@ Report readPerson(Database& db, const QString& key)
                               "ORDER BY m.MachineName, m.ID_Machine"),
                {key});
     if (!machines) {
-        report.error = failure(db);
+        report.outcome = Outcome::failed(failure(db), db.errorCode());
         return report;
     }
     report.tables.append({numberOf(machines->size(), "machine", "machines"),
@@ -161,7 +161,7 @@ Report readPerson(Database& db, const QString& key)
     for (const QStringList& m : *machines) {
         const std::optional<QList<QStringList>> software = softwareOn(db, m.constFirst());
         if (!software) {
-            report.error = failure(db);
+            report.outcome = Outcome::failed(failure(db), db.errorCode());
             return report;
         }
         report.tables.append({QStringLiteral("Software on %1 (ID %2)").arg(m.at(1), m.at(0)),
@@ -206,11 +206,11 @@ Report readMachine(Database& db, const QString& key)
         db, QStringLiteral("SELECT %1 FROM Machines WHERE ID_Machine = ?").arg(columns.join(QStringLiteral(", "))),
         {key});
     if (!found) {
-        report.error = failure(db);
+        report.outcome = Outcome::failed(failure(db), db.errorCode());
         return report;
     }
     if (found->isEmpty()) {
-        report.error = QStringLiteral("there is no machine with ID %1").arg(key);
+        report.outcome = Outcome::gone(QStringLiteral("there is no machine with ID %1").arg(key));
         return report;
     }
     const QStringList& values = found->constFirst();
@@ -228,7 +228,7 @@ Report readMachine(Database& db, const QString& key)
                {key});
     const std::optional<QList<QStringList>> software = softwareOn(db, key);
     if (!users || !software) {
-        report.error = failure(db);
+        report.outcome = Outcome::failed(failure(db), db.errorCode());
         return report;
     }
     report.tables.append({QStringLiteral("Users: %1").arg(users->size()),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/Outcome.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,10 +29,9 @@ struct Report
     QList<Table> tables;
     // The one table that stands for the whole report in a CSV file; none for the sheets.
     std::optional<Table> tabular;
-    // Why the report could not be made; empty when it was.
-    QString error;
+    // Failed when the store could not be read, Gone when the person or machine is not in the inventory.
+    Outcome outcome;
 
-    bool ok() const { return error.isEmpty(); }
     // Title, then each table's heading and tab-separated rows, for the command line.
     QStringList lines() const;
 };

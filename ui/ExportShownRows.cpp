@@ -10,7 +10,7 @@
 
 namespace ui {
 
-QString exportShownRows(const ListBox& list, const QString& path)
+Outcome exportShownRows(const ListBox& list, const QString& path)
 {
     // The byte-order mark tells spreadsheet programs the text is UTF-8.
     return Transfer::writeCsvFile(path, Csv::table(list.shownHeadings(), list.shownRows()), true, false);
@@ -29,9 +29,9 @@ void addExportShownRows(ListBox& list, const QString& suggestedName)
                              suggestedName + QStringLiteral(".csv"), app().dataFilesFolder());
         if (path.isEmpty())
             return;
-        const QString failed = exportShownRows(list, path);
-        if (!failed.isEmpty())
-            dialogs.showMessage(QStringLiteral("The rows could not be exported.\n\n%1").arg(failed));
+        const Outcome written = exportShownRows(list, path);
+        if (!written)
+            dialogs.showMessage(QStringLiteral("The rows could not be exported.\n\n%1").arg(written.message));
     });
 }
 

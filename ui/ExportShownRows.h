@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inventory/Outcome.h"
+
 #include <QString>
 
 class ListBox;
@@ -11,8 +13,8 @@ namespace ui {
 // `suggestedName` is the file name offered, without extension.
 void addExportShownRows(ListBox& list, const QString& suggestedName);
 
-// Writes the rows and columns the list shows as UTF-8 CSV with a byte-order mark; empty text, or why
-// the file could not be written.
-QString exportShownRows(const ListBox& list, const QString& path);
+// Writes the rows and columns the list shows as UTF-8 CSV with a byte-order mark; Failed says why the
+// file could not be written.
+Outcome exportShownRows(const ListBox& list, const QString& path);
 
 } // namespace ui

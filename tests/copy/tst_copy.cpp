@@ -207,18 +207,18 @@ void TestCopy::initTestCase()
     QCOMPARE(InventoryFile::open(source, m_source), QString());
     m_rows = rowCount(source);
     QCOMPARE(m_rows, qint64(16));
-    const Copy::Result there = Copy::copyInventory(source, m_server);
-    QVERIFY2(there.ok, qPrintable(there.error));
+    const Copy::Copied there = Copy::copyInventory(source, m_server);
+    QVERIFY2(there.outcome.ok(), qPrintable(there.outcome.message));
     QCOMPARE(there.rows, m_rows);
 
     Database server;
     QCOMPARE(InventoryFile::open(server, m_server), QString());
     QList<qint64> seen;
-    const Copy::Result back = Copy::copyInventory(server, m_back, [&](qint64 done, qint64 total) {
+    const Copy::Copied back = Copy::copyInventory(server, m_back, [&](qint64 done, qint64 total) {
         seen.append(done);
         return total == m_rows;
     });
-    QVERIFY2(back.ok, qPrintable(back.error));
+    QVERIFY2(back.outcome.ok(), qPrintable(back.outcome.message));
     QCOMPARE(back.rows, m_rows);
     QCOMPARE(seen.size(), m_rows + 1);
     QCOMPARE(seen.constFirst(), qint64(0));
@@ -308,9 +308,9 @@ void TestCopy::nonEmptyTargetIsRefusedAndKeptAsItWas()
     }
     Database source;
     QCOMPARE(InventoryFile::open(source, small), QString());
-    const Copy::Result refused = Copy::copyInventory(source, target);
-    QVERIFY(!refused.ok);
-    QCOMPARE(refused.error, QStringLiteral("The target inventory is not empty."));
+    const Copy::Copied refused = Copy::copyInventory(source, target);
+    QCOMPARE(refused.outcome.kind, Outcome::Kind::Refused);
+    QCOMPARE(refused.outcome.message, QStringLiteral("The target inventory is not empty."));
     QCOMPARE(refused.rows, qint64(0));
 
     QList<Rows> after;
@@ -348,16 +348,16 @@ void TestCopy::cancelledCopyLeavesNothing()
     const auto stopAtFive = [](qint64 done, qint64) { return done < 5; };
 
     const QString newFile = file(QStringLiteral("cancelled.sqlite"));
-    const Copy::Result toFile = Copy::copyInventory(source, newFile, stopAtFive);
-    QVERIFY(!toFile.ok);
-    QCOMPARE(toFile.error, QStringLiteral("The copy was cancelled."));
+    const Copy::Copied toFile = Copy::copyInventory(source, newFile, stopAtFive);
+    QCOMPARE(toFile.outcome.kind, Outcome::Kind::Cancelled);
+    QCOMPARE(toFile.outcome.message, QStringLiteral("The copy was cancelled."));
     QVERIFY(!QFile::exists(newFile));
 
     const QString url = freshTestDatabase(QStringLiteral("quorvane_copy_cancel"));
     QVERIFY(!url.isEmpty());
-    const Copy::Result toServer = Copy::copyInventory(source, url, stopAtFive);
-    QVERIFY(!toServer.ok);
-    QCOMPARE(toServer.error, QStringLiteral("The copy was cancelled."));
+    const Copy::Copied toServer = Copy::copyInventory(source, url, stopAtFive);
+    QCOMPARE(toServer.outcome.kind, Outcome::Kind::Cancelled);
+    QCOMPARE(toServer.outcome.message, QStringLiteral("The copy was cancelled."));
     // The tables the copy made went with it.
     Database server;
     server.setFile(url);
@@ -365,8 +365,8 @@ void TestCopy::cancelledCopyLeavesNothing()
     QCOMPARE(server.tableNames(), QStringList());
 
     // Nothing of the cancelled copy stands in the way of the next.
-    const Copy::Result again = Copy::copyInventory(source, url);
-    QVERIFY2(again.ok, qPrintable(again.error));
+    const Copy::Copied again = Copy::copyInventory(source, url);
+    QVERIFY2(again.outcome.ok(), qPrintable(again.outcome.message));
     QCOMPARE(rowCount(server), m_rows);
 }
 
@@ -385,11 +385,12 @@ void TestCopy::refusedRowLeavesTheServerAsItWas()
     QCOMPARE(InventoryFile::open(source, path), QString());
     const QString url = freshTestDatabase(QStringLiteral("quorvane_copy_refused"));
     QVERIFY(!url.isEmpty());
-    const Copy::Result copy = Copy::copyInventory(source, url);
-    QVERIFY(!copy.ok);
-    QVERIFY2(copy.error.startsWith(QLatin1String("The rows of MachinePeople cannot be written: ")) &&
-                 copy.error.contains(QLatin1String("\"nobody\"")),
-             qPrintable(copy.error));
+    const Copy::Copied copy = Copy::copyInventory(source, url);
+    QCOMPARE(copy.outcome.kind, Outcome::Kind::Failed);
+    QVERIFY(copy.outcome.code != 0);
+    QVERIFY2(copy.outcome.message.startsWith(QLatin1String("The rows of MachinePeople cannot be written: ")) &&
+                 copy.outcome.message.contains(QLatin1String("\"nobody\"")),
+             qPrintable(copy.outcome.message));
     Database server;
     server.setFile(url);
     QVERIFY(server.createOrOpen());
@@ -428,8 +429,8 @@ void TestCopy::copyReadsEveryTableAtOneMoment()
         QVERIFY(!location.isEmpty());
         Database fileSource;
         QCOMPARE(InventoryFile::open(fileSource, path), QString());
-        const Copy::Result there = Copy::copyInventory(fileSource, location);
-        QVERIFY2(there.ok, qPrintable(there.error));
+        const Copy::Copied there = Copy::copyInventory(fileSource, location);
+        QVERIFY2(there.outcome.ok(), qPrintable(there.outcome.message));
     }
     Database source;
     QCOMPARE(InventoryFile::open(source, location), QString());
@@ -441,7 +442,7 @@ void TestCopy::copyReadsEveryTableAtOneMoment()
     int fileWriter = SQLITE_OK;
     const QString target = file(QStringLiteral("moment-copy.sqlite"));
     QFile::remove(target);
-    const Copy::Result copy = Copy::copyInventory(source, target, [&](qint64 done, qint64) {
+    const Copy::Copied copy = Copy::copyInventory(source, target, [&](qint64 done, qint64) {
         // The one machine is the first row copied: the tables before it are empty.
         if (done != changeAt || changed)
             return true;
@@ -471,7 +472,7 @@ void TestCopy::copyReadsEveryTableAtOneMoment()
         }
         return true;
     });
-    QVERIFY2(copy.ok, qPrintable(copy.error));
+    QVERIFY2(copy.outcome.ok(), qPrintable(copy.outcome.message));
     QVERIFY(changed);
     // On a file the writer waits for the copy to end; on a server it goes ahead beside the copy.
     QCOMPARE(fileWriter, onServer ? SQLITE_OK : SQLITE_BUSY);
@@ -598,10 +599,10 @@ void TestCopy::backupOfAServerInventoryIsAFile()
     QCOMPARE(InventoryFile::open(source, m_source), QString());
     const QString url = freshTestDatabase(QStringLiteral("quorvane_copy_backup"));
     QVERIFY(!url.isEmpty());
-    QVERIFY(Copy::copyInventory(source, url).ok);
+    QVERIFY(Copy::copyInventory(source, url).outcome.ok());
 
-    const Backups::Outcome made = Backups::make(url, folder, Backups::Kind::UserMade);
-    QVERIFY2(made.ok, qPrintable(made.error));
+    const Backups::Made made = Backups::make(url, folder, Backups::Kind::UserMade);
+    QVERIFY2(made.outcome.ok(), qPrintable(made.outcome.message));
     const QRegularExpression name(QStringLiteral("^quorvane_copy_backup-[0-9a-f]{8}-\\d{8}T\\d{9}Z-user\\.sqlite$"));
     QVERIFY2(name.match(QFileInfo(made.path).fileName()).hasMatch(), qPrintable(made.path));
     QCOMPARE(QFile::permissions(made.path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -624,9 +625,9 @@ void TestCopy::backupOfAServerInventoryIsAFile()
     // Restoring into the server is refused, not attempted through a file's page copy.
     Database server;
     QCOMPARE(InventoryFile::open(server, url), QString());
-    const Backups::RestoreOutcome restored = Backups::restore(server, made.path, folder);
-    QVERIFY(!restored.ok);
-    QCOMPARE(restored.error, QStringLiteral("A backup cannot be restored into a server inventory. Copy it into an "
+    const Backups::Restored restored = Backups::restore(server, made.path, folder);
+    QVERIFY(!restored.outcome.ok());
+    QCOMPARE(restored.outcome.message, QStringLiteral("A backup cannot be restored into a server inventory. Copy it into an "
                                             "empty server database instead (quorvane copy BACKUP URL)."));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
     dropTestDatabase(QStringLiteral("quorvane_copy_backup"));

@@ -131,12 +131,12 @@ void TestInventory::backupWhileAnotherConnectionHoldsAWriteTransaction()
     writer.db.execute(QStringLiteral("DELETE FROM Machines WHERE MachineName = 'committed'"));
     QVERIFY(!writer.db.error());
 
-    const Backups::Outcome outcome = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    const Backups::Made result = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
     writer.db.commit();
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
-    QCOMPARE(quickCheck(outcome.path), QStringLiteral("ok"));
+    QVERIFY2(result.outcome.ok(), qPrintable(result.outcome.message));
+    QCOMPARE(quickCheck(result.path), QStringLiteral("ok"));
     // The backup holds what was committed when it was made, not the half-done change.
-    QCOMPARE(Other(outcome.path).value(QStringLiteral("SELECT group_concat(MachineName) FROM Machines")),
+    QCOMPARE(Other(result.path).value(QStringLiteral("SELECT group_concat(MachineName) FROM Machines")),
              QStringLiteral("committed"));
 }
 
@@ -156,7 +156,7 @@ void TestInventory::writerWaitsForABackupInProgress()
     const char* change = "DELETE FROM Machines WHERE rowid % 2 = 0; INSERT INTO Machines (MachineName) VALUES ('late')";
     int reports = 0;
     int refused = SQLITE_OK;
-    const Backups::Outcome outcome =
+    const Backups::Made result =
         Backups::make(file.path(), folder(), Backups::Kind::UserMade, [&](qint64 done, qint64 total) {
             if (++reports == 1) {
                 // The change comes between two chunks of the copy: it must wait for the copy to end.
@@ -165,12 +165,12 @@ void TestInventory::writerWaitsForABackupInProgress()
             }
             return true;
         });
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY2(result.outcome.ok(), qPrintable(result.outcome.message));
     QVERIFY(reports >= 2);
     QCOMPARE(refused, SQLITE_BUSY);
-    QCOMPARE(quickCheck(outcome.path), QStringLiteral("ok"));
+    QCOMPARE(quickCheck(result.path), QStringLiteral("ok"));
     // The backup holds the file as it stood when the backup began, and the writer gets its turn after.
-    Other backup(outcome.path);
+    Other backup(result.path);
     QCOMPARE(backup.value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("6000"));
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     QCOMPARE(sqlite3_exec(writer, change, nullptr, nullptr, nullptr), SQLITE_OK);
@@ -190,10 +190,10 @@ void TestInventory::backupOfAnInventoryInWalMode()
     writer.db.execute(QStringLiteral("DELETE FROM Machines WHERE rowid > 1000"));
     QVERIFY(!writer.db.error());
 
-    const Backups::Outcome outcome = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
-    QCOMPARE(quickCheck(outcome.path), QStringLiteral("ok"));
-    QCOMPARE(Other(outcome.path).value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("1000"));
+    const Backups::Made result = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    QVERIFY2(result.outcome.ok(), qPrintable(result.outcome.message));
+    QCOMPARE(quickCheck(result.path), QStringLiteral("ok"));
+    QCOMPARE(Other(result.path).value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("1000"));
 }
 
 void TestInventory::readingAheadSeesWhatOthersChangedBetweenReads()
@@ -225,10 +225,10 @@ void TestInventory::backupsAreForTheOwnerOnly()
     init();
     TempDatabase file;
     const mode_t previous = ::umask(0);
-    const Backups::Outcome user = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
-    const Backups::Outcome automatic = Backups::make(file.path(), folder(), Backups::Kind::Automatic);
+    const Backups::Made user = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    const Backups::Made automatic = Backups::make(file.path(), folder(), Backups::Kind::Automatic);
     ::umask(previous);
-    QVERIFY(user.ok && automatic.ok);
+    QVERIFY(user.outcome.ok() && automatic.outcome.ok());
     QCOMPARE(fileMode(user.path), 0600);
     QCOMPARE(fileMode(automatic.path), 0600);
 }
@@ -245,9 +245,9 @@ void TestInventory::foldersAreForTheOwnerOnly()
     // Backups into a folder of which nothing exists yet.
     TempDatabase file;
     const QString nested = folder() + QStringLiteral("/a/b/DatabaseBackups");
-    const Backups::Outcome outcome = Backups::make(file.path(), nested, Backups::Kind::UserMade);
+    const Backups::Made result = Backups::make(file.path(), nested, Backups::Kind::UserMade);
     ::umask(previous);
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY2(result.outcome.ok(), qPrintable(result.outcome.message));
     QCOMPARE(DataFolders::dataFiles(application), application + QStringLiteral("/DataFiles"));
     for (const QString& made :
          {application + QStringLiteral("/DataFiles"), DataFolders::databaseBackups(application),
@@ -274,13 +274,13 @@ void TestInventory::staleBackupPartsAreRemoved()
     QCOMPARE(::flock(held, LOCK_EX), 0);
 
     TempDatabase file;
-    const Backups::Outcome outcome = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    const Backups::Made result = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
     ::close(held);
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY2(result.outcome.ok(), qPrintable(result.outcome.message));
     QVERIFY(!QFileInfo::exists(killed));
     QVERIFY(QFileInfo::exists(justBegun));
     QVERIFY(QFileInfo::exists(inProgress));
-    QVERIFY(!QFileInfo::exists(outcome.path + QStringLiteral(".part")));
+    QVERIFY(!QFileInfo::exists(result.path + QStringLiteral(".part")));
 }
 
 void TestInventory::backupNamesKeepInventoriesApart()
@@ -289,10 +289,10 @@ void TestInventory::backupNamesKeepInventoriesApart()
     TempDatabase first;
     TempDatabase second; // the same file name, "test.sqlite", in another folder
     QCOMPARE(QFileInfo(first.path()).fileName(), QFileInfo(second.path()).fileName());
-    const Backups::Outcome a = Backups::make(first.path(), folder(), Backups::Kind::UserMade);
-    const Backups::Outcome b = Backups::make(second.path(), folder(), Backups::Kind::Automatic);
-    const Backups::Outcome c = Backups::make(first.path(), folder(), Backups::Kind::Automatic);
-    QVERIFY(a.ok && b.ok && c.ok);
+    const Backups::Made a = Backups::make(first.path(), folder(), Backups::Kind::UserMade);
+    const Backups::Made b = Backups::make(second.path(), folder(), Backups::Kind::Automatic);
+    const Backups::Made c = Backups::make(first.path(), folder(), Backups::Kind::Automatic);
+    QVERIFY(a.outcome.ok() && b.outcome.ok() && c.outcome.ok());
     QVERIFY(QFileInfo(a.path).fileName().startsWith(QLatin1String("test-")));
     QVERIFY(QFileInfo(a.path).fileName().endsWith(QLatin1String("-user.sqlite")));
     QVERIFY(QFileInfo(c.path).fileName().endsWith(QLatin1String("-auto.sqlite")));
@@ -346,17 +346,17 @@ void TestInventory::automaticBackupOnlyWhenNoneFromTheLastDay()
         QDir(folder()).filePath(Backups::fileNameFor(file.path(), now.addDays(-2), Backups::Kind::UserMade));
     QVERIFY(QFile::copy(file.path(), old));
 
-    const Backups::Outcome due = Backups::makeIfDue(file.path(), folder(), now);
-    QVERIFY(due.ok);
+    const Backups::Made due = Backups::makeIfDue(file.path(), folder(), now);
+    QVERIFY(due.outcome.ok());
     QVERIFY(!due.path.isEmpty());
     QCOMPARE(Backups::list(file.path(), folder()).size(), 2);
     QCOMPARE(Backups::list(file.path(), folder()).constFirst().kind, Backups::Kind::Automatic);
 
-    const Backups::Outcome notDue = Backups::makeIfDue(file.path(), folder(), now.addSecs(23 * 3600));
-    QVERIFY(notDue.ok);
+    const Backups::Made notDue = Backups::makeIfDue(file.path(), folder(), now.addSecs(23 * 3600));
+    QVERIFY(notDue.outcome.ok());
     QVERIFY(notDue.path.isEmpty());
     QCOMPARE(Backups::list(file.path(), folder()).size(), 2);
-    const Backups::Outcome nextDay = Backups::makeIfDue(file.path(), folder(), now.addSecs(25 * 3600));
+    const Backups::Made nextDay = Backups::makeIfDue(file.path(), folder(), now.addSecs(25 * 3600));
     QVERIFY(!nextDay.path.isEmpty());
 }
 
@@ -370,9 +370,9 @@ void TestInventory::backupIntoAnUnwritableFolderSaysSoAndLeavesNothing()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString target = QDir(blocked).filePath(QStringLiteral("DatabaseBackups"));
-    const Backups::Outcome outcome = Backups::make(file.path(), target, Backups::Kind::UserMade);
-    QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.error, QStringLiteral("The folder %1 cannot be made.").arg(target));
+    const Backups::Made result = Backups::make(file.path(), target, Backups::Kind::UserMade);
+    QVERIFY(!result.outcome.ok());
+    QCOMPARE(result.outcome.message, QStringLiteral("The folder %1 cannot be made.").arg(target));
     QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"blocked"});
 }
 
@@ -382,10 +382,10 @@ void TestInventory::cancelledBackupLeavesNothing()
     TempDatabase file;
     file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
                              "INSERT INTO Machines (Notes) SELECT hex(randomblob(400)) FROM n"));
-    const Backups::Outcome outcome =
+    const Backups::Made result =
         Backups::make(file.path(), folder(), Backups::Kind::UserMade, [](qint64, qint64) { return false; });
-    QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.error, QStringLiteral("It was cancelled."));
+    QCOMPARE(result.outcome.kind, Outcome::Kind::Cancelled);
+    QCOMPARE(result.outcome.message, QStringLiteral("It was cancelled."));
     QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -404,13 +404,13 @@ void TestInventory::backupThatRunsOutOfSpaceSaysSoAndLeavesNothing()
     small.rlim_cur = 1024 * 1024;
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Backups::Outcome outcome = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    const Backups::Made result = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
-    QVERIFY(!outcome.ok);
-    QVERIFY(!outcome.error.isEmpty());
-    QVERIFY(outcome.path.isEmpty());
+    QVERIFY(!result.outcome.ok());
+    QVERIFY(!result.outcome.message.isEmpty());
+    QVERIFY(result.path.isEmpty());
     QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QCOMPARE(quickCheck(file.path()), QStringLiteral("ok"));
 }
@@ -420,21 +420,21 @@ void TestInventory::restoreCopiesTheBackupIntoTheOpenConnection()
     init();
     TempDatabase file;
     addMachine(file, {{"MachineName", "kept"}});
-    const Backups::Outcome backup = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
-    QVERIFY(backup.ok);
+    const Backups::Made backup = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    QVERIFY(backup.outcome.ok());
     addMachine(file, {{"MachineName", "added later"}});
     addPerson(file, {{"LastName", "added later"}});
 
-    const Backups::RestoreOutcome outcome = Backups::restore(file.db(), backup.path, folder());
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const Backups::Restored result = Backups::restore(file.db(), backup.path, folder());
+    QVERIFY2(result.outcome.ok(), qPrintable(result.outcome.message));
     // The same connection reads the restored content at once.
     QCOMPARE(file.column(QStringLiteral("SELECT MachineName FROM Machines")), QStringList{"kept"});
     QCOMPARE(file.count(QStringLiteral("People")), 0);
     // Another program sees it too: it is in the file.
     QCOMPARE(Other(file.path()).value(QStringLiteral("SELECT count(*) FROM Machines")), QStringLiteral("1"));
     // The state before the restore was backed up first.
-    QVERIFY(QFileInfo(outcome.safetyBackup).fileName().endsWith(QLatin1String("-auto.sqlite")));
-    QCOMPARE(Other(outcome.safetyBackup).value(QStringLiteral("SELECT group_concat(MachineName, '+') FROM Machines")),
+    QVERIFY(QFileInfo(result.safetyBackup).fileName().endsWith(QLatin1String("-auto.sqlite")));
+    QCOMPARE(Other(result.safetyBackup).value(QStringLiteral("SELECT group_concat(MachineName, '+') FROM Machines")),
              QStringLiteral("kept+added later"));
     QCOMPARE(Backups::list(file.path(), folder()).size(), 2);
 }
@@ -446,8 +446,8 @@ void TestInventory::restoreStoppedHalfwayLeavesTheInventoryAsItWas()
     file.exec(
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
                        "INSERT INTO Machines (MachineName, Notes) SELECT 'old' || i, hex(randomblob(400)) FROM n"));
-    const Backups::Outcome backup = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
-    QVERIFY(backup.ok);
+    const Backups::Made backup = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    QVERIFY(backup.outcome.ok());
     file.exec(QStringLiteral("UPDATE Machines SET MachineName = 'new' || ID_Machine"));
     addPerson(file, {{"LastName", "new"}});
     const QStringList before = everyRow(file);
@@ -456,7 +456,7 @@ void TestInventory::restoreStoppedHalfwayLeavesTheInventoryAsItWas()
     // The user stops the copy at its first report, after its first chunk went into the inventory.
     bool safetyDone = false;
     int copied = 0;
-    const Backups::RestoreOutcome outcome =
+    const Backups::Restored result =
         Backups::restore(file.db(), backup.path, folder(), [&](qint64 done, qint64 total) {
             if (!safetyDone) {
                 safetyDone = done == total;
@@ -465,9 +465,9 @@ void TestInventory::restoreStoppedHalfwayLeavesTheInventoryAsItWas()
             ++copied;
             return false;
         });
-    QVERIFY(!outcome.ok);
+    QCOMPARE(result.outcome.kind, Outcome::Kind::Cancelled);
     QCOMPARE(copied, 1);
-    QCOMPARE(outcome.error, QStringLiteral("It was cancelled."));
+    QCOMPARE(result.outcome.message, QStringLiteral("It was cancelled."));
     QVERIFY(!file.db().inTransaction());
     QCOMPARE(everyRow(file), before);
     QCOMPARE(file.value(QStringLiteral("SELECT group_concat(MachineName) FROM Machines")), names);
@@ -501,8 +501,8 @@ void TestInventory::damagedBackupIsRefusedAndNothingChanges()
     TempDatabase file;
     file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
                              "INSERT INTO Machines (MachineName, Notes) SELECT 'm' || i, hex(randomblob(200)) FROM n"));
-    const Backups::Outcome backup = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
-    QVERIFY(backup.ok);
+    const Backups::Made backup = Backups::make(file.path(), folder(), Backups::Kind::UserMade);
+    QVERIFY(backup.outcome.ok());
     {
         QFile bytes(backup.path);
         QVERIFY(bytes.open(QIODevice::ReadWrite));
@@ -534,9 +534,9 @@ void TestInventory::damagedBackupIsRefusedAndNothingChanges()
     const Backups::Contents contents = Backups::read(backup.path, true);
     QVERIFY(!contents.readable);
     QVERIFY2(contents.reason.startsWith(reason), qPrintable(contents.reason));
-    const Backups::RestoreOutcome outcome = Backups::restore(file.db(), backup.path, folder());
-    QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.error, contents.reason);
+    const Backups::Restored result = Backups::restore(file.db(), backup.path, folder());
+    QCOMPARE(result.outcome.kind, Outcome::Kind::Refused);
+    QCOMPARE(result.outcome.message, contents.reason);
     QCOMPARE(everyRow(file), before);
     QCOMPARE(QDir(folder()).entryList(QDir::Files), filesBefore); // not even a backup was made
 }
@@ -642,9 +642,9 @@ void TestInventory::repairFixesExactlyTheOrphansAndTheDriftedSeats()
     const QString before = QDir(folder()).filePath(QStringLiteral("before.sqlite"));
     QVERIFY(QFile::copy(file.path(), before));
 
-    const Check::RepairOutcome outcome = Check::repair(file.db(), folder());
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
-    QCOMPARE(outcome.changes, (QStringList{
+    const Check::Repaired result = Check::repair(file.db(), folder());
+    QVERIFY2(result.outcome.ok(), qPrintable(result.outcome.message));
+    QCOMPARE(result.changes, (QStringList{
                                   "Removed MachinePeople row 2 (machine 98 does not exist)",
                                   "Removed MachinePeople row 3 (person 97 does not exist)",
                                   "Removed MachineSoftware row 5 (machine 99 does not exist)",
@@ -656,8 +656,8 @@ void TestInventory::repairFixesExactlyTheOrphansAndTheDriftedSeats()
     QCOMPARE(everyRow(file), expected);
     QVERIFY(!file.db().inTransaction());
     // The automatic backup made first holds the inventory as it was.
-    QVERIFY(outcome.backup.endsWith(QLatin1String("-auto.sqlite")));
-    QCOMPARE(Other(outcome.backup).value(QStringLiteral("SELECT count(*) FROM MachinePeople")), QStringLiteral("3"));
+    QVERIFY(result.backup.endsWith(QLatin1String("-auto.sqlite")));
+    QCOMPARE(Other(result.backup).value(QStringLiteral("SELECT count(*) FROM MachinePeople")), QStringLiteral("3"));
 
     // What repair leaves alone is still reported; a second repair changes nothing.
     const Check::Report after = Check::run(file.db());
@@ -667,8 +667,8 @@ void TestInventory::repairFixesExactlyTheOrphansAndTheDriftedSeats()
     QCOMPARE(after.seatsNotANumber.size(), 1);
     QCOMPARE(after.duplicates.size(), 2);
     QCOMPARE(after.problems(), 4);
-    const Check::RepairOutcome again = Check::repair(file.db(), folder());
-    QVERIFY(again.ok);
+    const Check::Repaired again = Check::repair(file.db(), folder());
+    QVERIFY(again.outcome.ok());
     QVERIFY(again.changes.isEmpty());
     QVERIFY(again.backup.isEmpty());
 }

@@ -74,7 +74,7 @@ void TestReports::cleanup()
 void TestReports::licencesCountEverySeatAndNameTheMachinesOfOverInstalledProducts()
 {
     const Reports::Report report = Reports::licences(m_file->db());
-    QVERIFY2(report.ok(), qPrintable(report.error));
+    QVERIFY2(report.outcome.ok(), qPrintable(report.outcome.message));
     QCOMPARE(report.title, QStringLiteral("Licences"));
     QCOMPARE(report.tables.size(), 2);
     const Reports::Table& all = report.tables.at(0);
@@ -95,7 +95,7 @@ void TestReports::licencesCountEverySeatAndNameTheMachinesOfOverInstalledProduct
 void TestReports::locationsGroupAndCountMachines()
 {
     const Reports::Report report = Reports::locations(m_file->db());
-    QVERIFY2(report.ok(), qPrintable(report.error));
+    QVERIFY2(report.outcome.ok(), qPrintable(report.outcome.message));
     QStringList headings;
     for (const Reports::Table& table : report.tables)
         headings.append(table.heading);
@@ -111,7 +111,7 @@ void TestReports::locationsGroupAndCountMachines()
 void TestReports::personListsMachinesWithTheirSoftware()
 {
     const Reports::Report report = Reports::person(m_file->db(), m_ann);
-    QVERIFY2(report.ok(), qPrintable(report.error));
+    QVERIFY2(report.outcome.ok(), qPrintable(report.outcome.message));
     QCOMPARE(report.title, QStringLiteral("Equipment of Ann Lee"));
     QCOMPARE(report.tables.size(), 3);
     QCOMPARE(report.tables.at(0).heading, QStringLiteral("2 machines"));
@@ -127,7 +127,7 @@ void TestReports::personListsMachinesWithTheirSoftware()
 void TestReports::machineSheetHoldsEveryFieldButThePasswords()
 {
     const Reports::Report report = Reports::machine(m_file->db(), m_ws1);
-    QVERIFY2(report.ok(), qPrintable(report.error));
+    QVERIFY2(report.outcome.ok(), qPrintable(report.outcome.message));
     QCOMPARE(report.title, QStringLiteral("Machine Sheet: WS-1"));
     const QString text = report.lines().join(QLatin1Char('\n'));
     QVERIFY(!text.contains(QLatin1String("s3cret")));
@@ -142,12 +142,16 @@ void TestReports::machineSheetHoldsEveryFieldButThePasswords()
 
 void TestReports::missingPersonOrMachineIsAnError()
 {
-    QCOMPARE(Reports::person(m_file->db(), QStringLiteral("42")).error,
-             QStringLiteral("there is no person with ID 42"));
-    QCOMPARE(Reports::machine(m_file->db(), QStringLiteral("42")).error,
-             QStringLiteral("there is no machine with ID 42"));
+    const Outcome person = Reports::person(m_file->db(), QStringLiteral("42")).outcome;
+    QCOMPARE(person.kind, Outcome::Kind::Gone);
+    QCOMPARE(person.message, QStringLiteral("there is no person with ID 42"));
+    const Outcome machine = Reports::machine(m_file->db(), QStringLiteral("42")).outcome;
+    QCOMPARE(machine.kind, Outcome::Kind::Gone);
+    QCOMPARE(machine.message, QStringLiteral("there is no machine with ID 42"));
     m_file->exec(QStringLiteral("DROP TABLE Software"));
-    QVERIFY(!Reports::licences(m_file->db()).ok());
+    const Outcome licences = Reports::licences(m_file->db()).outcome;
+    QCOMPARE(licences.kind, Outcome::Kind::Failed);
+    QVERIFY(licences.code != 0);
 }
 
 void TestReports::csvQuotesWhatNeedsIt()
@@ -171,12 +175,12 @@ void TestReports::pdfCarriesTitleInventoryDateAndPageNumbers()
     const QDate date(2026, 1, 31);
     const QString pdf = m_file->folder() + QStringLiteral("/licences.pdf");
     QList<std::pair<int, int>> progress;
-    const QString failed = Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), date, pdf,
-                                             [&progress](int done, int pages) {
-                                                 progress.append({done, pages});
-                                                 return true;
-                                             });
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const Outcome written = Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), date, pdf,
+                                              [&progress](int done, int pages) {
+                                                  progress.append({done, pages});
+                                                  return true;
+                                              });
+    QVERIFY2(written.ok(), qPrintable(written.message));
     const QString text = pdfText(pdf);
     const int pages = progress.constLast().second;
     QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
@@ -193,8 +197,7 @@ void TestReports::pdfCarriesTitleInventoryDateAndPageNumbers()
 
     // The machine sheet on paper has no password either.
     const QString sheet = m_file->folder() + QStringLiteral("/sheet.pdf");
-    QVERIFY(
-        Reports::writePdf(Reports::machine(m_file->db(), m_ws1), QStringLiteral("office.db"), date, sheet).isEmpty());
+    QVERIFY(Reports::writePdf(Reports::machine(m_file->db(), m_ws1), QStringLiteral("office.db"), date, sheet).ok());
     const QString sheetText = pdfText(sheet);
     QVERIFY(sheetText.contains(rowPattern({"MAC Address", "aa:bb"})));
     QVERIFY(!sheetText.contains(QLatin1String("s3cret")));
@@ -203,13 +206,14 @@ void TestReports::pdfCarriesTitleInventoryDateAndPageNumbers()
 void TestReports::writingStopsWhenProgressSaysSo()
 {
     const QString pdf = m_file->folder() + QStringLiteral("/stopped.pdf");
-    const QString failed = Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"),
-                                             QDate(2026, 1, 31), pdf, [](int, int) { return false; });
-    QCOMPARE(failed, QStringLiteral("stopped"));
+    const Outcome stopped = Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"),
+                                              QDate(2026, 1, 31), pdf, [](int, int) { return false; });
+    QCOMPARE(stopped.kind, Outcome::Kind::Cancelled);
     QVERIFY(!QFile::exists(pdf));
     const QString nowhere = m_file->folder() + QStringLiteral("/no/such/folder/x.pdf");
     QCOMPARE(
-        Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), nowhere),
+        Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), nowhere)
+            .message,
         QStringLiteral("%1 could not be written: No such file or directory").arg(nowhere));
 }
 
@@ -221,7 +225,8 @@ void TestReports::aFullDiskLeavesTheOldPdf()
     const QByteArray old = "%PDF-1.4 the old report" + QByteArray(60 * 1024, ' ');
     QVERIFY(disk.put(QStringLiteral("licences.pdf"), old));
     const QString pdf = QDir(disk.path()).filePath(QStringLiteral("licences.pdf"));
-    QCOMPARE(Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), pdf),
+    QCOMPARE(
+        Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), pdf).message,
              QStringLiteral("%1 could not be written: No space left on device").arg(pdf));
     QFile kept(pdf);
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -229,7 +234,8 @@ void TestReports::aFullDiskLeavesTheOldPdf()
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"licences.pdf"});
     // An inventory is not written over by a report either.
     QCOMPARE(Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31),
-                               m_file->path()),
+                               m_file->path())
+                 .message,
              QStringLiteral("%1 could not be written: it is an inventory (an SQLite database), which is never "
                             "written over")
                  .arg(m_file->path()));

@@ -210,10 +210,10 @@ void TestSafetyNet::restoreListsTheBackupsWithWhatTheyHold()
     addMachine(*m_file);
     addMachine(*m_file);
     addPerson(*m_file);
-    const Backups::Outcome older = Backups::make(m_file->path(), backupsFolder(), Backups::Kind::Automatic);
+    const Backups::Made older = Backups::make(m_file->path(), backupsFolder(), Backups::Kind::Automatic);
     addSoftware(*m_file);
-    const Backups::Outcome newer = Backups::make(m_file->path(), backupsFolder(), Backups::Kind::UserMade);
-    QVERIFY(older.ok && newer.ok);
+    const Backups::Made newer = Backups::make(m_file->path(), backupsFolder(), Backups::Kind::UserMade);
+    QVERIFY(older.outcome.ok() && newer.outcome.ok());
     chooseFromFileMenu(winControlPanel(), "FileRestoreFromBackup");
     ui::winRestore* window = liveWindow<ui::winRestore>();
     QVERIFY(window && window->isVisible());
@@ -238,8 +238,8 @@ void TestSafetyNet::restoreBacksUpFirstAndRefreshesEveryOpenWindow()
     addPerson(*m_file, {{"LastName", "Lovelace"}});
     const QString product = addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "5"}, {"SeatsAvailable", "5"}});
     m_file->addRow(QStringLiteral("MachineLocations"), {{"Location", "Lab"}});
-    const Backups::Outcome backup = Backups::make(m_file->path(), backupsFolder(), Backups::Kind::UserMade);
-    QVERIFY(backup.ok);
+    const Backups::Made backup = Backups::make(m_file->path(), backupsFolder(), Backups::Kind::UserMade);
+    QVERIFY(backup.outcome.ok());
     // What happened after the backup, and is to be undone.
     addMachine(*m_file, {{"MachineName", "After"}});
     m_file->exec(QStringLiteral("DELETE FROM People"));
@@ -301,7 +301,7 @@ void TestSafetyNet::restoreBacksUpFirstAndRefreshesEveryOpenWindow()
 void TestSafetyNet::restoreWaitsWhileARecordIsEdited()
 {
     addMachine(*m_file, {{"MachineName", "Before"}});
-    QVERIFY(Backups::make(m_file->path(), backupsFolder(), Backups::Kind::UserMade).ok);
+    QVERIFY(Backups::make(m_file->path(), backupsFolder(), Backups::Kind::UserMade).outcome.ok());
     addMachine(*m_file, {{"MachineName", "After"}});
     ui::winMachines& machines = winMachines();
     click(machines, "pshNewMachine");
@@ -319,7 +319,7 @@ void TestSafetyNet::restoreWaitsWhileARecordIsEdited()
 
 void TestSafetyNet::restoreCancelledChangesNothing()
 {
-    QVERIFY(Backups::make(m_file->path(), backupsFolder(), Backups::Kind::UserMade).ok);
+    QVERIFY(Backups::make(m_file->path(), backupsFolder(), Backups::Kind::UserMade).outcome.ok());
     addMachine(*m_file, {{"MachineName", "After"}});
     chooseFromFileMenu(winControlPanel(), "FileRestoreFromBackup");
     dialogs().answerNextWith(QStringLiteral("Cancel"));

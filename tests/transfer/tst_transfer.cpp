@@ -48,8 +48,8 @@ Transfer::Source source(const QString& table, const QByteArray& bytes, const QSt
 QByteArray exported(Database& db, const QString& table, bool withPasswords = true)
 {
     const Transfer::Exported out = Transfer::exportTable(db, table, withPasswords);
-    if (!out.ok)
-        qFatal("export of %s: %s", qPrintable(table), qPrintable(out.error));
+    if (!out.outcome.ok())
+        qFatal("export of %s: %s", qPrintable(table), qPrintable(out.outcome.message));
     return out.csv;
 }
 
@@ -259,7 +259,7 @@ void TestTransfer::exportsEveryTableWithItsColumnNames()
              QByteArray("MachineName,UserName,FirstName,LastName\r\nws-01,ada,Ada,Lovelace\r\n"));
     QCOMPARE(exported(file.db(), QStringLiteral("installations")),
              QByteArray("MachineName,Product,Version\r\nws-01,Editor,2\r\n"));
-    QVERIFY(!Transfer::exportTable(file.db(), QStringLiteral("Logins"), true).ok);
+    QCOMPARE(Transfer::exportTable(file.db(), QStringLiteral("Logins"), true).outcome.kind, Outcome::Kind::Refused);
 }
 
 void TestTransfer::passwordsStayOutUnlessAsked()
@@ -287,7 +287,7 @@ void TestTransfer::headingsMatchColumnNamesAndCaptions()
     const QByteArray csv = " machine name ;SERIALNUMBER;Hard Drive:;OS/Version;Colour;ID\r\n"
                            "ws-01;SN1;512 GB;Debian;blue;77\r\n";
     const Transfer::Plan plan = Transfer::preview(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Skip);
-    QVERIFY2(plan.readable, qPrintable(plan.error));
+    QVERIFY2(plan.outcome.ok(), qPrintable(plan.outcome.message));
     const Transfer::TablePlan& machines = plan.tables.constFirst();
     QCOMPARE(machines.columns, (QStringList{"MachineName", "SerialNumber", "HD", "OSVersion", "", "ID_Machine"}));
     QCOMPARE(machines.unknown, QStringList{"Colour"});
@@ -301,9 +301,9 @@ void TestTransfer::headingsMatchColumnNamesAndCaptions()
                                       }));
     QCOMPARE(machines.firstRows, (QList<QStringList>{{"ws-01", "SN1", "512 GB", "Debian", "blue", "77"}}));
 
-    const Transfer::Outcome outcome =
+    const Transfer::Imported imported =
         Transfer::import(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Skip, m_backups.path());
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message));
     QCOMPARE(file.column(QStringLiteral("SELECT ID_Machine || '|' || MachineName || '|' || SerialNumber || '|' || "
                                         "HD || '|' || OSVersion FROM Machines")),
              QStringList{"1|ws-01|SN1|512 GB|Debian"});
@@ -313,12 +313,12 @@ void TestTransfer::headingsThatMatchNothingRefuseTheFile()
 {
     TempDatabase file;
     for (const QByteArray& csv : {QByteArray("Colour,Size\nblue,3\n"), QByteArray("ID_Machine\n5\n"), QByteArray()}) {
-        const Transfer::Outcome outcome =
+        const Transfer::Imported imported =
             Transfer::import(file.db(), {source(QStringLiteral("machines"), csv, QStringLiteral("in.csv"))},
                              Existing::Add, m_backups.path());
-        QVERIFY(!outcome.ok);
-        QVERIFY(!outcome.plan.readable);
-        QCOMPARE(outcome.error, csv.isEmpty()
+        QVERIFY(!imported.outcome.ok());
+        QVERIFY(!imported.plan.outcome.ok());
+        QCOMPARE(imported.outcome.message, csv.isEmpty()
                                     ? QStringLiteral("in.csv: the file is empty")
                                     : QStringLiteral("in.csv: none of the headings names a column of machines"));
     }
@@ -397,10 +397,10 @@ void TestTransfer::existingRecords()
     addSoftware(file, {{"Product", "Editor"}, {"Version", "2"}, {"Seats", "5"}, {"SeatsAvailable", "5"}});
     file.addRow(QStringLiteral("MachineLocations"), {{"Location", "Attic"}});
 
-    const Transfer::Outcome outcome =
+    const Transfer::Imported imported =
         Transfer::import(file.db(), {source(table, csv)}, Existing(mode), m_backups.path());
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
-    QCOMPARE(outcome.plan.tables.constFirst().counts(), counts);
+    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message));
+    QCOMPARE(imported.plan.tables.constFirst().counts(), counts);
     QCOMPARE(file.column(select), rows);
 }
 
@@ -412,9 +412,9 @@ void TestTransfer::updateKeepsStoredPasswordsForEmptyCells()
                       {"AdminPassword", "fake-kept"},
                       {"BUAdminPassword", "fake-replaced"}});
     const QByteArray csv = "SerialNumber,AdminPassword,BUAdminPassword,Model\nSN1,,fake-new,M\n";
-    const Transfer::Outcome outcome =
+    const Transfer::Imported imported =
         Transfer::import(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Update, m_backups.path());
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message));
     QCOMPARE(file.value(QStringLiteral("SELECT AdminPassword || '|' || BUAdminPassword || '|' || Model FROM Machines")),
              QStringLiteral("fake-kept|fake-new|M"));
 }
@@ -429,11 +429,11 @@ void TestTransfer::rejectedRowsNameTheirLinesAndNothingIsWritten()
                            "\r\n"
                            "Di,di,TRUE\r\n"; // line 7, one field short
     const QList<Transfer::Source> sources{source(QStringLiteral("people"), csv, QStringLiteral("staff.csv"))};
-    const Transfer::Outcome outcome = Transfer::import(file.db(), sources, Existing::Skip, m_backups.path());
-    QVERIFY(!outcome.ok);
-    QVERIFY(outcome.plan.readable);
-    QCOMPARE(outcome.error, QStringLiteral("3 rows were rejected, so nothing was imported."));
-    QCOMPARE(outcome.plan.summary(), (QStringList{
+    const Transfer::Imported imported = Transfer::import(file.db(), sources, Existing::Skip, m_backups.path());
+    QCOMPARE(imported.outcome.kind, Outcome::Kind::Refused);
+    QVERIFY(imported.plan.outcome.ok());
+    QCOMPARE(imported.outcome.message, QStringLiteral("3 rows were rejected, so nothing was imported."));
+    QCOMPARE(imported.plan.summary(), (QStringList{
                                          "staff.csv into people: 1 new, 0 updated, 0 skipped, 3 rejected, "
                                          "1 blank line skipped",
                                          "  \"FirstName\" -> FirstName",
@@ -445,15 +445,15 @@ void TestTransfer::rejectedRowsNameTheirLinesAndNothingIsWritten()
                                          "  Rejected line 7: line 7 has 3 fields, the heading has 4",
                                      }));
     QCOMPARE(file.count(QStringLiteral("People")), 0);
-    QVERIFY(outcome.backup.isEmpty());
+    QVERIFY(imported.backup.isEmpty());
     QVERIFY(Backups::list(file.path(), m_backups.path()).isEmpty());
 
     // Without the bad rows it all lands, with the flag as the inventory keeps it.
     QByteArray good = csv;
     good.replace("Bob,bob,maybe,\r\n", "").replace(",x,surplus", ",x").replace("TRUE\r\n", "TRUE,\r\n");
-    const Transfer::Outcome again =
+    const Transfer::Imported again =
         Transfer::import(file.db(), {source(QStringLiteral("people"), good)}, Existing::Skip, m_backups.path());
-    QVERIFY2(again.ok, qPrintable(again.error));
+    QVERIFY2(again.outcome.ok(), qPrintable(again.outcome.message));
     QCOMPARE(file.column(QStringLiteral("SELECT UserName || '|' || AdminPrivs || '|' || Notes FROM People")),
              (QStringList{"ada|True|two\r\nlines", "cy|False|x", "di|True|"}));
 }
@@ -474,9 +474,9 @@ void TestTransfer::aShortRowIsRejectedRatherThanBlankingStoredValues()
                            ";;\r\n"
                            "S6;PC6;M6;10.0.0.6;new\r\n";
     const QList<Transfer::Source> sources{source(QStringLiteral("machines"), csv, QStringLiteral("in.csv"))};
-    const Transfer::Outcome outcome = Transfer::import(file.db(), sources, Existing::Update, m_backups.path());
-    QVERIFY(!outcome.ok);
-    const QStringList summary = outcome.plan.summary();
+    const Transfer::Imported imported = Transfer::import(file.db(), sources, Existing::Update, m_backups.path());
+    QVERIFY(!imported.outcome.ok());
+    const QStringList summary = imported.plan.summary();
     QCOMPARE(summary.constFirst(),
              QStringLiteral("in.csv into machines: 1 new, 0 updated, 0 skipped, 1 rejected, 3 blank lines skipped"));
     QCOMPARE(summary.constLast(), QStringLiteral("  Rejected line 2: line 2 has 2 fields, the heading has 5"));
@@ -491,10 +491,10 @@ void TestTransfer::updateByANameTwoMachinesShareIsRefused()
     addMachine(file, {{"MachineName", "twin"}, {"Model", "first"}});
     addMachine(file, {{"MachineName", "twin"}, {"Model", "second"}});
     const QByteArray csv = "MachineName,Model\ntwin,new\n";
-    const Transfer::Outcome outcome =
+    const Transfer::Imported imported =
         Transfer::import(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Update, m_backups.path());
-    QVERIFY(!outcome.ok);
-    const Transfer::TablePlan& plan = outcome.plan.tables.constFirst();
+    QVERIFY(!imported.outcome.ok());
+    const Transfer::TablePlan& plan = imported.plan.tables.constFirst();
     QCOMPARE(plan.rejected.size(), 1);
     QCOMPARE(plan.rejected.constFirst().line, 2);
     const QStringList keys = file.column(QStringLiteral("SELECT ID_Machine FROM Machines ORDER BY ID_Machine"));
@@ -510,8 +510,8 @@ void TestTransfer::aHeadingWiderThanAnyTableIsRefused()
     QByteArray csv = "MachineName" + QByteArray(399999, ',') + "\nws-01\n";
     const Transfer::Plan plan = Transfer::preview(
         file.db(), {source(QStringLiteral("machines"), csv, QStringLiteral("wide.csv"))}, Existing::Skip);
-    QVERIFY(!plan.readable);
-    QCOMPARE(plan.error, QStringLiteral("wide.csv: the heading line has 400000 fields, more than any table has "
+    QVERIFY(!plan.outcome.ok());
+    QCOMPARE(plan.outcome.message, QStringLiteral("wide.csv: the heading line has 400000 fields, more than any table has "
                                         "columns (at most 2000)"));
     // As wide as a table may be, it is read, and the headings that name nothing are said so.
     csv = "MachineName";
@@ -519,7 +519,7 @@ void TestTransfer::aHeadingWiderThanAnyTableIsRefused()
         csv += ",Extra " + QByteArray::number(i);
     csv += "\nws-01" + QByteArray(1999, ',') + "\n";
     const Transfer::Plan wide = Transfer::preview(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Skip);
-    QVERIFY2(wide.readable, qPrintable(wide.error));
+    QVERIFY2(wide.outcome.ok(), qPrintable(wide.outcome.message));
     QCOMPARE(wide.tables.constFirst().unknown.size(), 1999);
     QCOMPARE(wide.tables.constFirst().counts(), QStringLiteral("1 new, 0 updated, 0 skipped, 0 rejected"));
 }
@@ -537,9 +537,9 @@ void TestTransfer::formulaCellsGoOutAsTextAndComeBackAsTheyWere()
                                    QByteArray(",''=already guarded,"), QByteArray(",'plain,"), QByteArray(",'-5,")})
         QVERIFY2(csv.contains(cell), csv.constData());
     TempDatabase to;
-    const Transfer::Outcome outcome =
+    const Transfer::Imported imported =
         Transfer::import(to.db(), {source(QStringLiteral("machines"), csv)}, Existing::Skip, m_backups.path());
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message));
     QCOMPARE(to.column(QStringLiteral("SELECT MachineName FROM Machines ORDER BY ID_Machine")), names);
     QCOMPARE(to.column(QStringLiteral("SELECT DISTINCT Model FROM Machines")), QStringList{"-5"});
 }
@@ -559,13 +559,17 @@ void TestTransfer::aFileIsWrittenWholeOrNotAtAll()
     // Far more than fits: the old file stays, and nothing else is left behind.
     const QByteArray big = "MachineName\r\n" + QByteArray(200 * 1024, 'n') + "\r\n";
     for (const bool bom : {false, true}) {
-        QCOMPARE(Transfer::writeCsvFile(path, big, bom, false), QStringLiteral("No space left on device"));
+        const Outcome written = Transfer::writeCsvFile(path, big, bom, false);
+        QCOMPARE(written.kind, Outcome::Kind::Failed);
+        QCOMPARE(written.message, QStringLiteral("No space left on device"));
         QCOMPARE(contents(), old);
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"exp.csv"});
     }
     // What fits replaces it.
     const QByteArray small = "MachineName\r\nws-01\r\n";
-    QCOMPARE(Transfer::writeCsvFile(path, small, true, false), QString());
+    const Outcome written = Transfer::writeCsvFile(path, small, true, false);
+    QCOMPARE(written.kind, Outcome::Kind::Done);
+    QCOMPARE(written.message, QString());
     QCOMPARE(contents(), Csv::utf8Bom() + small);
 }
 
@@ -577,8 +581,9 @@ void TestTransfer::anInventoryIsNeverWrittenOver()
     QVERIFY(inventory.open(QIODevice::ReadOnly));
     const QByteArray before = inventory.readAll();
     inventory.close();
-    QCOMPARE(Transfer::writeCsvFile(file.path(), "MachineName\r\nws-01\r\n", false, false),
-             QStringLiteral("it is an inventory (an SQLite database), which is never written over"));
+    const Outcome written = Transfer::writeCsvFile(file.path(), "MachineName\r\nws-01\r\n", false, false);
+    QCOMPARE(written.kind, Outcome::Kind::Refused);
+    QCOMPARE(written.message, QStringLiteral("it is an inventory (an SQLite database), which is never written over"));
     QVERIFY(inventory.open(QIODevice::ReadOnly));
     QCOMPARE(inventory.readAll(), before);
 }
@@ -593,7 +598,7 @@ void TestTransfer::dryRunWritesNothing()
         source(QStringLiteral("software"), "Product,Version,Seats\nEditor,1,3\n"),
     };
     const Transfer::Plan plan = Transfer::preview(file.db(), sources, Existing::Skip);
-    QVERIFY2(plan.readable, qPrintable(plan.error));
+    QVERIFY2(plan.outcome.ok(), qPrintable(plan.outcome.message));
     // Files are planned in the order that lets later ones name what earlier ones add.
     QCOMPARE(plan.tables.size(), 3);
     QCOMPARE(plan.tables.at(0).counts(), QStringLiteral("1 new, 0 updated, 1 skipped, 0 rejected"));
@@ -614,16 +619,17 @@ void TestTransfer::aFailedWriteLeavesEverythingAsItWas()
     file.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Machines WHEN NEW.MachineName = 'bad' "
                              "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
     const QByteArray csv = "MachineName\nfirst\nsecond\nbad\nlast\n";
-    const Transfer::Outcome outcome = Transfer::import(
+    const Transfer::Imported imported = Transfer::import(
         file.db(), {source(QStringLiteral("machines"), csv, QStringLiteral("m.csv"))}, Existing::Add, m_backups.path());
-    QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.error, QStringLiteral("m.csv, line 4: refused by the test"));
+    QCOMPARE(imported.outcome.kind, Outcome::Kind::Failed);
+    QVERIFY(imported.outcome.code != 0); // the store's code for the aborted insert
+    QCOMPARE(imported.outcome.message, QStringLiteral("m.csv, line 4: refused by the test"));
     QCOMPARE(file.column(QStringLiteral("SELECT MachineName FROM Machines")), QStringList{"before"});
     QVERIFY(!file.db().inTransaction());
     // The backup was made before anything was written.
-    QVERIFY(outcome.backup.endsWith(QLatin1String("-auto.sqlite")));
+    QVERIFY(imported.backup.endsWith(QLatin1String("-auto.sqlite")));
     Database backup;
-    backup.setFile(outcome.backup);
+    backup.setFile(imported.backup);
     QVERIFY(backup.createOrOpen());
     auto rows = backup.select(QStringLiteral("SELECT count(*) FROM Machines"));
     QCOMPARE(rows->fieldAt(1), QStringLiteral("1"));
@@ -649,7 +655,7 @@ void TestTransfer::installationsTakeASeatAndNameWhatExists()
         source(QStringLiteral("software"), "Product,Version,Seats\nFresh,1,10\n"),
     };
     const Transfer::Plan plan = Transfer::preview(file.db(), sources, Existing::Skip);
-    QVERIFY2(plan.readable, qPrintable(plan.error));
+    QVERIFY2(plan.outcome.ok(), qPrintable(plan.outcome.message));
     const Transfer::TablePlan& installations = plan.tables.last();
     QCOMPARE(installations.counts(), QStringLiteral("3 new, 0 updated, 1 skipped, 2 rejected"));
     QCOMPARE(installations.rejected.at(0).line, 5);
@@ -661,8 +667,8 @@ void TestTransfer::installationsTakeASeatAndNameWhatExists()
     good.replace("twin,Editor,2\n", "").replace("ws-01,Editor,3\n", "");
     QList<Transfer::Source> goodSources = sources;
     goodSources[0].bytes = good;
-    const Transfer::Outcome outcome = Transfer::import(file.db(), goodSources, Existing::Skip, m_backups.path());
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const Transfer::Imported imported = Transfer::import(file.db(), goodSources, Existing::Skip, m_backups.path());
+    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message));
     QCOMPARE(file.column(QStringLiteral("SELECT m.MachineName || '|' || ms.SoftwareProduct FROM MachineSoftware ms "
                                         "JOIN Machines m USING (ID_Machine) ORDER BY ms.ID_MachineSoftware")),
              (QStringList{"ws-01|Editor", "ws-new|Editor", "ws-new|Fresh"}));
@@ -688,11 +694,11 @@ void TestTransfer::machineUsersFindPeopleByUserNameOrName()
     QCOMPARE(plan.tables.constFirst().rejected.at(0).reason, QStringLiteral("no person has the UserName \"ghost\""));
     QCOMPARE(plan.tables.constFirst().rejected.at(1).reason, QStringLiteral("no person is named \"Nobody Here\""));
 
-    const Transfer::Outcome outcome = Transfer::import(
+    const Transfer::Imported imported = Transfer::import(
         file.db(), {source(QStringLiteral("machine-users"), "MachineName,UserName\nws-01,ada\nws-01,ada\n")},
         Existing::Skip, m_backups.path());
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
-    QCOMPARE(outcome.plan.tables.constFirst().counts(), QStringLiteral("1 new, 0 updated, 1 skipped, 0 rejected"));
+    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message));
+    QCOMPARE(imported.plan.tables.constFirst().counts(), QStringLiteral("1 new, 0 updated, 1 skipped, 0 rejected"));
     QCOMPARE(file.column(QStringLiteral("SELECT ID_Machine || '|' || ID_People FROM MachinePeople")),
              QStringList{machine + QStringLiteral("|1")});
 }
@@ -704,17 +710,17 @@ void TestTransfer::cancelledImportWritesNothing()
     for (int i = 0; i < 3000; ++i)
         csv += "ws-" + QByteArray::number(i) + "\n";
     qint64 seenTotal = 0;
-    const Transfer::Outcome outcome =
+    const Transfer::Imported imported =
         Transfer::import(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Skip, m_backups.path(),
                          [&seenTotal](qint64 done, qint64 total) {
                              seenTotal = total;
                              return done < 2000;
                          });
-    QVERIFY(!outcome.ok);
-    QVERIFY(outcome.cancelled);
+    QVERIFY(!imported.outcome.ok());
+    QCOMPARE(imported.outcome.kind, Outcome::Kind::Cancelled);
     QCOMPARE(seenTotal, 3000);
     QCOMPARE(file.count(QStringLiteral("Machines")), 0);
-    QVERIFY(outcome.backup.isEmpty());
+    QVERIFY(imported.backup.isEmpty());
 }
 
 void TestTransfer::roundTripOfEveryTable_data()
@@ -762,8 +768,8 @@ void TestTransfer::roundTripOfEveryTable()
         sources.append(source(table, bom ? Csv::utf8Bom() + before.value(table) : before.value(table)));
     }
     TempDatabase to;
-    const Transfer::Outcome outcome = Transfer::import(to.db(), sources, Existing::Skip, m_backups.path());
-    QVERIFY2(outcome.ok, qPrintable(outcome.error + outcome.plan.summary().join(QLatin1Char('\n'))));
+    const Transfer::Imported imported = Transfer::import(to.db(), sources, Existing::Skip, m_backups.path());
+    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message + imported.plan.summary().join(QLatin1Char('\n'))));
     for (const QString& table : Transfer::tableNames(true))
         QCOMPARE(QString::fromUtf8(exported(to.db(), table)), QString::fromUtf8(before.value(table)));
 }

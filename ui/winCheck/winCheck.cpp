@@ -117,27 +117,27 @@ void winCheck::pshRepair_Action()
         return;
 
     Database& db = app().QuorvaneDB();
-    Check::RepairOutcome outcome;
+    Check::Repaired repaired;
     {
         auto progress = dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::title(db.file())));
-        outcome = Check::repair(db, app().backupsFolder(),
-                                [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
+        repaired = Check::repair(db, app().backupsFolder(),
+                                 [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
     }
-    if (!outcome.ok) {
-        dialogs.showMessage(QStringLiteral("The inventory was not repaired.\n\n%1").arg(outcome.error));
+    if (!repaired.outcome) {
+        dialogs.showMessage(QStringLiteral("The inventory was not repaired.\n\n%1").arg(repaired.outcome.message));
         return;
     }
     app().refreshOpenWindows();
     RunCheck();
     QStringList changed{QStringLiteral("Repair changed:")};
-    for (const QString& change : outcome.changes)
+    for (const QString& change : repaired.changes)
         changed.append(QStringLiteral("  - ") + change);
     changed.append(QString());
     changed.append(QStringLiteral("The check after the repair:"));
     m_txtReport->setPlainText(changed.join(QLatin1Char('\n')) + QLatin1Char('\n') + m_txtReport->toPlainText());
     dialogs.showMessage(QStringLiteral("The inventory was repaired: %1 changes.\n\nIt was backed up first as %2.")
-                            .arg(outcome.changes.size())
-                            .arg(QFileInfo(outcome.backup).fileName()));
+                            .arg(repaired.changes.size())
+                            .arg(QFileInfo(repaired.backup).fileName()));
 }
 
 void winCheck::bvlClose_Action()

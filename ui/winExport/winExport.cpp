@@ -84,13 +84,13 @@ void winExport::pshExport_Action()
     if (path.isEmpty())
         return;
     const Transfer::Exported exported = Transfer::exportTable(app().QuorvaneDB(), table, withPasswords);
-    if (!exported.ok) {
-        dialogs.showMessage(QStringLiteral("The table could not be exported.\n\n%1").arg(exported.error));
+    if (!exported.outcome) {
+        dialogs.showMessage(QStringLiteral("The table could not be exported.\n\n%1").arg(exported.outcome.message));
         return;
     }
-    const QString failed = Transfer::writeCsvFile(path, exported.csv, true, withPasswords);
-    if (!failed.isEmpty()) {
-        dialogs.showMessage(QStringLiteral("The file could not be written.\n\n%1").arg(failed));
+    const Outcome written = Transfer::writeCsvFile(path, exported.csv, true, withPasswords);
+    if (!written) {
+        dialogs.showMessage(QStringLiteral("The file could not be written.\n\n%1").arg(written.message));
         return;
     }
     dialogs.showMessage(QStringLiteral("%1 rows were exported to:\n\n%2").arg(exported.rows).arg(path));

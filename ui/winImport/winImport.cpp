@@ -141,13 +141,13 @@ void winImport::UpdatePreview()
                                    [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
     }
     m_txtPreview->setPlainText(previewText());
-    m_pshImport->setEnabled(m_plan.readable && m_plan.rejected() == 0);
+    m_pshImport->setEnabled(m_plan.outcome.ok() && m_plan.rejected() == 0);
 }
 
 QString winImport::previewText() const
 {
-    if (!m_plan.readable)
-        return m_plan.error;
+    if (!m_plan.outcome)
+        return m_plan.outcome.message;
     QStringList lines;
     for (const Transfer::TablePlan& table : m_plan.tables) {
         lines.append(QStringLiteral("%1 into %2: %3").arg(table.fileName, table.table, table.counts()));
@@ -184,27 +184,28 @@ void winImport::pshImport_Action()
                 .arg(editing));
         return;
     }
-    Transfer::Outcome outcome;
+    Transfer::Imported imported;
     {
         std::unique_ptr<ProgressReport> progress = dialogs.showProgress(QStringLiteral("Importing..."));
-        outcome = Transfer::import(app().QuorvaneDB(), m_sources, existing(), app().backupsFolder(),
-                                   [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
+        imported = Transfer::import(app().QuorvaneDB(), m_sources, existing(), app().backupsFolder(),
+                                    [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
     }
-    if (!outcome.ok) {
-        dialogs.showMessage(outcome.cancelled ? QStringLiteral("The import was cancelled. Nothing was imported.")
-                                              : QStringLiteral("Nothing was imported.\n\n%1").arg(outcome.error));
+    if (!imported.outcome) {
+        dialogs.showMessage(imported.outcome.kind == Outcome::Kind::Cancelled
+                                ? QStringLiteral("The import was cancelled. Nothing was imported.")
+                                : QStringLiteral("Nothing was imported.\n\n%1").arg(imported.outcome.message));
         UpdatePreview();
         return;
     }
     QStringList done;
-    for (const Transfer::TablePlan& table : outcome.plan.tables)
+    for (const Transfer::TablePlan& table : imported.plan.tables)
         done.append(QStringLiteral("%1: %2").arg(table.table, table.counts()));
     m_sources.clear();
     m_lbFiles->deleteAllRows();
     UpdatePreview();
     app().refreshOpenWindows();
     dialogs.showMessage(QStringLiteral("The import is complete.\n\n%1\n\nThe inventory was backed up first as:\n%2")
-                            .arg(done.join(QLatin1Char('\n')), outcome.backup));
+                            .arg(done.join(QLatin1Char('\n')), imported.backup));
 }
 
 void winImport::bvlClose_Action()

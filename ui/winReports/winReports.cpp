@@ -115,15 +115,15 @@ void winReports::UpdatePreview()
         m_report = Reports::licences(db);
         break;
     }
-    m_pshPrint->setEnabled(m_report.ok());
-    m_pshSavePdf->setEnabled(m_report.ok());
-    m_prvPreview->setVisible(m_report.ok());
-    m_lblPreviewNote->setVisible(!m_report.ok());
+    m_pshPrint->setEnabled(m_report.outcome.ok());
+    m_pshSavePdf->setEnabled(m_report.outcome.ok());
+    m_prvPreview->setVisible(m_report.outcome.ok());
+    m_lblPreviewNote->setVisible(!m_report.outcome.ok());
     m_document.reset();
-    if (!m_report.ok()) {
+    if (!m_report.outcome) {
         m_lblPreviewNote->setText(m_cboSubject->count() == 0 && m_cboSubject->isEnabled()
                                       ? QStringLiteral("There is nobody and nothing to report on.")
-                                      : QStringLiteral("The report could not be made: %1").arg(m_report.error));
+                                      : QStringLiteral("The report could not be made: %1").arg(m_report.outcome.message));
         return;
     }
     m_date = QDate::currentDate();
@@ -166,7 +166,7 @@ void winReports::pshPrint_Action()
 
 void winReports::pshSavePdf_Action()
 {
-    if (!m_report.ok())
+    if (!m_report.outcome)
         return;
     QString suggested = m_report.title;
     suggested.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(':'), QLatin1Char(' '));
@@ -176,12 +176,12 @@ void winReports::pshSavePdf_Action()
     if (path.isEmpty())
         return;
     std::unique_ptr<ProgressReport> progress = Dialogs::current().showProgress(QStringLiteral("Writing the PDF..."));
-    const QString failed =
+    const Outcome written =
         Reports::writePdf(m_report, inventoryName(), QDate::currentDate(), path,
                           [&progress](int done, int pages) { return !progress || progress->update(done, pages); });
     progress.reset();
-    if (!failed.isEmpty() && failed != QLatin1String("stopped"))
-        Dialogs::current().showMessage(QStringLiteral("The PDF could not be saved.\n\n%1").arg(failed));
+    if (!written && written.kind != Outcome::Kind::Cancelled)
+        Dialogs::current().showMessage(QStringLiteral("The PDF could not be saved.\n\n%1").arg(written.message));
 }
 
 void winReports::bvlClose_Action()

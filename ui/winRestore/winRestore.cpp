@@ -156,15 +156,15 @@ void winRestore::pshRestore_Action()
     if (dialogs.askMessageDialog(question) != question.actionCaption)
         return;
 
-    Backups::RestoreOutcome outcome;
+    Backups::Restored restored;
     {
         auto progress = dialogs.showProgress(QStringLiteral("Restoring the backup made %1...").arg(made));
-        outcome = Backups::restore(db, path, app().backupsFolder(),
+        restored = Backups::restore(db, path, app().backupsFolder(),
                                    [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
     }
-    if (!outcome.ok) {
+    if (!restored.outcome) {
         dialogs.showMessage(
-            QStringLiteral("The inventory was not restored; nothing was changed.\n\n%1").arg(outcome.error));
+            QStringLiteral("The inventory was not restored; nothing was changed.\n\n%1").arg(restored.outcome.message));
         UpdateBackupList();
         return;
     }
@@ -172,7 +172,7 @@ void winRestore::pshRestore_Action()
     UpdateBackupList();
     dialogs.showMessage(QStringLiteral("The inventory was restored from the backup made %1.\n\nIts content before the "
                                        "restore was backed up as %2.")
-                            .arg(made, QFileInfo(outcome.safetyBackup).fileName()));
+                            .arg(made, QFileInfo(restored.safetyBackup).fileName()));
 }
 
 void winRestore::bvlClose_Action()
