@@ -1,7 +1,7 @@
 #include "app/App.h"
 
-#include "app/MenuBar1.h"
-#include "app/Windows.h"
+#include "ui/MenuBar1.h"
+#include "ui/Windows.h"
 #include "inventory/DataFolders.h"
 #include "store/Database.h"
 #include "store/Location.h"
@@ -24,6 +24,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv), m_db(std::make_uniq
 {
     // The resources live in a static library, where nothing else would pull them in.
     Q_INIT_RESOURCE(resources);
+    ui::Session::install(this);
     setApplicationName(QStringLiteral("Quorvane"));
     setOrganizationName(QStringLiteral("Quorvane"));
     // Every window carries the application's icon; the desktop matches the windows to the entry.
@@ -39,6 +40,7 @@ App::~App()
     // Windows go before the connection they read from.
     closeWindowsWithoutAsking();
     m_db.reset();
+    ui::Session::install(nullptr);
 }
 
 App& App::instance()

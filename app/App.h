@@ -2,6 +2,7 @@
 
 #include "inventory/Outcome.h"
 #include "toolkit/Dialogs.h"
+#include "ui/Session.h"
 
 #include <QApplication>
 #include <QList>
@@ -24,7 +25,7 @@ class Window;
 
 // The application object: lives for the whole run, owns the one database connection and carries
 // the database methods every window shares.
-class App : public QApplication
+class App : public QApplication, public ui::Session
 {
     Q_OBJECT
 public:
@@ -37,7 +38,7 @@ public:
     // Welcome window. The event loop is the caller's.
     void startUp(const QString& fileToOpen = {});
     // The file named on the command line, once: the Control Panel connects it when it opens.
-    QString takeFileToOpen() { return std::exchange(m_fileToOpen, QString()); }
+    QString takeFileToOpen() override { return std::exchange(m_fileToOpen, QString()); }
 
     // Creates DataFiles and its DatabaseBackups beside the application, and switches on auto-quit.
     void Event_Open();
@@ -46,12 +47,12 @@ public:
     void moveDataOutOfBuildFolders();
     // Quit from the menu or the Control Panel: each window with a record being edited asks whether to
     // save it first; the run goes on when the user cancels there or a save fails.
-    void quitAfterSettlingEdits();
+    void quitAfterSettlingEdits() override;
     // Connects another inventory through `connect` (which says whether it did): first each window with
     // a record being edited asks whether to save it. When the user cancels there, or a save fails,
     // nothing is connected and the open inventory stays; returns whether `connect` connected. Once
     // connected, the open windows show the new inventory (see useDatabase).
-    bool switchInventory(const std::function<bool()>& connect);
+    bool switchInventory(const std::function<bool()>& connect) override;
     // Closes every window, dropping any record being edited: the user was asked, or the run ends.
     void closeWindowsWithoutAsking();
     // The Preferences menu item: the Locations and Functions window, once a database is chosen.
@@ -59,59 +60,51 @@ public:
 
     // The connection to the chosen file. Before the first choice it is a connection to no file,
     // on which every operation fails.
-    Database& QuorvaneDB() { return *m_db; }
+    Database& QuorvaneDB() override { return *m_db; }
     bool hasChosenDatabase() const { return m_hasChosenDatabase; }
     // The file of the open inventory, or empty text before the first choice. Every window names it
     // as its file path.
-    QString inventoryPath() const;
+    QString inventoryPath() const override;
     // The two procedures behind the database chooser. Each connects the windows to the file only
     // when it is a sound database; otherwise the current connection stays and `why` says what went
     // wrong, in SQLite's words where SQLite gave them.
     // With `offerTables`, a server database without the inventory's tables gets them when the user
     // says so (the user picked it); otherwise it opens as it is.
-    bool openDatabaseFile(const QString& path, QString* why = nullptr, bool offerTables = false);
-    bool createNewDatabaseFile(const QString& path, QString* why = nullptr);
+    bool openDatabaseFile(const QString& path, QString* why = nullptr, bool offerTables = false) override;
+    bool createNewDatabaseFile(const QString& path, QString* why = nullptr) override;
     // Gives a new, empty file the inventory's tables, all of them or none.
     bool CreateDatabaseFile(Database& db);
     // Tests run this on every new file before its tables are made (to give it a full disk).
     void setNewFilePreparation(std::function<void(Database&)> prepare) { m_prepareNewFile = std::move(prepare); }
 
-    bool ConfirmDelete(const QString& kind);
-    void DisplayDatabaseError(bool rollback);
+    bool ConfirmDelete(const QString& kind) override;
+    void DisplayDatabaseError(bool rollback) override;
     // "Database Error: ", the store's code, two line ends and its message: how a database error is shown.
     static QString databaseErrorText(int code, const QString& message);
-    void PopulateListBox(ListBox& list, ResultSet* rows);
-    void PopulatePopupMenu(PopupMenu& popup, ResultSet* rows);
+    void PopulateListBox(ListBox& list, ResultSet* rows) override;
+    void PopulatePopupMenu(PopupMenu& popup, ResultSet* rows) override;
     // Doubles every single quote. Nothing in the application pastes text into SQL any more (values
     // and keys are bound); kept for any caller that has to show a literal.
     static QString EscapeSQLData(const QString& value);
 
     // Each writes the record on screen in its window and says so; returns false when nothing was
     // written (the window then keeps what the user typed).
-    bool SaveMachineRecord();
-    bool SavePeopleRecord();
-    bool SaveSoftwareRecord();
+    bool SaveMachineRecord() override;
+    bool SavePeopleRecord() override;
+    bool SaveSoftwareRecord() override;
 
-    // What loading a record into its window found: the record, no row with its key (deleted
-    // elsewhere meanwhile), or a database error, which has been shown.
-    enum class RecordLoad
-    {
-        Shown,
-        Gone,
-        Failed
-    };
     // Shows what saving a record from a window came to: "New Record Added" or "Record Updated";
     // when nothing was written, why (the record or its owner is gone, someone else changed it, or
     // the database error, which is rolled back). Returns whether the record was written.
-    bool showSaveOutcome(const Outcome& outcome);
+    bool showSaveOutcome(const Outcome& outcome) override;
 
     // The folder that holds the application; tests point it elsewhere.
     QString applicationFolder() const;
     void setApplicationFolder(const QString& folder) { m_applicationFolder = folder; }
     // DataFiles in the user's data folder, or beside a portable copy of the application.
-    QString dataFilesFolder() const;
+    QString dataFilesFolder() const override;
     // DatabaseBackups inside DataFiles, where every backup goes.
-    QString backupsFolder() const;
+    QString backupsFolder() const override;
 
     // The safety net (SafetyNet.cpp). The File menu's items:
     void FileBackUpNow_Action();
@@ -127,32 +120,30 @@ public:
     void FileCopyToServer_Action();
     void FileCopyServerToFile_Action();
     // Copies the open inventory into `target` (a file path or a server URL) and says how it went.
-    bool copyInventoryTo(const QString& target);
+    bool copyInventoryTo(const QString& target) override;
     // An automatic backup when the open inventory has none from the last 24 hours.
-    void backUpIfDue();
+    void backUpIfDue() override;
     // False when an inventory is open; otherwise says that one must be chosen first.
-    bool refuseWithoutInventory();
+    bool refuseWithoutInventory() override;
     // The title of a window in which a record is being edited, or empty text. Restoring or
     // repairing waits until no record is being edited, so that nobody's typing is lost.
-    QString windowEditingRecord() const;
+    QString windowEditingRecord() const override;
     // Every open window reads the inventory again, after its content changed under it, and leaves
     // any record it was editing.
-    void refreshOpenWindows();
+    void refreshOpenWindows() override;
     // Other users' changes to a server inventory (OthersChanges.cpp): the lists of the open windows
     // follow them, keeping their selection and filter; a window editing a record follows once the
     // editing ends. Watches the open inventory's announcements; a file has none.
     void watchOthersChanges();
 
-    // The file type set: the one type the database chooser offers.
-    static FileType FileTypes1_SQLite() { return {QStringLiteral("SQLite"), QStringLiteral("sqlite")}; }
 
     // The small settings file in the user's configuration folder that keeps the recent inventories;
     // tests point it elsewhere.
-    QString settingsFile() const;
+    QString settingsFile() const override;
     void setSettingsFile(const QString& path) { m_settingsFile = path; }
 
     // The menu bar of the run, made and wired to Preferences on first use.
-    MenuBar1& menuBar1();
+    MenuBar1& menuBar1() override;
 
 private:
     void useDatabase(std::unique_ptr<Database> db);

@@ -1,7 +1,7 @@
 // The File menu's Export and Import items: each opens its window over the open inventory.
 #include "app/App.h"
 
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "ui/winExport/winExport.h"
 #include "ui/winImport/winImport.h"
 

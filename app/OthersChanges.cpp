@@ -3,7 +3,7 @@
 // a window editing or entering a record follows once that ends.
 #include "app/App.h"
 
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "store/Database.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/Window.h"

@@ -2,7 +2,7 @@
 // checking the inventory. The work is done in inventory/; this file decides what the user sees.
 #include "app/App.h"
 
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "inventory/Backups.h"
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"

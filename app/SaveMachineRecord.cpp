@@ -2,7 +2,7 @@
 // the row with its key.
 #include "app/App.h"
 
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "inventory/Records.h"
 #include "ui/winMachines/winMachines.h"
 

@@ -2,7 +2,7 @@
 // updated.
 #include "app/App.h"
 
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "inventory/Records.h"
 #include "ui/winPeople/winPeople.h"
 

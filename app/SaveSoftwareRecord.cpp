@@ -2,7 +2,7 @@
 // the row its key names.
 #include "app/App.h"
 
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "inventory/Records.h"
 #include "toolkit/DebugLog.h"
 #include "ui/winSoftware/winSoftware.h"

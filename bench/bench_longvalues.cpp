@@ -10,7 +10,7 @@
 #include "BenchSupport.h"
 
 #include "app/App.h"
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/ListBox.h"

@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 
 #include "app/App.h"
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "store/Database.h"
 #include "toolkit/ListBox.h"
 #include "ui/winMachines/winMachines.h"

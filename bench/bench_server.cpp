@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 
 #include "app/App.h"
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "inventory/Copy.h"
 #include "store/Database.h"
 #include "store/Schema.h"

@@ -34,11 +34,8 @@ scripts/deps.sh --tests >"$scratch/deps.log" 2>&1 &
 test_deps=$!
 
 stage "house rules"
-# Connections use pointer-to-member syntax only.
-if grep -rnE '\b(SIGNAL|SLOT)\(' --include='*.cpp' --include='*.h' app cli inventory reports store toolkit ui tests bench; then
-    echo "string-based connections found" >&2
-    exit 1
-fi
+# Connections, the layers' include rule, no SQL in the windows, no backend outside the store, format.
+scripts/house-rules.sh
 
 stage "build under AddressSanitizer and UndefinedBehaviorSanitizer"
 # lld links its thirty-odd test programs, each with the whole program's debugging information, in a

@@ -1,6 +1,6 @@
 #include "ui/ExportShownRows.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Csv.h"
 #include "inventory/Transfer.h"
 #include "toolkit/Dialogs.h"

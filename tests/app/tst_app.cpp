@@ -4,9 +4,9 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "app/RecentInventories.h"
-#include "app/MenuBar1.h"
-#include "app/Windows.h"
+#include "ui/RecentInventories.h"
+#include "ui/MenuBar1.h"
+#include "ui/Windows.h"
 #include "store/ResultSet.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"

@@ -4,8 +4,8 @@
 #include "../support/TestServer.h"
 
 #include "app/App.h"
-#include "app/RecentInventories.h"
-#include "app/Windows.h"
+#include "ui/RecentInventories.h"
+#include "ui/Windows.h"
 #include "inventory/Check.h"
 #include "store/Database.h"
 #include "store/Location.h"

@@ -4,7 +4,7 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"

@@ -6,7 +6,7 @@
 #include "../support/Fixtures.h"
 
 #include "app/App.h"
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
 #include "ui/winCheck/winCheck.h"
 #include "ui/winConnect/winConnect.h"

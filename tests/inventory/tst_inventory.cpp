@@ -1,6 +1,6 @@
 // The safety net below the windows: backups, retention, restore, the check and its repair.
 #include "../support/Fixtures.h"
-#include "../support/TestMain.h"
+#include "../support/CoreTestMain.h"
 
 #include "inventory/Backups.h"
 #include "inventory/Check.h"
@@ -749,5 +749,5 @@ void TestInventory::seatTextsReadAlikeByMarksArithmeticAndCheck()
     QCOMPARE(report.problems(), counted.isNull() ? 1 : 0);
 }
 
-QUORVANE_TEST_MAIN(TestInventory)
+QUORVANE_CORE_TEST_MAIN(TestInventory, QCoreApplication)
 #include "tst_inventory.moc"

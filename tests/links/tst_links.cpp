@@ -2,7 +2,7 @@
 // products with the seats they take, the deletes that take a record's links with it, and the lookup
 // lists' entries.
 #include "../support/Fixtures.h"
-#include "../support/TestMain.h"
+#include "../support/CoreTestMain.h"
 
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
@@ -441,5 +441,5 @@ void TestLinks::aRefusedLookupChangeChangesNothing()
     QCOMPARE(everything(file), before);
 }
 
-QUORVANE_TEST_MAIN(TestLinks)
+QUORVANE_CORE_TEST_MAIN(TestLinks, QCoreApplication)
 #include "tst_links.moc"

@@ -5,7 +5,7 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
 #include "ui/winControlPanel/winControlPanel.h"

@@ -1,6 +1,8 @@
 // The reports: what each holds on a small inventory, and the same read back from its PDF.
 #include "../support/Fixtures.h"
-#include "../support/TestMain.h"
+#include "../support/CoreTestMain.h"
+
+#include <QGuiApplication>
 
 #include "reports/ReportLayout.h"
 #include "reports/Reports.h"
@@ -241,5 +243,5 @@ void TestReports::aFullDiskLeavesTheOldPdf()
                  .arg(m_file->path()));
 }
 
-QUORVANE_TEST_MAIN(TestReports)
+QUORVANE_CORE_TEST_MAIN(TestReports, QGuiApplication)
 #include "tst_reports.moc"

@@ -5,7 +5,7 @@
 #include "../support/ScriptedDialogs.h"
 #include "../support/TestMain.h"
 
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winMachines/winMachines.h"

@@ -6,7 +6,7 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "inventory/Backups.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"

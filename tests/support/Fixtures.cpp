@@ -1,6 +1,5 @@
 #include "Fixtures.h"
 
-#include "app/App.h"
 #include "store/DatabaseRecord.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
@@ -133,12 +132,6 @@ void TempDatabase::exec(const QString& sql)
     m_db.execute(sql);
     if (m_db.error())
         qFatal("exec(%s): %s", qPrintable(sql), qPrintable(m_db.errorMessage()));
-}
-
-void TempDatabase::useInApp()
-{
-    if (!app().openDatabaseFile(m_path))
-        qFatal("the application cannot open the test database");
 }
 
 QString addMachine(TempDatabase& db, Columns columns)

@@ -1,5 +1,7 @@
 #include "Gui.h"
 
+#include "Fixtures.h"
+
 #include "app/App.h"
 #include "toolkit/ListBox.h"
 
@@ -189,4 +191,11 @@ DebugLogCapture::DebugLogCapture()
 DebugLogCapture::~DebugLogCapture()
 {
     DebugLog::installSink(std::move(m_previous));
+}
+
+// Defined here, with the windows' support, so that the tests of the layers below link no widgets.
+void TempDatabase::useInApp()
+{
+    if (!app().openDatabaseFile(path()))
+        qFatal("the application cannot open the test database");
 }

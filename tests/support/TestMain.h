@@ -1,33 +1,13 @@
 #pragma once
 
 #include "app/App.h"
+#include "CoreTestMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
-// Headless tests run on the offscreen platform with one screen of the given size in pixels, so that
-// what fits on screen does not depend on the platform's default screen. Does nothing when another
-// platform was asked for.
-inline void useOffscreenScreen(const QTemporaryDir& folder, int width, int height)
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && platform != "offscreen")
-        return;
-    const QString config = folder.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(config));
-    file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2,
-                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                   .arg(width)
-                   .arg(height)
-                   .toUtf8());
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
-}
 
 // Runs a test class inside a real App, headless, with the application folder in a temporary
 // folder so that nothing is written beside the test binary: a portable copy, with its DataFiles

@@ -2,7 +2,7 @@
 // heading matching, the three ways with existing records, rejected rows, the dry run, one transaction
 // after a backup, and the round trip of every table into a new inventory.
 #include "../support/Fixtures.h"
-#include "../support/TestMain.h"
+#include "../support/CoreTestMain.h"
 
 #include "inventory/Backups.h"
 #include "inventory/Csv.h"
@@ -774,5 +774,5 @@ void TestTransfer::roundTripOfEveryTable()
         QCOMPARE(QString::fromUtf8(exported(to.db(), table)), QString::fromUtf8(before.value(table)));
 }
 
-QUORVANE_TEST_MAIN(TestTransfer)
+QUORVANE_CORE_TEST_MAIN(TestTransfer, QCoreApplication)
 #include "tst_transfer.moc"

@@ -6,7 +6,7 @@
 #include "../support/ScriptedDialogs.h"
 #include "../support/TestMain.h"
 
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "inventory/Backups.h"
 #include "toolkit/ListBox.h"
 #include "ui/winControlPanel/winControlPanel.h"

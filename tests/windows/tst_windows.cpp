@@ -4,8 +4,8 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "app/MenuBar1.h"
-#include "app/Windows.h"
+#include "ui/MenuBar1.h"
+#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
 #include "ui/winControlPanel/winControlPanel.h"

@@ -1,6 +1,6 @@
 #include "ui/winCheck/winCheck.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Check.h"
 #include "store/Database.h"
 #include "store/Location.h"

@@ -1,6 +1,6 @@
 #include "ui/winConnect/winConnect.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Copy.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"

@@ -1,8 +1,8 @@
 // The Control Panel's controls and their layout.
 #include "ui/winControlPanel/winControlPanel.h"
 
-#include "app/App.h"
-#include "app/MenuBar1.h"
+#include "ui/Session.h"
+#include "ui/MenuBar1.h"
 #include "toolkit/Controls.h"
 
 #include <QLabel>

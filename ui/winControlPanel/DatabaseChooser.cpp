@@ -2,7 +2,7 @@
 // create a new one.
 #include "ui/winControlPanel/winControlPanel.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "toolkit/Dialogs.h"
 
 #include <QDir>
@@ -52,7 +52,7 @@ void winControlPanel::bvlDBchooser_Action()
 {
     Dialogs& dialogs = Dialogs::current();
     const QString picked =
-        dialogs.openFile(QStringLiteral("Select a Database file"), dataFilesFolder(), App::FileTypes1_SQLite());
+        dialogs.openFile(QStringLiteral("Select a Database file"), dataFilesFolder(), Session::FileTypes1_SQLite());
     if (!picked.isEmpty()) {
         openInventory(picked);
         return;

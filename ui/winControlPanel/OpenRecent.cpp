@@ -2,8 +2,8 @@
 // only offers; nothing is opened that the user does not pick.
 #include "ui/winControlPanel/winControlPanel.h"
 
-#include "app/App.h"
-#include "app/RecentInventories.h"
+#include "ui/Session.h"
+#include "ui/RecentInventories.h"
 #include "store/Database.h"
 #include "store/Location.h"
 

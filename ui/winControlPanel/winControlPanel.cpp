@@ -1,8 +1,8 @@
 #include "ui/winControlPanel/winControlPanel.h"
 
-#include "app/App.h"
-#include "app/RecentInventories.h"
-#include "app/Windows.h"
+#include "ui/Session.h"
+#include "ui/RecentInventories.h"
+#include "ui/Windows.h"
 #include "store/Database.h"
 #include "store/Location.h"
 #include "toolkit/Dialogs.h"

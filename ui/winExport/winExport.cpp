@@ -1,6 +1,6 @@
 #include "ui/winExport/winExport.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Transfer.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"

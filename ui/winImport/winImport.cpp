@@ -1,6 +1,6 @@
 #include "ui/winImport/winImport.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"

@@ -2,7 +2,7 @@
 // LookupHalf names what differs between them.
 #include "ui/winLocationFunction/winLocationFunction.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"

@@ -1,6 +1,6 @@
 #include "ui/winLocationFunction/winLocationFunction.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Lists.h"
 #include "store/ResultSet.h"
 #include "toolkit/Controls.h"

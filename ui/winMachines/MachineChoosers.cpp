@@ -1,7 +1,7 @@
 // The location, function and network interface choosers, and the password switch.
 #include "ui/winMachines/winMachines.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Lists.h"
 #include "store/ResultSet.h"
 #include "toolkit/NetworkInterfaces.h"

@@ -1,7 +1,7 @@
 // Whole machine records: the list, loading a machine, new, edit, save, cancel, clear and delete.
 #include "ui/winMachines/winMachines.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
@@ -37,17 +37,17 @@ void winMachines::UpdateMachineList()
     rows->close();
 }
 
-App::RecordLoad winMachines::UpdateMachineTextFields(const QString& key)
+Session::RecordLoad winMachines::UpdateMachineTextFields(const QString& key)
 {
     ClearRecordTextFields();
     const LoadedRecord machine =
         Records::load(app().QuorvaneDB(), QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key);
     if (machine.outcome.kind == Outcome::Kind::Failed) {
         app().DisplayDatabaseError(true);
-        return App::RecordLoad::Failed;
+        return Session::RecordLoad::Failed;
     }
     if (!machine.found())
-        return App::RecordLoad::Gone;
+        return Session::RecordLoad::Gone;
     auto field = [&machine](const char* column) { return machine.field(QLatin1String(column)); };
     m_txtID_Machine->setText(field("ID_Machine"));
     m_edfMachineName->setText(field("MachineName"));
@@ -79,7 +79,7 @@ App::RecordLoad winMachines::UpdateMachineTextFields(const QString& key)
     m_txtOtherAdminPassword->setText(field("OtherAdminPassword"));
     m_txtAdminNotes->setText(field("AdminNotes"));
     m_edfMachineNotes->setText(field("Notes"));
-    return App::RecordLoad::Shown;
+    return Session::RecordLoad::Shown;
 }
 
 RecordValue winMachines::recordValue() const
@@ -159,14 +159,14 @@ void winMachines::pshEditMachine_Action()
     // Only a machine that is there is edited: empty fields without its key would be saved as a new
     // machine.
     switch (UpdateMachineTextFields(key)) {
-    case App::RecordLoad::Shown:
+    case Session::RecordLoad::Shown:
         break;
-    case App::RecordLoad::Gone:
+    case Session::RecordLoad::Gone:
         m_lbMachineUsers->deleteAllRows();
         m_lbSoftware->deleteAllRows();
         machineGone();
         return;
-    case App::RecordLoad::Failed:
+    case Session::RecordLoad::Failed:
         return;
     }
     m_gbxEditArea->setEnabled(true);

@@ -2,7 +2,7 @@
 // window takes one of its seats, releasing it gives the seat back.
 #include "ui/winMachines/winMachines.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "store/ResultSet.h"

@@ -1,7 +1,7 @@
 // The people attached to the machine on screen.
 #include "ui/winMachines/winMachines.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "toolkit/Dialogs.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/App.h"
-#include "app/Windows.h"
+#include "ui/Session.h"
+#include "ui/Windows.h"
 #include "inventory/Records.h"
 #include "toolkit/Window.h"
 
@@ -39,7 +39,7 @@ public:
 
     void UpdateMachineList();
     // Shows the machine `key` in the record; a machine no longer in the database leaves it empty.
-    App::RecordLoad UpdateMachineTextFields(const QString& key);
+    Session::RecordLoad UpdateMachineTextFields(const QString& key);
     // The machine on screen or picked is no longer in the database: says so, and the list loses it.
     void machineGone();
     // The machine on screen as Save writes it: its key, and each column with what its field holds.

@@ -2,7 +2,7 @@
 // suggestions, and showing the account password.
 #include "ui/winPeople/winPeople.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"

@@ -2,7 +2,7 @@
 // dragging one out to a machine, and creating, editing, saving, cancelling and deleting people.
 #include "ui/winPeople/winPeople.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
@@ -52,16 +52,16 @@ void winPeople::UpdateEmailList()
     refillList(*m_lbxEmailAddress, Lists::emailAccounts(app().QuorvaneDB(), m_txtID_People->text()));
 }
 
-App::RecordLoad winPeople::loadPerson(const QString& key)
+Session::RecordLoad winPeople::loadPerson(const QString& key)
 {
     const LoadedRecord person =
         Records::load(app().QuorvaneDB(), QStringLiteral("People"), QStringLiteral("ID_People"), key);
     if (person.outcome.kind == Outcome::Kind::Failed) {
         app().DisplayDatabaseError(true);
-        return App::RecordLoad::Failed;
+        return Session::RecordLoad::Failed;
     }
     if (!person.found())
-        return App::RecordLoad::Gone;
+        return Session::RecordLoad::Gone;
     m_txtID_People->setText(person.field(QStringLiteral("ID_People")));
     m_edfFirstName->setText(person.field(QStringLiteral("FirstName")));
     m_edfLastName->setText(person.field(QStringLiteral("LastName")));
@@ -72,7 +72,7 @@ App::RecordLoad winPeople::loadPerson(const QString& key)
     m_adminPrivsAsStored = person.field(QStringLiteral("AdminPrivs"));
     m_adminPrivsAsLoaded = m_adminPrivsAsStored.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     m_chkHasAdminPrivs->setChecked(m_adminPrivsAsLoaded);
-    return App::RecordLoad::Shown;
+    return Session::RecordLoad::Shown;
 }
 
 RecordValue winPeople::recordValue() const
@@ -101,7 +101,7 @@ void winPeople::lbxPeopleList_Change()
     const int row = m_lbxPeopleList->selectedRow();
     if (row < 0)
         return;
-    if (loadPerson(m_lbxPeopleList->cell(row, 0)) == App::RecordLoad::Failed)
+    if (loadPerson(m_lbxPeopleList->cell(row, 0)) == Session::RecordLoad::Failed)
         return;
     RelatedMachinesList();
     UpdateEmailList();
@@ -147,13 +147,13 @@ void winPeople::pshEditRecord_Action()
     }
     m_bvlClose->setEnabled(false);
     const QString key = m_lbxPeopleList->cell(row, 0);
-    const App::RecordLoad loaded = loadPerson(key);
-    if (loaded != App::RecordLoad::Shown) {
+    const Session::RecordLoad loaded = loadPerson(key);
+    if (loaded != Session::RecordLoad::Shown) {
         // Editing empty fields after a failed load would save a new person in place of this one.
         TabPanelPeopleUIDisabled();
         PeopleListUIEnabled();
         m_bvlClose->setEnabled(true);
-        if (loaded == App::RecordLoad::Gone)
+        if (loaded == Session::RecordLoad::Gone)
             personGone();
         return;
     }

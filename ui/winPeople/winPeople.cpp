@@ -2,7 +2,7 @@
 // makes and lays out the controls); the window's state is nothing but what these routines left enabled.
 #include "ui/winPeople/winPeople.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
@@ -10,6 +10,7 @@
 #include "ui/ExportShownRows.h"
 #include "ui/winMachines/winMachines.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -268,7 +269,7 @@ bool winPeople::saveEditedRecord()
 
 void winPeople::bvlQuit_Action()
 {
-    App::quit();
+    QCoreApplication::quit();
 }
 
 } // namespace ui

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/App.h"
-#include "app/Windows.h"
+#include "ui/Session.h"
+#include "ui/Windows.h"
 #include "inventory/Records.h"
 #include "toolkit/Window.h"
 
@@ -100,7 +100,7 @@ private:
 
     // Loads the person with this key into the fields; a person no longer in the database leaves
     // them empty.
-    App::RecordLoad loadPerson(const QString& key);
+    Session::RecordLoad loadPerson(const QString& key);
     // The person picked is no longer in the database: says so, and the list loses them.
     void personGone();
     // Likewise for the e-mail account picked.

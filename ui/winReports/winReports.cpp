@@ -1,6 +1,6 @@
 #include "ui/winReports/winReports.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Lists.h"
 #include "reports/ReportLayout.h"
 #include "store/Database.h"

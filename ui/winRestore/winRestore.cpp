@@ -1,6 +1,6 @@
 #include "ui/winRestore/winRestore.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Backups.h"
 #include "store/Database.h"
 #include "store/Location.h"

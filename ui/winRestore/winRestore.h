@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Windows.h"
+#include "ui/Windows.h"
 #include "toolkit/Window.h"
 
 class ListBox;

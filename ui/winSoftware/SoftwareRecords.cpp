@@ -1,7 +1,7 @@
 // Loading, creating, editing and deleting software products, and the drag of a product row.
 #include "ui/winSoftware/winSoftware.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
@@ -12,17 +12,17 @@
 
 namespace ui {
 
-App::RecordLoad winSoftware::loadProduct(const QString& key)
+Session::RecordLoad winSoftware::loadProduct(const QString& key)
 {
     const LoadedRecord product =
         Records::load(app().QuorvaneDB(), QStringLiteral("Software"), QStringLiteral("ID_Software"), key);
     if (product.outcome.kind == Outcome::Kind::Failed) {
         app().DisplayDatabaseError(true);
-        return App::RecordLoad::Failed;
+        return Session::RecordLoad::Failed;
     }
     // A product deleted meanwhile has no row; its fields then stay empty.
     if (!product.found())
-        return App::RecordLoad::Gone;
+        return Session::RecordLoad::Gone;
     m_txtSoftwareID->setText(product.field(QStringLiteral("ID_Software")));
     m_txtSoftwareProduct->setText(product.field(QStringLiteral("Product")));
     m_txtSoftwareSerialNum->setText(product.field(QStringLiteral("SerialNum")));
@@ -30,7 +30,7 @@ App::RecordLoad winSoftware::loadProduct(const QString& key)
     m_txtSoftwareSeats->setText(product.field(QStringLiteral("Seats")));
     m_txtSoftwareSeatsAvailable->setText(product.field(QStringLiteral("SeatsAvailable")));
     m_txtNotes->setText(product.field(QStringLiteral("Notes")));
-    return App::RecordLoad::Shown;
+    return Session::RecordLoad::Shown;
 }
 
 RecordValue winSoftware::recordValue() const
@@ -87,13 +87,13 @@ void winSoftware::pshEditSoftware_Action()
     // Only a product that is there is edited: empty fields without its key would be saved as a new
     // product.
     switch (loadProduct(m_lbSoftwareList->cell(row, 0))) {
-    case App::RecordLoad::Shown:
+    case Session::RecordLoad::Shown:
         break;
-    case App::RecordLoad::Gone:
+    case Session::RecordLoad::Gone:
         Dialogs::current().showMessage(QStringLiteral("This product is no longer in the database."));
         UpdateSoftwareList();
         return;
-    case App::RecordLoad::Failed:
+    case Session::RecordLoad::Failed:
         return;
     }
     SoftwareFieldsButtonsEnabled();

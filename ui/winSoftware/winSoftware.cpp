@@ -1,6 +1,6 @@
 #include "ui/winSoftware/winSoftware.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
@@ -11,6 +11,7 @@
 #include "ui/ExportShownRows.h"
 #include "ui/winMachines/winMachines.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -225,7 +226,7 @@ bool winSoftware::saveEditedRecord()
 
 void winSoftware::bvlQuit_Action()
 {
-    App::quit();
+    QCoreApplication::quit();
 }
 
 void winSoftware::txtSoftwareID_LostFocus()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/App.h"
-#include "app/Windows.h"
+#include "ui/Session.h"
+#include "ui/Windows.h"
 #include "inventory/Licences.h"
 #include "inventory/Records.h"
 #include "toolkit/Window.h"
@@ -74,7 +74,7 @@ private:
 
     // Loads the product with this key into the record fields; a product no longer in the database
     // leaves them empty.
-    App::RecordLoad loadProduct(const QString& key);
+    Session::RecordLoad loadProduct(const QString& key);
     // Brings the list row of this product and the summary up to date; false when the list has no row
     // for it or it could not be read.
     bool updateProductRow(const QString& key);

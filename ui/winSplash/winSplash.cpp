@@ -1,8 +1,8 @@
 #include "ui/winSplash/winSplash.h"
 
-#include "app/App.h"
-#include "app/MenuBar1.h"
-#include "app/Windows.h"
+#include "ui/Session.h"
+#include "ui/MenuBar1.h"
+#include "ui/Windows.h"
 #include "toolkit/Controls.h"
 #include "ui/winControlPanel/winControlPanel.h"
 

@@ -1,4 +1,4 @@
-#include "app/RecentInventories.h"
+#include "ui/RecentInventories.h"
 
 #include "store/Location.h"
 

@@ -1,6 +1,6 @@
-#include "app/Windows.h"
+#include "ui/Windows.h"
 
-#include "app/App.h"
+#include "ui/Session.h"
 
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
@@ -11,7 +11,7 @@
 
 QString openInventoryPath()
 {
-    return app().inventoryPath();
+    return ui::app().inventoryPath();
 }
 
 ui::winSplash& winSplash()
