@@ -4,6 +4,7 @@
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 #include "store/SeatCount.h"
+#include "store/Transaction.h"
 #include "store/WholeNumber.h"
 
 #include <QHash>
@@ -282,15 +283,15 @@ Repaired repair(Database& db, const QString& backupFolder, const Backups::Progre
     }
     outcome.backup = backup.path;
 
-    db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
-    if (db.error()) {
+    Transaction transaction(db, Transaction::Kind::Write);
+    if (!transaction.begun()) {
         outcome.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
         return outcome;
     }
+    // What is changed is rolled back when the transaction goes out of scope uncommitted.
     auto fail = [&db, &outcome] {
         outcome.outcome = Outcome::failed(failure(db), db.errorCode());
         outcome.changes.clear();
-        db.rollback();
         return outcome;
     };
     // Found again under the write lock, so that what is changed is what is there now.
@@ -316,8 +317,7 @@ Repaired repair(Database& db, const QString& backupFolder, const Backups::Progre
         outcome.changes.append(QStringLiteral("Set SeatsAvailable of %1 from %2 to %3")
                                    .arg(productName(drift.key, drift.product), quoted(drift.seatsAvailable), seats));
     }
-    db.commit();
-    if (db.error())
+    if (!transaction.commit())
         return fail();
     return outcome;
 }

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <optional>
+
 namespace Copy {
 
 namespace {
@@ -81,12 +83,6 @@ bool holdsNoInventoryTable(Database& db)
     return true;
 }
 
-bool begin(Database& db)
-{
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    return !db.error();
-}
-
 // A link column takes empty text as a missing link and otherwise a number; the other columns take
 // their text as it is.
 std::vector<bool> linkColumns(const Table& table)
@@ -143,11 +139,15 @@ Copied copyInventory(Database& source, const QString& target, const Progress& pr
             db.setPassword(password);
         // The tables are made in the copy's transaction, so that a copy that fails or is cancelled
         // leaves the target as it was.
-        if (!db.createOrOpen()) {
+        std::optional<Transaction> transaction;
+        const bool opened = db.createOrOpen();
+        if (opened)
+            transaction.emplace(db, Transaction::Kind::Write);
+        if (!opened) {
             error = failure(QStringLiteral("The target cannot be opened"), db);
             result.needsPassword = db.needsPassword();
             result.targetTitle = db.title();
-        } else if (!begin(db)) {
+        } else if (!transaction->begun()) {
             error = failure(QStringLiteral("The target cannot be written"), db);
         } else if (holdsNoInventoryTable(db) && !db.error() && !Schema::createInventory(db)) {
             error = failure(QStringLiteral("The target's tables cannot be made"), db);
@@ -202,8 +202,7 @@ Copied copyInventory(Database& source, const QString& target, const Progress& pr
             else
                 cancelled = false;
             if (error.isEmpty()) {
-                db.commit();
-                if (db.error())
+                if (!transaction->commit())
                     error = failure(QStringLiteral("The copy cannot be saved"), db);
                 else {
                     ok = true;
@@ -211,10 +210,10 @@ Copied copyInventory(Database& source, const QString& target, const Progress& pr
                 }
             }
         }
-        if (!ok) {
+        // What a copy that did not succeed wrote is rolled back as its transaction ends, before the target
+        // is closed.
+        if (!ok)
             code = db.error() ? db.errorCode() : source.errorCode();
-            db.rollback();
-        }
     }
     if (!ok && newFile)
         QFile::remove(target);

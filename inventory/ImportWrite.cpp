@@ -4,6 +4,7 @@
 #include "inventory/ImportParts.h"
 #include "inventory/Installations.h"
 #include "store/Database.h"
+#include "store/Transaction.h"
 
 #include <algorithm>
 
@@ -333,30 +334,26 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
     imported.backup = backup.path;
 
     // The plan is made again under the write lock, so what is written fits the inventory as it is now.
-    db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (db.error()) {
+    // Nothing of it stays unless all of it is committed.
+    Transaction transaction(db, Transaction::Kind::Write);
+    if (!transaction.begun()) {
         imported.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
         return imported;
     }
     Plan written;
     imported.outcome = pass(db, all, existing, true, progress, written);
-    if (!imported.outcome) {
-        db.rollback();
+    if (!imported.outcome)
         return imported;
-    }
     written.outcome = Outcome::done();
     if (written.rejected() > 0) {
-        db.rollback();
         imported.plan = written;
         imported.outcome = Outcome::refused(QStringLiteral("The inventory changed meanwhile and %1 rows were rejected, "
                                                            "so nothing was imported.")
                                                 .arg(written.rejected()));
         return imported;
     }
-    db.commit();
-    if (db.error()) {
+    if (!transaction.commit()) {
         imported.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
-        db.rollback();
         return imported;
     }
     imported.plan = written;

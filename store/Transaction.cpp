@@ -40,12 +40,15 @@ bool Transaction::commit()
         m_db.clearError();
         return true;
     }
-    m_ended = true;
     if (!m_db.inTransaction()) {
+        m_ended = true;
         if (!m_db.error())
             m_db.setError(StoreError::Error, QStringLiteral("The transaction was lost before it could be committed."));
         return false;
     }
     m_db.commit();
-    return !m_db.error();
+    // A commit that failed may leave the transaction open (SQLite keeps it when a deferred check fails or
+    // the file is busy): it is then still this object's to roll back when it goes out of scope.
+    m_ended = !m_db.error();
+    return m_ended;
 }

@@ -25,7 +25,8 @@ public:
     bool begun() const { return m_begun; }
     // Commits what this transaction began (a joined one commits with its owner). False, with the
     // connection's error state saying why, when the commit failed or the transaction was lost on the
-    // way (a server connection that dropped).
+    // way (a server connection that dropped); what a failed commit left open is rolled back when the
+    // object goes out of scope, and the connection's error state still says why the commit failed.
     bool commit();
 
 private:

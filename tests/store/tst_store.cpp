@@ -8,6 +8,7 @@
 #include "store/Schema.h"
 #include "store/SeatCount.h"
 #include "store/TextRows.h"
+#include "store/Transaction.h"
 #include "store/WholeNumber.h"
 
 #include <QFile>
@@ -41,6 +42,8 @@ private slots:
     void commitAndRollbackWithoutTransactionChangeNothing_data();
     void commitAndRollbackWithoutTransactionChangeNothing();
     void transactionsCommitOrDiscardTogether();
+    void aTransactionObjectKeepsOnlyWhatItCommitted_data();
+    void aTransactionObjectKeepsOnlyWhatItCommitted();
     void preparedStatementBindsFromPositionZero();
     void aStatementThatCannotBePreparedReportsSQLitesReason();
     void filesThatAreNoDatabaseOpenButFailToSelect_data();
@@ -428,6 +431,63 @@ void TestStore::transactionsCommitOrDiscardTogether()
     auto rows = other.select(QStringLiteral("SELECT MachineName FROM Machines"));
     QVERIFY(rows && !rows->eof());
     QCOMPARE(rows->fieldAt(1), QStringLiteral("kept"));
+}
+
+void TestStore::aTransactionObjectKeepsOnlyWhatItCommitted_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("committed") << true << false << 1;
+    QTest::newRow("never committed") << false << false << 0;
+    // SQLite checks a deferred link at COMMIT and, refusing it, leaves the transaction open.
+    QTest::newRow("commit refused") << true << true << 0;
+}
+
+void TestStore::aTransactionObjectKeepsOnlyWhatItCommitted()
+{
+    if (onServer())
+        QSKIP("a matter of SQLite files");
+    QFETCH(bool, commit);
+    QFETCH(bool, dangling);
+    QFETCH(int, kept);
+    TempDatabase file(TempDatabase::Contents::Empty);
+    Database& db = file.db();
+    db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    db.execute(QStringLiteral("CREATE TABLE Parent (ID INTEGER PRIMARY KEY)"));
+    db.execute(QStringLiteral("CREATE TABLE Child (ID INTEGER PRIMARY KEY, Parent INTEGER REFERENCES Parent(ID) "
+                              "DEFERRABLE INITIALLY DEFERRED)"));
+    db.execute(QStringLiteral("INSERT INTO Parent (ID) VALUES (1)"));
+    QVERIFY(!db.error());
+    int code = 0;
+    QString message;
+    {
+        Transaction transaction(db, Transaction::Kind::Write);
+        QVERIFY(transaction.begun());
+        db.execute(QStringLiteral("INSERT INTO Child (Parent) VALUES (?)"), {dangling ? "2" : "1"});
+        QVERIFY(!db.error());
+        if (commit) {
+            QCOMPARE(transaction.commit(), !dangling);
+            code = db.errorCode();
+            message = db.errorMessage();
+        }
+    }
+    QVERIFY(!db.inTransaction());
+    if (dangling) {
+        // Rolling back does not hide why the commit failed.
+        QCOMPARE(message, QStringLiteral("FOREIGN KEY constraint failed"));
+        QCOMPARE(code & 0xff, SQLITE_CONSTRAINT);
+        QVERIFY(db.error());
+        QCOMPARE(db.errorCode(), code);
+        QCOMPARE(db.errorMessage(), message);
+    }
+    QCOMPARE(file.count(QStringLiteral("Child")), kept);
+    // The rows are free for others to write again.
+    Database other;
+    other.setFile(file.path());
+    QVERIFY(other.createOrOpen());
+    other.execute(QStringLiteral("INSERT INTO Parent (ID) VALUES (3)"));
+    QVERIFY2(!other.error(), qPrintable(other.errorMessage()));
 }
 
 void TestStore::preparedStatementBindsFromPositionZero()
