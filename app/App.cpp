@@ -1,12 +1,12 @@
 #include "app/App.h"
 
-#include "ui/MenuBar1.h"
-#include "ui/Windows.h"
 #include "inventory/DataFolders.h"
 #include "store/Database.h"
 #include "store/Location.h"
 #include "store/Schema.h"
 #include "toolkit/Window.h"
+#include "ui/MenuBar1.h"
+#include "ui/Windows.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 
 #include <QDir>

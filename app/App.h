@@ -136,7 +136,6 @@ public:
     // editing ends. Watches the open inventory's announcements; a file has none.
     void watchOthersChanges();
 
-
     // The small settings file in the user's configuration folder that keeps the recent inventories;
     // tests point it elsewhere.
     QString settingsFile() const override;

@@ -3,10 +3,10 @@
 // a window editing or entering a record follows once that ends.
 #include "app/App.h"
 
-#include "ui/Windows.h"
 #include "store/Database.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/Window.h"
+#include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"

@@ -2,17 +2,17 @@
 // checking the inventory. The work is done in inventory/; this file decides what the user sees.
 #include "app/App.h"
 
-#include "ui/Windows.h"
 #include "inventory/Backups.h"
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
 #include "store/Location.h"
 #include "toolkit/Dialogs.h"
+#include "ui/Windows.h"
 #include "ui/winCheck/winCheck.h"
-#include "ui/winReports/winReports.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
+#include "ui/winReports/winReports.h"
 #include "ui/winRestore/winRestore.h"
 #include "ui/winSoftware/winSoftware.h"
 
@@ -54,8 +54,7 @@ void App::FileBackUpNow_Action()
     Dialogs& dialogs = Dialogs::current();
     Backups::Made made;
     {
-        auto progress =
-            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::title(m_db->file())));
+        auto progress = dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::title(m_db->file())));
         made = Backups::make(m_db->file(), backupsFolder(), Backups::Kind::UserMade, reportTo(*progress));
     }
     if (!made.outcome) {
@@ -74,8 +73,7 @@ void App::backUpIfDue()
     Dialogs& dialogs = Dialogs::current();
     Backups::Made made;
     {
-        auto progress =
-            dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::title(m_db->file())));
+        auto progress = dialogs.showProgress(QStringLiteral("Backing up %1...").arg(Location::title(m_db->file())));
         made = Backups::makeIfDue(m_db->file(), backupsFolder(), QDateTime::currentDateTimeUtc(), reportTo(*progress));
     }
     if (!made.outcome)

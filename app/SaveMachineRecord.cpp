@@ -2,8 +2,8 @@
 // the row with its key.
 #include "app/App.h"
 
-#include "ui/Windows.h"
 #include "inventory/Records.h"
+#include "ui/Windows.h"
 #include "ui/winMachines/winMachines.h"
 
 bool App::SaveMachineRecord()

@@ -2,8 +2,8 @@
 // updated.
 #include "app/App.h"
 
-#include "ui/Windows.h"
 #include "inventory/Records.h"
+#include "ui/Windows.h"
 #include "ui/winPeople/winPeople.h"
 
 bool App::SavePeopleRecord()

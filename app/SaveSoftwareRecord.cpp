@@ -2,9 +2,9 @@
 // the row its key names.
 #include "app/App.h"
 
-#include "ui/Windows.h"
 #include "inventory/Records.h"
 #include "toolkit/DebugLog.h"
+#include "ui/Windows.h"
 #include "ui/winSoftware/winSoftware.h"
 
 bool App::SaveSoftwareRecord()

@@ -12,8 +12,8 @@ struct sqlite3;
 // Builds an inventory file: `machines` machines, each linked to `usersEach` of 1,000 people and
 // holding `installsEach` installations of `products` products. With `indexes`, the link columns are
 // indexed as in a file this version makes; without, as in a file made by an earlier version.
-void buildInventory(const QString& path, int machines, int usersEach = 0, int installsEach = 0,
-                    bool indexes = true, int products = 1000);
+void buildInventory(const QString& path, int machines, int usersEach = 0, int installsEach = 0, bool indexes = true,
+                    int products = 1000);
 
 // The best wall time of `runs` runs, in milliseconds.
 double bestOf(int runs, const std::function<void()>& work);

@@ -10,11 +10,11 @@
 #include "BenchSupport.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
+#include "ui/Windows.h"
 #include "ui/winMachines/winMachines.h"
 
 #include <QTabWidget>
@@ -50,8 +50,9 @@ void measure(App& application, int characters, bool lineBreaks, bool everyColumn
         for (; columns && !columns->eof(); columns->moveNext()) {
             const QString column = columns->fieldAt(1);
             if (column != QLatin1String("ID_Machine") && (everyColumn || column == QLatin1String("Notes")))
-                db.execute(QStringLiteral("UPDATE Machines SET %1 = ? WHERE ID_Machine = 5").arg(quoteIdentifier(column)),
-                           {text});
+                db.execute(
+                    QStringLiteral("UPDATE Machines SET %1 = ? WHERE ID_Machine = 5").arg(quoteIdentifier(column)),
+                    {text});
         }
     }
     sqlite3* raw = nullptr;

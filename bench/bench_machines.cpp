@@ -12,9 +12,9 @@
 #include "BenchSupport.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "store/Database.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winMachines/winMachines.h"
 
 #include <QTemporaryDir>

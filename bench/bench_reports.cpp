@@ -71,10 +71,10 @@ int main(int argc, char** argv)
     int pages = 0;
     const double written = bestOf(1, [&] {
         const Outcome written = Reports::writePdf(report, QStringLiteral("licences.sqlite"), QDate::currentDate(), pdf,
-                                                 [&pages](int, int all) {
-                                                     pages = all;
-                                                     return true;
-                                                 });
+                                                  [&pages](int, int all) {
+                                                      pages = all;
+                                                      return true;
+                                                  });
         if (!written)
             qFatal("no PDF: %s", qPrintable(written.message));
     });

@@ -12,11 +12,11 @@
 #include "BenchSupport.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "inventory/Copy.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winSoftware/winSoftware.h"
 

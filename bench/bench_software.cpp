@@ -8,9 +8,9 @@
 #include "BenchSupport.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "store/Database.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winSoftware/winSoftware.h"
 
@@ -29,8 +29,8 @@ void rawDrop(sqlite3* db, const std::string& machine, const std::string& product
     rawSelect(db, "SELECT * FROM Software WHERE ID_Software= ?", product.c_str());
     rawExec(db, "begin transaction");
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO MachineSoftware (ID_Machine, ID_Software, SoftwareProduct) VALUES (?, ?, ?)", -1,
-                       &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO MachineSoftware (ID_Machine, ID_Software, SoftwareProduct) VALUES (?, ?, ?)",
+                       -1, &insert, nullptr);
     sqlite3_bind_text(insert, 1, machine.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 2, product.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 3, "Product", -1, SQLITE_STATIC);

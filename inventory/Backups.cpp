@@ -230,8 +230,7 @@ Made make(const QString& inventoryPath, const QString& folder, Kind kind, const 
     return made;
 }
 
-Made makeIfDue(const QString& inventoryPath, const QString& folder, const QDateTime& nowUtc,
-                  const Progress& progress)
+Made makeIfDue(const QString& inventoryPath, const QString& folder, const QDateTime& nowUtc, const Progress& progress)
 {
     const QList<Backup> backups = list(inventoryPath, folder);
     const QDateTime dayAgo = nowUtc.addSecs(-24 * 60 * 60);
@@ -336,10 +335,11 @@ Restored restore(Database& db, const QString& backupPath, const QString& folder,
     // The backup being restored may be the oldest automatic one: nothing is removed before the copy.
     const Made safety = make(db.file(), folder, Kind::Automatic, progress, false);
     if (!safety.outcome) {
-        restored.outcome = Outcome{safety.outcome.kind,
-                                   QStringLiteral("The inventory could not be backed up first: %1")
-                                       .arg(safety.outcome.message),
-                                   {}, safety.outcome.code};
+        restored.outcome =
+            Outcome{safety.outcome.kind,
+                    QStringLiteral("The inventory could not be backed up first: %1").arg(safety.outcome.message),
+                    {},
+                    safety.outcome.code};
         return restored;
     }
     restored.safetyBackup = safety.path;

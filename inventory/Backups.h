@@ -57,11 +57,11 @@ QList<Backup> list(const QString& inventoryPath, const QString& folder);
 // Makes a backup of the inventory file into `folder` (made when missing). An automatic backup
 // also removes the automatic ones beyond the newest `automaticKept`, unless `prune` is false.
 Made make(const QString& inventoryPath, const QString& folder, Kind kind, const Progress& progress = {},
-             bool prune = true);
+          bool prune = true);
 
 // Makes an automatic backup when the inventory has none from the last 24 hours.
 Made makeIfDue(const QString& inventoryPath, const QString& folder, const QDateTime& nowUtc,
-                  const Progress& progress = {});
+               const Progress& progress = {});
 
 // Removes the automatic backups of the inventory beyond the newest `keep`; returns their paths.
 QStringList prune(const QString& inventoryPath, const QString& folder, int keep = automaticKept);

@@ -278,7 +278,8 @@ Repaired repair(Database& db, const QString& backupFolder, const Backups::Progre
                                   QStringLiteral("The inventory could not be backed up first, so nothing was "
                                                  "repaired: %1")
                                       .arg(backup.outcome.message),
-                                  {}, backup.outcome.code};
+                                  {},
+                                  backup.outcome.code};
         return outcome;
     }
     outcome.backup = backup.path;

@@ -53,7 +53,7 @@ struct Duplicate
 struct Report
 {
     bool ran = false;
-    QString error;         // why the check could not run
+    QString error; // why the check could not run
     // SQLite's integrity check runs on a file only; a server keeps its own storage sound.
     bool integrityChecked = false;
     QStringList integrity; // PRAGMA integrity_check's rows; {"ok"} when sound

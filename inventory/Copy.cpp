@@ -2,8 +2,8 @@
 
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
-#include "store/Location.h"
 #include "store/EachRow.h"
+#include "store/Location.h"
 #include "store/ResultSet.h"
 #include "store/RowWriter.h"
 #include "store/Schema.h"
@@ -110,8 +110,8 @@ Copied copyInventory(Database& source, const QString& target, const Progress& pr
     // machine added after the machines were read, and no seat count from another moment than its links.
     Transaction snapshot(source, Transaction::Kind::Snapshot);
     if (!snapshot.begun()) {
-        result.outcome = Outcome::failed(failure(QStringLiteral("The inventory cannot be read"), source),
-                                         source.errorCode());
+        result.outcome =
+            Outcome::failed(failure(QStringLiteral("The inventory cannot be read"), source), source.errorCode());
         return result;
     }
     QList<Table> tables;
@@ -169,24 +169,25 @@ Copied copyInventory(Database& source, const QString& target, const Progress& pr
                     break;
                 }
                 const qsizetype width = table.columns.size();
-                const bool read = eachRow(
-                    source, QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(table.name)), {},
-                    [&](const std::vector<std::string_view>& cells) {
-                        if (!error.isEmpty() || cancelled)
-                            return;
-                        if (static_cast<qsizetype>(cells.size()) != width) {
-                            error = QStringLiteral("The table %1 changed while it was copied.").arg(table.name);
-                            return;
-                        }
-                        rows.add(cells);
-                        if (db.error()) {
-                            error = failure(QStringLiteral("A row of %1 cannot be written").arg(table.name), db);
-                            return;
-                        }
-                        ++done;
-                        if (progress && !progress(done, total))
-                            cancelled = true;
-                    });
+                const bool read =
+                    eachRow(source, QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(table.name)), {},
+                            [&](const std::vector<std::string_view>& cells) {
+                                if (!error.isEmpty() || cancelled)
+                                    return;
+                                if (static_cast<qsizetype>(cells.size()) != width) {
+                                    error = QStringLiteral("The table %1 changed while it was copied.").arg(table.name);
+                                    return;
+                                }
+                                rows.add(cells);
+                                if (db.error()) {
+                                    error =
+                                        failure(QStringLiteral("A row of %1 cannot be written").arg(table.name), db);
+                                    return;
+                                }
+                                ++done;
+                                if (progress && !progress(done, total))
+                                    cancelled = true;
+                            });
                 if (!read && error.isEmpty())
                     error = failure(QStringLiteral("The rows of %1 cannot be read").arg(table.name), source);
                 if (error.isEmpty() && !cancelled) {

@@ -91,6 +91,6 @@ struct Imported
 // Plans the import; when no row is rejected, backs the inventory up into `backupFolder` and writes
 // the whole import in one transaction: all of it lands, or none of it.
 Imported import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
-               const Progress& progress = {});
+                const Progress& progress = {});
 
 } // namespace Transfer

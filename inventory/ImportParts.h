@@ -72,8 +72,7 @@ class Importer
 public:
     Importer(Database& db, Existing existing, bool write, const Progress& progress, qint64 total)
         : m_db(db), m_existing(existing), m_write(write), m_progress(progress), m_total(total)
-    {
-    }
+    {}
 
     bool load()
     {

@@ -137,7 +137,8 @@ QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
     return all;
 }
 
-Outcome pass(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress, Plan& plan)
+Outcome pass(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress,
+             Plan& plan)
 {
     plan.tables.clear();
     Importer importer(db, existing, write, progress, rowsIn(all));

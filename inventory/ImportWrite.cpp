@@ -325,10 +325,10 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
     }
     const Backups::Made backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic);
     if (!backup.outcome) {
-        imported.outcome = Outcome::failed(
-            QStringLiteral("The inventory could not be backed up first, so nothing was imported: %1")
-                .arg(backup.outcome.message),
-            backup.outcome.code);
+        imported.outcome =
+            Outcome::failed(QStringLiteral("The inventory could not be backed up first, so nothing was imported: %1")
+                                .arg(backup.outcome.message),
+                            backup.outcome.code);
         return imported;
     }
     imported.backup = backup.path;

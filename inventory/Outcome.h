@@ -7,7 +7,8 @@
 // windows and the command line show the message; they do not work out what went wrong themselves.
 struct Outcome
 {
-    enum class Kind {
+    enum class Kind
+    {
         Done,             // it happened
         Added,            // a new record was written; `key` names it
         Updated,          // an existing record was written

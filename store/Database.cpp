@@ -229,8 +229,7 @@ class InsertWriter : public store_detail::BackendRowWriter
 public:
     InsertWriter(Database& db, const QString& table, const QStringList& columns, const std::vector<bool>& links)
         : m_db(db), m_insert(db.prepare(statement(table, columns, links))), m_width(columns.size())
-    {
-    }
+    {}
     void add(const std::vector<std::string_view>& cells) override
     {
         for (qsizetype i = 0; i < m_width && i < static_cast<qsizetype>(cells.size()); ++i) {

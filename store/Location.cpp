@@ -71,8 +71,7 @@ Parsed parse(const QByteArray& text)
         const qsizetype at = text.lastIndexOf('@', stop < 0 ? text.size() - 1 : stop - 1);
         return at >= start ? at : -1;
     };
-    const qsizetype userEnd =
-        std::max(lastAtBefore(text.indexOf('/', start)), lastAtBefore(text.indexOf('?', start)));
+    const qsizetype userEnd = std::max(lastAtBefore(text.indexOf('/', start)), lastAtBefore(text.indexOf('?', start)));
     qsizetype afterUser = start;
     if (userEnd >= 0) {
         const qsizetype colon = text.indexOf(':', start);

@@ -38,8 +38,7 @@ public:
     PostgresStatement(PostgresBackend& backend, PostgresDialect::Translation translation, QByteArray name)
         : m_backend(backend), m_translation(std::move(translation)), m_name(std::move(name)),
           m_generation(backend.generation())
-    {
-    }
+    {}
     ~PostgresStatement() override { m_backend.forget(m_name, m_generation); }
     int parameterCount() const override { return m_translation.parameters; }
     void execute(const QStringList& values) override

@@ -145,8 +145,8 @@ QString keyOf(const QString& table)
 // selects ask for it.
 QString inScanOrder(const QString& statement)
 {
-    static const QRegularExpression distinct(
-        QStringLiteral(R"(^\s*SELECT DISTINCT (\w+) FROM (\w+)\s*;?\s*$)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression distinct(QStringLiteral(R"(^\s*SELECT DISTINCT (\w+) FROM (\w+)\s*;?\s*$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression plain(
         QStringLiteral(R"(^\s*SELECT ((?:(?!\bFROM\b).)+) FROM (\w+)(\s+WHERE [^()]*)?\s*;?\s*$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -181,7 +181,8 @@ QString lockingRows(const QString& translated)
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto match = oneTable.match(translated);
     if (!match.hasMatch() || match.captured(1).contains(QLatin1Char('(')) ||
-        match.captured(1).contains(QLatin1String("DISTINCT"), Qt::CaseInsensitive) || keyOf(match.captured(2)).isEmpty())
+        match.captured(1).contains(QLatin1String("DISTINCT"), Qt::CaseInsensitive) ||
+        keyOf(match.captured(2)).isEmpty())
         return translated;
     return translated + QStringLiteral(" FOR UPDATE");
 }

@@ -17,8 +17,8 @@ class PreparedStatement
 public:
     // A statement that could not be prepared keeps the database's code and message, and reports them
     // again whenever it is executed.
-    PreparedStatement(Database& db, std::unique_ptr<store_detail::BackendStatement> statement,
-                      int prepareErrorCode = 0, QString prepareErrorMessage = {});
+    PreparedStatement(Database& db, std::unique_ptr<store_detail::BackendStatement> statement, int prepareErrorCode = 0,
+                      QString prepareErrorMessage = {});
     PreparedStatement(PreparedStatement&&) noexcept;
     PreparedStatement& operator=(PreparedStatement&&) noexcept;
     ~PreparedStatement();

@@ -2,13 +2,10 @@
 
 #include "store/Database.h"
 
-
-
 ResultSet::ResultSet(Database& db, QStringList names, TextRows rows, QString table, int keyColumn)
     : m_db(&db), m_names(std::move(names)), m_rows(std::move(rows)), m_columns(static_cast<int>(m_names.size())),
       m_table(std::move(table)), m_keyColumn(keyColumn)
-{
-}
+{}
 
 QString ResultSet::cellAt(size_t row, int column) const
 {
@@ -61,7 +58,7 @@ bool ResultSet::checkEditable()
     }
     if (m_keyColumn < 0) {
         m_db->setError(StoreError::Misuse, QStringLiteral("These rows cannot be changed: they do not come with the key "
-                                                     "of a single table."));
+                                                          "of a single table."));
         return false;
     }
     return true;

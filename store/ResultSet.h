@@ -26,10 +26,10 @@ public:
     int columnCount() const { return static_cast<int>(m_names.size()); }
     int rowCount() const { return static_cast<int>(m_rows.rowCount()); }
 
-    QString columnName(int position) const;      // position counted from 1
+    QString columnName(int position) const;        // position counted from 1
     int columnPosition(const QString& name) const; // counted from 1; 0 when there is no such column
-    QString field(const QString& name) const;    // empty text past the end or for an unknown name
-    QString fieldAt(int position) const;         // position counted from 1
+    QString field(const QString& name) const;      // empty text past the end or for an unknown name
+    QString fieldAt(int position) const;           // position counted from 1
 
     // Editing the current row: edit(), setField() for each change, then update() writes it back.
     void edit();

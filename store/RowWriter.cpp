@@ -5,8 +5,7 @@
 
 RowWriter::RowWriter(Database& db, std::unique_ptr<store_detail::BackendRowWriter> writer)
     : m_db(&db), m_writer(std::move(writer))
-{
-}
+{}
 
 RowWriter::RowWriter(RowWriter&&) noexcept = default;
 RowWriter& RowWriter::operator=(RowWriter&&) noexcept = default;

@@ -11,16 +11,37 @@ namespace Schema {
 const QStringList& tableStatements()
 {
     static const QStringList statements{
-        QStringLiteral("CREATE TABLE Email (ID_Email integer NOT NULL PRIMARY KEY, ID_People integer, EmailAddress Varchar, EmailLoginID varchar, EmailLoginPW varchar, IncomingServer varchar, OutgoingServer varchar, Notes varchar)"),
-        QStringLiteral("CREATE TABLE Logins (ID_Login integer NOT NULL PRIMARY KEY, ID_People integer, ID_Machine integer, ID_Resources integer,LoginDesc varchar, LoginID varchar, LoginPW varchar, LoginAddress varchar, LoginType varchar, Notes varchar)"),
-        QStringLiteral("CREATE TABLE MachineFunctions (ID_Function INTEGER  PRIMARY KEY DEFAULT NULL, Function varchar)"),
-        QStringLiteral("CREATE TABLE MachineLocations (ID_Location INTEGER  PRIMARY KEY DEFAULT NULL, Location varchar)"),
-        QStringLiteral("CREATE TABLE MachinePeople (ID_MachinePeople INTEGER  PRIMARY KEY DEFAULT NULL, ID_Machine INTEGER DEFAULT NULL, ID_People INTEGER DEFAULT NULL)"),
-        QStringLiteral("CREATE TABLE Machines (ID_Machine INTEGER  PRIMARY KEY DEFAULT NULL, MachineName varchar, Model varchar, Processor varchar, RAM varchar, RAM_Modules varchar, HD varchar, SerialNumber varchar, OSVersion varchar, Function varchar, IPAddress varchar, SubnetMask varchar, MACAddress varchar, Location varchar, Notes varchar, AdminLongName Varchar, AdminShortName Varchar, AdminPassword Varchar, BUAdminLongName Varchar DEFAULT NULL, BUAdminShortName Varchar, BUAdminPassword Varchar, OtherAdminLongName Varchar, OtherAdminShortName Varchar, OtherAdminPassword Varchar, AdminNotes TEXT)"),
-        QStringLiteral("CREATE TABLE MachineSoftware (ID_MachineSoftware INTEGER  PRIMARY KEY AUTOINCREMENT DEFAULT NULL, ID_Machine INTEGER DEFAULT NULL, ID_Software INTEGER DEFAULT NULL, SoftwareProduct Varchar(40))"),
-        QStringLiteral("CREATE TABLE People (ID_People INTEGER  PRIMARY KEY DEFAULT NULL, FirstName Varchar DEFAULT NULL, LastName Varchar DEFAULT NULL, UserName Varchar DEFAULT NULL, ShortName Varchar DEFAULT NULL, Password Varchar DEFAULT NULL, AdminPrivs Boolean, Notes TEXT DEFAULT NULL)"),
-        QStringLiteral("CREATE TABLE Resources (ID_Resources INTEGER  PRIMARY KEY DEFAULT NULL, ID_Machine INTEGER DEFAULT NULL, Resource Varchar DEFAULT NULL, ResourceType Varchar DEFAULT NULL, ResourceDescription Varchar DEFAULT NULL, Notes TEXT DEFAULT NULL)"),
-        QStringLiteral("CREATE TABLE Software (ID_Software INTEGER  PRIMARY KEY DEFAULT NULL, Product TEXT DEFAULT NULL, Version TEXT DEFAULT NULL, SerialNum TEXT DEFAULT NULL, Seats TEXT DEFAULT NULL, SeatsAvailable TEXT  DEFAULT NULL, Notes TEXT DEFAULT NULL)"),
+        QStringLiteral("CREATE TABLE Email (ID_Email integer NOT NULL PRIMARY KEY, ID_People integer, EmailAddress "
+                       "Varchar, EmailLoginID varchar, EmailLoginPW varchar, IncomingServer varchar, OutgoingServer "
+                       "varchar, Notes varchar)"),
+        QStringLiteral("CREATE TABLE Logins (ID_Login integer NOT NULL PRIMARY KEY, ID_People integer, ID_Machine "
+                       "integer, ID_Resources integer,LoginDesc varchar, LoginID varchar, LoginPW varchar, "
+                       "LoginAddress varchar, LoginType varchar, Notes varchar)"),
+        QStringLiteral(
+            "CREATE TABLE MachineFunctions (ID_Function INTEGER  PRIMARY KEY DEFAULT NULL, Function varchar)"),
+        QStringLiteral(
+            "CREATE TABLE MachineLocations (ID_Location INTEGER  PRIMARY KEY DEFAULT NULL, Location varchar)"),
+        QStringLiteral("CREATE TABLE MachinePeople (ID_MachinePeople INTEGER  PRIMARY KEY DEFAULT NULL, ID_Machine "
+                       "INTEGER DEFAULT NULL, ID_People INTEGER DEFAULT NULL)"),
+        QStringLiteral(
+            "CREATE TABLE Machines (ID_Machine INTEGER  PRIMARY KEY DEFAULT NULL, MachineName varchar, Model varchar, "
+            "Processor varchar, RAM varchar, RAM_Modules varchar, HD varchar, SerialNumber varchar, OSVersion varchar, "
+            "Function varchar, IPAddress varchar, SubnetMask varchar, MACAddress varchar, Location varchar, Notes "
+            "varchar, AdminLongName Varchar, AdminShortName Varchar, AdminPassword Varchar, BUAdminLongName Varchar "
+            "DEFAULT NULL, BUAdminShortName Varchar, BUAdminPassword Varchar, OtherAdminLongName Varchar, "
+            "OtherAdminShortName Varchar, OtherAdminPassword Varchar, AdminNotes TEXT)"),
+        QStringLiteral(
+            "CREATE TABLE MachineSoftware (ID_MachineSoftware INTEGER  PRIMARY KEY AUTOINCREMENT DEFAULT NULL, "
+            "ID_Machine INTEGER DEFAULT NULL, ID_Software INTEGER DEFAULT NULL, SoftwareProduct Varchar(40))"),
+        QStringLiteral("CREATE TABLE People (ID_People INTEGER  PRIMARY KEY DEFAULT NULL, FirstName Varchar DEFAULT "
+                       "NULL, LastName Varchar DEFAULT NULL, UserName Varchar DEFAULT NULL, ShortName Varchar DEFAULT "
+                       "NULL, Password Varchar DEFAULT NULL, AdminPrivs Boolean, Notes TEXT DEFAULT NULL)"),
+        QStringLiteral("CREATE TABLE Resources (ID_Resources INTEGER  PRIMARY KEY DEFAULT NULL, ID_Machine INTEGER "
+                       "DEFAULT NULL, Resource Varchar DEFAULT NULL, ResourceType Varchar DEFAULT NULL, "
+                       "ResourceDescription Varchar DEFAULT NULL, Notes TEXT DEFAULT NULL)"),
+        QStringLiteral("CREATE TABLE Software (ID_Software INTEGER  PRIMARY KEY DEFAULT NULL, Product TEXT DEFAULT "
+                       "NULL, Version TEXT DEFAULT NULL, SerialNum TEXT DEFAULT NULL, Seats TEXT DEFAULT NULL, "
+                       "SeatsAvailable TEXT  DEFAULT NULL, Notes TEXT DEFAULT NULL)"),
     };
     return statements;
 }

@@ -59,8 +59,7 @@ class SqliteStatement : public BackendStatement
 public:
     SqliteStatement(SqliteBackend& backend, StatementPtr statement)
         : m_backend(backend), m_statement(std::move(statement))
-    {
-    }
+    {}
     int parameterCount() const override { return sqlite3_bind_parameter_count(m_statement.get()); }
     void execute(const QStringList& values) override
     {
@@ -80,8 +79,7 @@ private:
 
 SqliteBackend::SqliteBackend(Database& db, QString path, bool readOnly)
     : Backend(db), m_path(std::move(path)), m_readOnly(readOnly)
-{
-}
+{}
 
 bool SqliteBackend::open()
 {
@@ -100,7 +98,8 @@ bool SqliteBackend::open()
         ::close(fd);
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(encoded.constData(), &raw, m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+    const int rc =
+        sqlite3_open_v2(encoded.constData(), &raw, m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     std::unique_ptr<sqlite3, ConnectionCloser> connection(raw);
     if (rc != SQLITE_OK) {
         m_db.setError(rc, raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc)));

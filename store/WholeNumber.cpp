@@ -52,8 +52,7 @@ struct Scan
 };
 
 // The reading itself, on UTF-16 or UTF-8 text alike: the two cannot disagree on a text both can read.
-template <typename Text>
-Scan scan(Text text)
+template <typename Text> Scan scan(Text text)
 {
     Scan result;
     const auto size = static_cast<qsizetype>(text.size());
@@ -98,8 +97,7 @@ Scan scan(Text text)
     return result;
 }
 
-template <typename Text>
-std::optional<qint64> value(Text text, const Reading& reading)
+template <typename Text> std::optional<qint64> value(Text text, const Reading& reading)
 {
     if (!reading.alone || reading.end - reading.first > 19)
         return std::nullopt;

@@ -7,9 +7,9 @@
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QTextCursor>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCursor>
 
 #include <algorithm>
 

@@ -9,8 +9,7 @@
 #include <initializer_list>
 
 // Every control carries its name as objectName, so that tests and accessibility tools find it.
-template <class Control, class... Args>
-Control* makeControl(const char* name, Args&&... args)
+template <class Control, class... Args> Control* makeControl(const char* name, Args&&... args)
 {
     auto* control = new Control(std::forward<Args>(args)...);
     control->setObjectName(QLatin1String(name));

@@ -12,8 +12,7 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
         if (decoration.isValid())
             return decoration;
     }
-    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) ||
-        !index.isValid())
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) || !index.isValid())
         return {};
     // Only the beginning of a very long cell is ever drawn; decode no more than that.
     std::string_view bytes = m_rows.bytes(listRow(index.row()), index.column());
@@ -97,9 +96,8 @@ void ListBoxModel::sortRows()
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
-        after.append(
-            index(viewRow(static_cast<int>(newRowOf[static_cast<size_t>(oldRows[static_cast<size_t>(i)])])),
-                  before.at(i).column()));
+        after.append(index(viewRow(static_cast<int>(newRowOf[static_cast<size_t>(oldRows[static_cast<size_t>(i)])])),
+                           before.at(i).column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -111,8 +109,7 @@ void ListBoxModel::setFilter(const QString& text)
         return;
     std::vector<std::uint32_t> shown;
     if (!words.empty())
-        shown =
-            m_filtering && ListRows::narrows(words, m_words) ? m_rows.match(words, &m_shown) : m_rows.match(words);
+        shown = m_filtering && ListRows::narrows(words, m_words) ? m_rows.match(words, &m_shown) : m_rows.match(words);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> rows;

@@ -1,10 +1,10 @@
 #include "ui/ExportShownRows.h"
 
-#include "ui/Session.h"
 #include "inventory/Csv.h"
 #include "inventory/Transfer.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
+#include "ui/Session.h"
 
 #include <QAction>
 

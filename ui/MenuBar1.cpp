@@ -32,10 +32,7 @@ struct FocusedText
     // A masked password is never copied out of its field.
     bool masked() const { return line && line->echoMode() != QLineEdit::Normal; }
     bool hasText() const { return (line && !line->text().isEmpty()) || (area && !area->document()->isEmpty()); }
-    bool canUndo() const
-    {
-        return (line && line->isUndoAvailable()) || (area && area->document()->isUndoAvailable());
-    }
+    bool canUndo() const { return (line && line->isUndoAvailable()) || (area && area->document()->isUndoAvailable()); }
 };
 
 // Runs the operation of an edit item on the focused text field, whichever kind it is.

@@ -25,22 +25,19 @@ ui::winPeople& winPeople();
 QString openInventoryPath();
 
 // The live instance of a window class, or nullptr; never makes one.
-template <class W>
-QPointer<W>& windowSlot()
+template <class W> QPointer<W>& windowSlot()
 {
     static QPointer<W> slot;
     return slot;
 }
 
-template <class W>
-W* liveWindow()
+template <class W> W* liveWindow()
 {
     QPointer<W>& slot = windowSlot<W>();
     return slot && !slot->isClosed() ? slot.data() : nullptr;
 }
 
-template <class W>
-W& accessWindow()
+template <class W> W& accessWindow()
 {
     if (W* live = liveWindow<W>())
         return *live;

@@ -4,13 +4,13 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winCheck/winCheck.h"
 #include "ui/winConnect/winConnect.h"
+#include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winExport/winExport.h"
 #include "ui/winImport/winImport.h"
-#include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
@@ -353,18 +353,31 @@ void TestAccessibility::textSetThroughAccessibilityIsSaved_data()
     QTest::addColumn<QString>("saved");
     const QString name = QStringLiteral("alpha 'prime'");
     const QString longName = QString(600, QLatin1Char('x')) + QStringLiteral(" end");
-    QTest::newRow("name, value") << "edfMachineName" << "MachineName" << "m" << "value" << name;
-    QTest::newRow("name, replaced text") << "edfMachineName" << "MachineName" << "m" << "replace" << name;
-    QTest::newRow("long name, value") << "edfMachineName" << "MachineName" << longName << "value" << name;
+    QTest::newRow("name, value") << "edfMachineName"
+                                 << "MachineName"
+                                 << "m"
+                                 << "value" << name;
+    QTest::newRow("name, replaced text") << "edfMachineName"
+                                         << "MachineName"
+                                         << "m"
+                                         << "replace" << name;
+    QTest::newRow("long name, value") << "edfMachineName"
+                                      << "MachineName" << longName << "value" << name;
     QTest::newRow("long name, inserted text")
-        << "edfMachineName" << "MachineName" << longName << "insert" << longName + QStringLiteral(" 'prime'");
-    QTest::newRow("long name, the line edit's own setText")
-        << "edfMachineName" << "MachineName" << longName << "line edit" << name;
-    QTest::newRow("notes, value") << "edfMachineNotes" << "Notes" << "n" << "value" << name;
+        << "edfMachineName"
+        << "MachineName" << longName << "insert" << longName + QStringLiteral(" 'prime'");
+    QTest::newRow("long name, the line edit's own setText") << "edfMachineName"
+                                                            << "MachineName" << longName << "line edit" << name;
+    QTest::newRow("notes, value") << "edfMachineNotes"
+                                  << "Notes"
+                                  << "n"
+                                  << "value" << name;
     const QString longNotes = QString(5000, QLatin1Char('n')) + QStringLiteral(" end");
-    QTest::newRow("long notes, value") << "edfMachineNotes" << "Notes" << longNotes << "value" << name;
+    QTest::newRow("long notes, value") << "edfMachineNotes"
+                                       << "Notes" << longNotes << "value" << name;
     QTest::newRow("long notes, inserted text")
-        << "edfMachineNotes" << "Notes" << longNotes << "insert" << longNotes + QStringLiteral(" 'prime'");
+        << "edfMachineNotes"
+        << "Notes" << longNotes << "insert" << longNotes + QStringLiteral(" 'prime'");
 }
 
 // Assistive technology (a screen reader, a voice control) reads a field's whole value and sets its

@@ -4,12 +4,12 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/RecentInventories.h"
-#include "ui/MenuBar1.h"
-#include "ui/Windows.h"
 #include "store/ResultSet.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
+#include "ui/MenuBar1.h"
+#include "ui/RecentInventories.h"
+#include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
@@ -19,17 +19,17 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QHeaderView>
-#include <QIcon>
-#include <QLineEdit>
-#include <QTextEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTextEdit>
 #include <QTimer>
 
 // The application object: start-up, the Welcome window, the menu bar, and the database methods
@@ -88,8 +88,8 @@ void TestApp::startUpMakesTheDataFoldersInTheUserFolder()
     // An installed Quorvane: nothing beside the executable but the executable.
     QTemporaryDir folder;
     app().setApplicationFolder(folder.path());
-    const QString expected = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                                 .filePath(QStringLiteral("DataFiles"));
+    const QString expected =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("DataFiles"));
     QDir(expected).removeRecursively();
     app().Event_Open();
     QCOMPARE(app().dataFilesFolder(), expected);
@@ -147,8 +147,8 @@ void TestApp::dataMovesOutOfABuildFolder()
     writeFile(earlier + QStringLiteral("/Demo.sqlite"), "rows");
     writeFile(earlier + QStringLiteral("/Demo.sqlite-journal"), "journal");
     writeFile(earlier + QStringLiteral("/DatabaseBackups/Demo-1-user.sqlite"), "backup");
-    const QString user = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                             .filePath(QStringLiteral("DataFiles"));
+    const QString user =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("DataFiles"));
     QDir(user).removeRecursively();
     if (userHasInventory)
         writeFile(user + QStringLiteral("/Other.sqlite"), "other");
@@ -198,8 +198,8 @@ void TestApp::aFileLeftBehindIsNamed()
     writeFile(earlier + QStringLiteral("/A.sqlite"), "a");
     writeFile(earlier + QStringLiteral("/B.sqlite"), "b");
     writeFile(earlier + QStringLiteral("/DatabaseBackups/A-1-user.sqlite"), "earlier backup");
-    const QString user = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                             .filePath(QStringLiteral("DataFiles"));
+    const QString user =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("DataFiles"));
     QDir(user).removeRecursively();
     writeFile(user + QStringLiteral("/DatabaseBackups/A-1-user.sqlite"), "newer backup");
 
@@ -245,8 +245,8 @@ void TestApp::startUpMakesOnlyWhatIsMissing()
 void TestApp::dataFilesMoveToTheUserFolderWhenTheApplicationFolderIsNotWritable()
 {
     app().setApplicationFolder(QStringLiteral("/nonexistent/install/folder"));
-    const QString expected = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                                 .filePath(QStringLiteral("DataFiles"));
+    const QString expected =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("DataFiles"));
     QCOMPARE(app().dataFilesFolder(), expected);
     app().Event_Open();
     app().setQuitOnLastWindowClosed(false);
@@ -449,7 +449,7 @@ void TestApp::inputFieldsAreNamedByTheirLabels()
     file.useInApp();
     DialogScript dialogs;
     for (QWidget* window : std::initializer_list<QWidget*>{&winControlPanel(), &winLocationFunction(), &winMachines(),
-                                                            &winPeople(), &winSoftware()}) {
+                                                           &winPeople(), &winSoftware()}) {
         for (QWidget* field : window->findChildren<QWidget*>()) {
             if (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QTextEdit*>(field) &&
                 !qobject_cast<QComboBox*>(field) && !qobject_cast<ListBox*>(field))
@@ -617,8 +617,8 @@ void TestApp::populateListBoxReportsAFailedSelect_data()
 {
     QTest::addColumn<int>("machines");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("no machines listed") << 0 << QStringList{
-        "Database Has No Records\n\nPlease discard the database file or find the correct one."};
+    QTest::newRow("no machines listed")
+        << 0 << QStringList{"Database Has No Records\n\nPlease discard the database file or find the correct one."};
     QTest::newRow("machines listed") << 2 << QStringList{"Database Error: 1\n\nno such table: NoSuchTable"};
 }
 

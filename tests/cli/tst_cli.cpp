@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -144,16 +144,17 @@ void TestCli::serverLocationsArePrintedWithoutPasswords_data()
     QTest::newRow("report") << QStringList{"report", "licences", url} << opened.arg(shown);
     QTest::newRow("backup, scheme in capitals")
         << QStringList{"backup", capitals} << opened.arg(QStringLiteral("POSTGRESQL://itstaff@/inv?") + host);
-    QTest::newRow("copy from, scheme in capitals")
-        << QStringList{"copy", capitals, "copy.sqlite"} << opened.arg(QStringLiteral("POSTGRESQL://itstaff@/inv?") + host);
+    QTest::newRow("copy from, scheme in capitals") << QStringList{"copy", capitals, "copy.sqlite"}
+                                                   << opened.arg(QStringLiteral("POSTGRESQL://itstaff@/inv?") + host);
     QTest::newRow("copy to, scheme in capitals")
         << QStringList{"copy", "INVENTORY", capitals}
         << QStringLiteral("was not copied to POSTGRESQL://itstaff@/inv?") + host + QStringLiteral(": ");
-    QTest::newRow("sslpassword")
-        << QStringList{"check", QStringLiteral("postgresql://itstaff@/inv?sslpassword=WRONGpw&") + host}
-        << opened.arg(shown);
+    QTest::newRow("sslpassword") << QStringList{"check",
+                                                QStringLiteral("postgresql://itstaff@/inv?sslpassword=WRONGpw&") + host}
+                                 << opened.arg(shown);
     QTest::newRow("password parameter percent-encoded")
-        << QStringList{"check", QStringLiteral("postgresql://itstaff@/inv?") + host + QStringLiteral("&pass%77ord=WRONGpw")}
+        << QStringList{"check",
+                       QStringLiteral("postgresql://itstaff@/inv?") + host + QStringLiteral("&pass%77ord=WRONGpw")}
         << opened.arg(shown);
 }
 
@@ -275,8 +276,7 @@ void TestCli::backupPrintsWhereItWent()
     QCOMPARE(backups.constFirst().kind, Backups::Kind::UserMade);
     QCOMPARE(result.out, backups.constFirst().path + QLatin1Char('\n'));
     struct stat info
-    {
-    };
+    {};
     QCOMPARE(::stat(QFile::encodeName(backups.constFirst().path).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 0777), 0600);
     Database backup;
@@ -514,8 +514,7 @@ void TestCli::exportWritesStandardOutputOrAFile()
     QCOMPARE(csv.readAll(),
              QByteArray("\xEF\xBB\xBF") + QString::fromUtf8(rows).arg(QStringLiteral("fake-user-pw")).toUtf8());
     struct stat info
-    {
-    };
+    {};
     QCOMPARE(::stat(QFile::encodeName(out).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 0777), 0600);
 }

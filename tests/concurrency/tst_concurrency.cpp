@@ -4,11 +4,11 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "store/ResultSet.h"
 #include "store/WholeNumber.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
+#include "ui/Windows.h"
 #include "ui/winMachines/winMachines.h"
 
 #include <QElapsedTimer>

@@ -4,14 +4,14 @@
 #include "../support/TestServer.h"
 
 #include "app/App.h"
-#include "ui/RecentInventories.h"
-#include "ui/Windows.h"
 #include "inventory/Check.h"
 #include "store/Database.h"
 #include "store/Location.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 #include "toolkit/ListBox.h"
+#include "ui/RecentInventories.h"
+#include "ui/Windows.h"
 #include "ui/winConnect/ServerUrl.h"
 #include "ui/winConnect/winConnect.h"
 #include "ui/winControlPanel/winControlPanel.h"
@@ -223,7 +223,8 @@ void TestConnect::urlFromTheFields_data()
         << ""
         << "postgresql://db1.example.org:5432,db2.example.org:5433/inventory?target_session_attrs=read-write"
         << "prefer"
-        << "postgresql://db1.example.org:5432,db2.example.org:5433/inventory?target_session_attrs=read-write&sslmode=prefer"
+        << "postgresql://db1.example.org:5432,db2.example.org:5433/"
+           "inventory?target_session_attrs=read-write&sslmode=prefer"
         << "";
     QTest::newRow("connection string with the scheme in capitals")
         << ""
@@ -234,15 +235,14 @@ void TestConnect::urlFromTheFields_data()
         << "prefer"
         << "postgresql://anna@db.example.org/inventory?sslmode=prefer"
         << "";
-    QTest::newRow("connection string libpq cannot read")
-        << ""
-        << ""
-        << ""
-        << ""
-        << "postgresql://db.example.org/inventory?colour=blue"
-        << "prefer"
-        << ""
-        << "The connection string is not a valid URL.";
+    QTest::newRow("connection string libpq cannot read") << ""
+                                                         << ""
+                                                         << ""
+                                                         << ""
+                                                         << "postgresql://db.example.org/inventory?colour=blue"
+                                                         << "prefer"
+                                                         << ""
+                                                         << "The connection string is not a valid URL.";
     const QString noPassword = QStringLiteral(
         "Leave the password out of the connection string: Quorvane asks for it when the server needs one.");
     QTest::newRow("password in the user part") << ""

@@ -4,11 +4,11 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
-#include "toolkit/ListBox.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
+#include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 
@@ -107,14 +107,14 @@ void TestControlPanel::opensInItsPlaceWithItsButtons()
     QVERIFY(panel.windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(label().text(), QStringLiteral("CHOOSE A DATABASE"));
     QStringList captions;
-    for (const char* name : {"bvlDBchooser", "bevMachines", "bevPeople", "bevSoftware", "bvlOpenAll",
-                             "bevLocationFunction", "bvlQuit"}) {
+    for (const char* name :
+         {"bvlDBchooser", "bevMachines", "bevPeople", "bevSoftware", "bvlOpenAll", "bevLocationFunction", "bvlQuit"}) {
         auto& button = control<QAbstractButton>(panel, name);
         QVERIFY(button.isEnabled() && button.isVisible());
         captions.append(readCaption(button.text()));
     }
-    QCOMPARE(captions, (QStringList{"DB Chooser", "Machines", "People", "Software", "Open All", "Location/Function",
-                                    "Quit"}));
+    QCOMPARE(captions,
+             (QStringList{"DB Chooser", "Machines", "People", "Software", "Open All", "Location/Function", "Quit"}));
     // Top to bottom: the chooser, the label, then the buttons.
     QVERIFY(control(panel, "bvlDBchooser").y() < label().y());
     QVERIFY(label().y() < control(panel, "bevMachines").y());
@@ -171,9 +171,12 @@ void TestControlPanel::pickingAFileThatFailsToOpen_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // empty: any reason SQLite gives
-    QTest::newRow("a folder") << "folder" << "unable to open database file";
-    QTest::newRow("a text file") << "text" << "file is not a database";
-    QTest::newRow("a truncated inventory") << "truncated" << "";
+    QTest::newRow("a folder") << "folder"
+                              << "unable to open database file";
+    QTest::newRow("a text file") << "text"
+                                 << "file is not a database";
+    QTest::newRow("a truncated inventory") << "truncated"
+                                           << "";
 }
 
 void TestControlPanel::pickingAFileThatFailsToOpen()
@@ -291,7 +294,8 @@ void TestControlPanel::creatingADatabase()
     QCOMPARE(label().text(), QStringLiteral("Inventory.sqlite"));
     QCOMPARE(app().QuorvaneDB().file(), path);
 
-    struct stat info{};
+    struct stat info
+    {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
     Database created;
@@ -423,9 +427,12 @@ void TestControlPanel::startingWithAFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // empty: the file connects
-    QTest::newRow("an inventory") << "inventory" << "";
-    QTest::newRow("a missing file") << "missing" << "The file %1 does not exist.";
-    QTest::newRow("a damaged file") << "damaged" << "file is not a database";
+    QTest::newRow("an inventory") << "inventory"
+                                  << "";
+    QTest::newRow("a missing file") << "missing"
+                                    << "The file %1 does not exist.";
+    QTest::newRow("a damaged file") << "damaged"
+                                    << "file is not a database";
 }
 
 void TestControlPanel::startingWithAFile()

@@ -6,8 +6,8 @@
 #include "inventory/Copy.h"
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
-#include "store/Location.h"
 #include "store/EachRow.h"
+#include "store/Location.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -463,9 +463,9 @@ void TestCopy::copyReadsEveryTableAtOneMoment()
             sqlite3* writer = nullptr;
             sqlite3_open_v2(QFile::encodeName(path).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr);
             sqlite3_busy_timeout(writer, 100);
-            const QByteArray sql = (QStringLiteral("BEGIN IMMEDIATE; ") + change.join(QStringLiteral("; ")) +
-                                    QStringLiteral("; COMMIT"))
-                                       .toUtf8();
+            const QByteArray sql =
+                (QStringLiteral("BEGIN IMMEDIATE; ") + change.join(QStringLiteral("; ")) + QStringLiteral("; COMMIT"))
+                    .toUtf8();
             fileWriter = sqlite3_exec(writer, sql.constData(), nullptr, nullptr, nullptr);
             sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(writer);
@@ -532,8 +532,7 @@ void TestCopy::copyCommandExitCodes()
     if (exitCode == 0) {
         Database copied;
         const QString target = arguments.at(2);
-        const QString where =
-            Location::isServer(target) ? target : QDir(m_folder.path()).absoluteFilePath(target);
+        const QString where = Location::isServer(target) ? target : QDir(m_folder.path()).absoluteFilePath(target);
         QCOMPARE(InventoryFile::open(copied, where), QString());
         QCOMPARE(dump(copied, QStringLiteral("Machines")), [this] {
             Database source;
@@ -627,8 +626,9 @@ void TestCopy::backupOfAServerInventoryIsAFile()
     QCOMPARE(InventoryFile::open(server, url), QString());
     const Backups::Restored restored = Backups::restore(server, made.path, folder);
     QVERIFY(!restored.outcome.ok());
-    QCOMPARE(restored.outcome.message, QStringLiteral("A backup cannot be restored into a server inventory. Copy it into an "
-                                            "empty server database instead (quorvane copy BACKUP URL)."));
+    QCOMPARE(restored.outcome.message,
+             QStringLiteral("A backup cannot be restored into a server inventory. Copy it into an "
+                            "empty server database instead (quorvane copy BACKUP URL)."));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
     dropTestDatabase(QStringLiteral("quorvane_copy_backup"));
 }

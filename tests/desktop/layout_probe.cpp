@@ -6,8 +6,8 @@
 #include "../support/Fixtures.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winCheck/winCheck.h"
 #include "ui/winConnect/winConnect.h"
 #include "ui/winControlPanel/winControlPanel.h"
@@ -28,8 +28,7 @@ namespace {
 
 void print(QWidget& window, QWidget& control, int page)
 {
-    if (control.objectName().isEmpty() || control.objectName().startsWith(QLatin1String("qt_")) ||
-        control.isHidden())
+    if (control.objectName().isEmpty() || control.objectName().startsWith(QLatin1String("qt_")) || control.isHidden())
         return;
     const QString prefix = window.objectName() + QLatin1Char('_') + control.objectName();
     const QPoint centre = control.mapTo(&window, control.rect().center());
@@ -39,11 +38,10 @@ void print(QWidget& window, QWidget& control, int page)
     if (auto* list = qobject_cast<ListBox*>(&control)) {
         const QRect first = list->visualRect(list->model()->index(0, 0));
         const int rowHeight = list->verticalHeader()->defaultSectionSize();
-        const QPoint row0 = list->viewport()->mapTo(&window, QPoint(list->viewport()->width() / 4,
-                                                                    first.isValid() ? first.center().y()
-                                                                                    : rowHeight / 2));
-        std::printf("%s_row0=\"%d %d\"\n%s_rowHeight=%d\n", qPrintable(prefix), row0.x(), row0.y(),
-                    qPrintable(prefix), rowHeight);
+        const QPoint row0 = list->viewport()->mapTo(
+            &window, QPoint(list->viewport()->width() / 4, first.isValid() ? first.center().y() : rowHeight / 2));
+        std::printf("%s_row0=\"%d %d\"\n%s_rowHeight=%d\n", qPrintable(prefix), row0.x(), row0.y(), qPrintable(prefix),
+                    rowHeight);
         // Just right of the list, level with its centre: the margin of the page that holds it.
         const QPoint beside = list->mapTo(&window, QPoint(list->width() + 3, list->height() / 2));
         std::printf("%s_beside=\"%d %d\"\n", qPrintable(prefix), beside.x(), beside.y());
@@ -93,10 +91,9 @@ int main(int argc, char** argv)
     addPerson(file, {{"LastName", "probe"}});
     addSoftware(file, {{"Product", "probe"}});
     file.useInApp();
-    for (QWidget* window :
-         std::initializer_list<QWidget*>{&winControlPanel(), &winLocationFunction(), &winMachines(), &winPeople(),
-                                         &winSoftware(), &winRestore(), &winCheck(), &winReports(),
-                                         &::winConnect(ui::winConnect::Purpose::Connect)})
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             &winControlPanel(), &winLocationFunction(), &winMachines(), &winPeople(), &winSoftware(), &winRestore(),
+             &winCheck(), &winReports(), &::winConnect(ui::winConnect::Purpose::Connect)})
         probe(*window);
     return 0;
 }

@@ -4,8 +4,8 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"

@@ -4,9 +4,9 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
+#include "ui/Windows.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
 #include "ui/winSoftware/winSoftware.h"
@@ -96,10 +96,11 @@ QStringList TestIntegrity::storedBytes(const QString& table, const QString& keyC
 {
     QStringList bytes;
     for (const QString& column : m_file->column(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table})) {
-        bytes.append(column + QLatin1Char('=') +
-                     m_file->value(QStringLiteral("SELECT typeof(%1) || ':' || ifnull(hex(%1), '') FROM %2 WHERE %3=?")
-                                       .arg(quoteIdentifier(column), quoteIdentifier(table), quoteIdentifier(keyColumn)),
-                                   {key}));
+        bytes.append(
+            column + QLatin1Char('=') +
+            m_file->value(QStringLiteral("SELECT typeof(%1) || ':' || ifnull(hex(%1), '') FROM %2 WHERE %3=?")
+                              .arg(quoteIdentifier(column), quoteIdentifier(table), quoteIdentifier(keyColumn)),
+                          {key}));
     }
     return bytes;
 }
@@ -123,8 +124,8 @@ void TestIntegrity::fillWithAwkwardValues(const QString& table, const QString& k
         if (column == keyColumn || column == QLatin1String("ID_People"))
             continue;
         m_file->db().execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = ?")
-                                 .arg(quoteIdentifier(table), quoteIdentifier(column), awkward.at(next++ % awkward.size()),
-                                      quoteIdentifier(keyColumn)),
+                                 .arg(quoteIdentifier(table), quoteIdentifier(column),
+                                      awkward.at(next++ % awkward.size()), quoteIdentifier(keyColumn)),
                              {key});
         QVERIFY2(!m_file->db().error(), qPrintable(m_file->db().errorMessage()));
     }
@@ -357,8 +358,9 @@ void TestIntegrity::linksToAMachineDeletedElsewhereAreRefused()
     QFETCH(QString, list);
     const bool users = list == QLatin1String("lbMachineUsers");
     const QString machine = addMachine(*m_file);
-    const QString dropped = users ? addPerson(*m_file)
-                                  : addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "3"}, {"SeatsAvailable", "3"}});
+    const QString dropped =
+        users ? addPerson(*m_file)
+              : addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "3"}, {"SeatsAvailable", "3"}});
     editMachine(machine, users ? 2 : 3);
     m_file->db().execute(QStringLiteral("DELETE FROM Machines WHERE ID_Machine = ?"), {machine});
     dropText(control<ListBox>(winMachines(), qPrintable(list)), dropped);

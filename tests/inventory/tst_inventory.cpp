@@ -1,29 +1,29 @@
 // The safety net below the windows: backups, retention, restore, the check and its repair.
-#include "../support/Fixtures.h"
 #include "../support/CoreTestMain.h"
+#include "../support/Fixtures.h"
 
 #include "inventory/Backups.h"
 #include "inventory/Check.h"
 #include "inventory/DataFolders.h"
-#include "inventory/Licences.h"
 #include "inventory/Installations.h"
+#include "inventory/Licences.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "store/StreamingFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 
-#include <sqlite3.h>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <memory>
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,8 +52,7 @@ QString quickCheck(const QString& path)
 int fileMode(const QString& path)
 {
     struct stat info
-    {
-    };
+    {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 0777);
@@ -249,9 +248,8 @@ void TestInventory::foldersAreForTheOwnerOnly()
     ::umask(previous);
     QVERIFY2(result.outcome.ok(), qPrintable(result.outcome.message));
     QCOMPARE(DataFolders::dataFiles(application), application + QStringLiteral("/DataFiles"));
-    for (const QString& made :
-         {application + QStringLiteral("/DataFiles"), DataFolders::databaseBackups(application),
-          folder() + QStringLiteral("/a"), folder() + QStringLiteral("/a/b"), nested})
+    for (const QString& made : {application + QStringLiteral("/DataFiles"), DataFolders::databaseBackups(application),
+                                folder() + QStringLiteral("/a"), folder() + QStringLiteral("/a/b"), nested})
         QVERIFY2(fileMode(made) == 0700, qPrintable(QStringLiteral("%1 is %2").arg(made).arg(fileMode(made), 0, 8)));
 }
 
@@ -397,8 +395,7 @@ void TestInventory::backupThatRunsOutOfSpaceSaysSoAndLeavesNothing()
                              "INSERT INTO Machines (Notes) SELECT hex(randomblob(400)) FROM n"));
     // No file of this process may grow past 1 MB, as on a full disk: the copy's writes fail partway.
     struct rlimit previous
-    {
-    };
+    {};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
     struct rlimit small = previous;
     small.rlim_cur = 1024 * 1024;
@@ -456,15 +453,14 @@ void TestInventory::restoreStoppedHalfwayLeavesTheInventoryAsItWas()
     // The user stops the copy at its first report, after its first chunk went into the inventory.
     bool safetyDone = false;
     int copied = 0;
-    const Backups::Restored result =
-        Backups::restore(file.db(), backup.path, folder(), [&](qint64 done, qint64 total) {
-            if (!safetyDone) {
-                safetyDone = done == total;
-                return true;
-            }
-            ++copied;
-            return false;
-        });
+    const Backups::Restored result = Backups::restore(file.db(), backup.path, folder(), [&](qint64 done, qint64 total) {
+        if (!safetyDone) {
+            safetyDone = done == total;
+            return true;
+        }
+        ++copied;
+        return false;
+    });
     QCOMPARE(result.outcome.kind, Outcome::Kind::Cancelled);
     QCOMPARE(copied, 1);
     QCOMPARE(result.outcome.message, QStringLiteral("It was cancelled."));
@@ -645,14 +641,14 @@ void TestInventory::repairFixesExactlyTheOrphansAndTheDriftedSeats()
     const Check::Repaired result = Check::repair(file.db(), folder());
     QVERIFY2(result.outcome.ok(), qPrintable(result.outcome.message));
     QCOMPARE(result.changes, (QStringList{
-                                  "Removed MachinePeople row 2 (machine 98 does not exist)",
-                                  "Removed MachinePeople row 3 (person 97 does not exist)",
-                                  "Removed MachineSoftware row 5 (machine 99 does not exist)",
-                                  "Removed MachineSoftware row 6 (product 77 does not exist)",
-                                  "Removed Email row 2 (person 96 does not exist)",
-                                  "Set SeatsAvailable of product 2 \"Drift\" from \"3\" to 9",
-                                  "Set SeatsAvailable of product 3 \"Blank\" from \"\" to 2",
-                              }));
+                                 "Removed MachinePeople row 2 (machine 98 does not exist)",
+                                 "Removed MachinePeople row 3 (person 97 does not exist)",
+                                 "Removed MachineSoftware row 5 (machine 99 does not exist)",
+                                 "Removed MachineSoftware row 6 (product 77 does not exist)",
+                                 "Removed Email row 2 (person 96 does not exist)",
+                                 "Set SeatsAvailable of product 2 \"Drift\" from \"3\" to 9",
+                                 "Set SeatsAvailable of product 3 \"Blank\" from \"\" to 2",
+                             }));
     QCOMPARE(everyRow(file), expected);
     QVERIFY(!file.db().inTransaction());
     // The automatic backup made first holds the inventory as it was.
@@ -710,12 +706,23 @@ void TestInventory::seatTextsReadAlikeByMarksArithmeticAndCheck_data()
     QTest::addColumn<QString>("counted"); // null when the seats hold no number
     QTest::addColumn<QString>("taken");   // SeatsAvailable after the installation
     const QString none;
-    QTest::newRow("digits") << "12" << "11" << "11";
-    QTest::newRow("blanks around") << " 12 " << "11" << "11";
-    QTest::newRow("a word after") << "12 seats" << "11" << "11";
-    QTest::newRow("plus and zeros") << "+012" << "11" << "11";
-    QTest::newRow("an exponent") << "1e3" << "0" << "0";
-    QTest::newRow("huge then words") << "100000000000000000000000 seats" << "99999999999999999999999"
+    QTest::newRow("digits") << "12"
+                            << "11"
+                            << "11";
+    QTest::newRow("blanks around") << " 12 "
+                                   << "11"
+                                   << "11";
+    QTest::newRow("a word after") << "12 seats"
+                                  << "11"
+                                  << "11";
+    QTest::newRow("plus and zeros") << "+012"
+                                    << "11"
+                                    << "11";
+    QTest::newRow("an exponent") << "1e3"
+                                 << "0"
+                                 << "0";
+    QTest::newRow("huge then words") << "100000000000000000000000 seats"
+                                     << "99999999999999999999999"
                                      << "99999999999999999999999";
     QTest::newRow("a word") << "twelve" << none << "-1";
     QTest::newRow("empty") << "" << none << "-1";

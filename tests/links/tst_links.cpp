@@ -1,8 +1,8 @@
 // The operations that tie records together, below the windows: attaching people and installing
 // products with the seats they take, the deletes that take a record's links with it, and the lookup
 // lists' entries.
-#include "../support/Fixtures.h"
 #include "../support/CoreTestMain.h"
+#include "../support/Fixtures.h"
 
 #include "inventory/Links.h"
 #include "inventory/Lists.h"

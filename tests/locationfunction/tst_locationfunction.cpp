@@ -4,8 +4,8 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 
 #include <QLineEdit>
@@ -95,7 +95,7 @@ void TestLocationFunction::opensOnADatabaseWithoutTheTables()
     window();
     // Each list is filled twice while the window opens, and each failed fill says so.
     QCOMPARE(dialogs().shown(), (QStringList{"No location records returned", "No function records returned",
-                                              "No location records returned", "No function records returned"}));
+                                             "No location records returned", "No function records returned"}));
 }
 
 void TestLocationFunction::savingAddsAnEntry_data()
@@ -105,11 +105,18 @@ void TestLocationFunction::savingAddsAnEntry_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("location") << "edfLocation" << "pshSaveLocation" << "MachineLocations" << "Server room \u00e9"
-                              << QStringList{};
-    QTest::newRow("function") << "edfFunction" << "pshSaveFunction" << "MachineFunctions" << "Print server"
-                              << QStringList{"New Record Added"};
-    QTest::newRow("empty location") << "edfLocation" << "pshSaveLocation" << "MachineLocations" << "" << QStringList{};
+    QTest::newRow("location") << "edfLocation"
+                              << "pshSaveLocation"
+                              << "MachineLocations"
+                              << "Server room \u00e9" << QStringList{};
+    QTest::newRow("function") << "edfFunction"
+                              << "pshSaveFunction"
+                              << "MachineFunctions"
+                              << "Print server" << QStringList{"New Record Added"};
+    QTest::newRow("empty location") << "edfLocation"
+                                    << "pshSaveLocation"
+                                    << "MachineLocations"
+                                    << "" << QStringList{};
 }
 
 void TestLocationFunction::savingAddsAnEntry()
@@ -119,8 +126,8 @@ void TestLocationFunction::savingAddsAnEntry()
     QFETCH(QString, table);
     QFETCH(QString, text);
     QFETCH(QStringList, messages);
-    const QString column = table == QLatin1String("MachineLocations") ? QStringLiteral("Location")
-                                                                        : QStringLiteral("Function");
+    const QString column =
+        table == QLatin1String("MachineLocations") ? QStringLiteral("Location") : QStringLiteral("Function");
     typeInto(window(), qPrintable(fieldName), text);
     click(window(), qPrintable(button));
     QCOMPARE(dialogs().shown(), messages);
@@ -155,8 +162,12 @@ void TestLocationFunction::aFailedSaveIsShownAndKeepsTheText_data()
     QTest::addColumn<QString>("fieldName");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("table");
-    QTest::newRow("location") << "edfLocation" << "pshSaveLocation" << "MachineLocations";
-    QTest::newRow("function") << "edfFunction" << "pshSaveFunction" << "MachineFunctions";
+    QTest::newRow("location") << "edfLocation"
+                              << "pshSaveLocation"
+                              << "MachineLocations";
+    QTest::newRow("function") << "edfFunction"
+                              << "pshSaveFunction"
+                              << "MachineFunctions";
 }
 
 void TestLocationFunction::aFailedSaveIsShownAndKeepsTheText()
@@ -226,7 +237,8 @@ void TestLocationFunction::anEntryStoredAsNullIsDeletedLikeAnEmptyOne()
     clickRow(reopened, empty);
     dialogs().answerNextWith(QStringLiteral("Delete"));
     click(window(), location ? "pshDeleteLocation" : "pshDeleteFunction");
-    QCOMPARE(m_file->column(QStringLiteral("SELECT ifnull(%1, 'NULL') FROM %2").arg(column, table)), QStringList{"Lab"});
+    QCOMPARE(m_file->column(QStringLiteral("SELECT ifnull(%1, 'NULL') FROM %2").arg(column, table)),
+             QStringList{"Lab"});
     QCOMPARE(firstCells(reopened), QStringList{"Lab"});
 }
 
@@ -264,8 +276,8 @@ void TestLocationFunction::deletingWithNoRowSelectedAsksNothing()
 void TestLocationFunction::aFailedDeleteChangesNothing()
 {
     m_file->addRow(QStringLiteral("MachineFunctions"), {{"Function", "Kiosk"}});
-    m_file->exec(QStringLiteral(
-        "CREATE TRIGGER keep BEFORE DELETE ON MachineFunctions BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    m_file->exec(
+        QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON MachineFunctions BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     // The error is shown once what was begun is rolled back: no other copy waits while it is read.
     bool openWhileShown = false;
     dialogs().whileShowing([&openWhileShown](const QString&) { openWhileShown |= app().QuorvaneDB().inTransaction(); });

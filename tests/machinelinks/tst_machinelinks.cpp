@@ -4,8 +4,8 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winSoftware/winSoftware.h"
 
@@ -87,11 +87,10 @@ void TestMachineLinks::edit(const QString& machine, int page)
 
 QStringList TestMachineLinks::links(const QString& table)
 {
-    const QString column = table == QLatin1String("MachinePeople") ? QStringLiteral("ID_People")
-                                                                     : QStringLiteral("ID_Software");
-    return m_file->column(
-        QStringLiteral("SELECT ID_Machine || '-' || %1 FROM %2 ORDER BY %3").arg(column, table,
-                                                                                    QStringLiteral("ID_") + table));
+    const QString column =
+        table == QLatin1String("MachinePeople") ? QStringLiteral("ID_People") : QStringLiteral("ID_Software");
+    return m_file->column(QStringLiteral("SELECT ID_Machine || '-' || %1 FROM %2 ORDER BY %3")
+                              .arg(column, table, QStringLiteral("ID_") + table));
 }
 
 void TestMachineLinks::droppingAPersonAttachesThem()
@@ -200,13 +199,20 @@ void TestMachineLinks::droppedTextNamingNothingChangesNothing_data()
     QTest::addColumn<QStringList>("shown");
     const QStringList person{"The dropped item does not name a person."};
     const QStringList product{"The dropped item does not name a product."};
-    QTest::newRow("no such person") << "lbMachineUsers" << "999" << person;
-    QTest::newRow("SQL as a person") << "lbMachineUsers" << "1'; DELETE FROM People; --" << person;
-    QTest::newRow("a condition as a person") << "lbMachineUsers" << "1 OR 1=1" << person;
-    QTest::newRow("empty text as a person") << "lbMachineUsers" << "" << QStringList{};
-    QTest::newRow("no such product") << "lbSoftware" << "999" << product;
-    QTest::newRow("SQL as a product") << "lbSoftware" << "1'; UPDATE Software SET SeatsAvailable = 0; --" << product;
-    QTest::newRow("words as a product") << "lbSoftware" << "Office" << product;
+    QTest::newRow("no such person") << "lbMachineUsers"
+                                    << "999" << person;
+    QTest::newRow("SQL as a person") << "lbMachineUsers"
+                                     << "1'; DELETE FROM People; --" << person;
+    QTest::newRow("a condition as a person") << "lbMachineUsers"
+                                             << "1 OR 1=1" << person;
+    QTest::newRow("empty text as a person") << "lbMachineUsers"
+                                            << "" << QStringList{};
+    QTest::newRow("no such product") << "lbSoftware"
+                                     << "999" << product;
+    QTest::newRow("SQL as a product") << "lbSoftware"
+                                      << "1'; UPDATE Software SET SeatsAvailable = 0; --" << product;
+    QTest::newRow("words as a product") << "lbSoftware"
+                                        << "Office" << product;
 }
 
 void TestMachineLinks::droppedTextNamingNothingChangesNothing()
@@ -267,12 +273,18 @@ void TestMachineLinks::droppingAProductInstallsItAndTakesASeat_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("3 seats") << "3" << "2" << false;
-    QTest::newRow("the last seat") << "1" << "0" << false;
-    QTest::newRow("no seat left") << "0" << "-1" << true;
-    QTest::newRow("below zero already") << "-2" << "-3" << true;
-    QTest::newRow("empty") << "" << "-1" << true;
-    QTest::newRow("a word") << "plenty" << "-1" << true;
+    QTest::newRow("3 seats") << "3"
+                             << "2" << false;
+    QTest::newRow("the last seat") << "1"
+                                   << "0" << false;
+    QTest::newRow("no seat left") << "0"
+                                  << "-1" << true;
+    QTest::newRow("below zero already") << "-2"
+                                        << "-3" << true;
+    QTest::newRow("empty") << ""
+                           << "-1" << true;
+    QTest::newRow("a word") << "plenty"
+                            << "-1" << true;
 }
 
 void TestMachineLinks::droppingAProductInstallsItAndTakesASeat()

@@ -5,9 +5,9 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
+#include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
@@ -151,8 +151,12 @@ QString TestMachines::machineWithLinks()
 
 void TestMachines::opensBrowsingInItsPlace()
 {
-    addMachine(*m_file, {{"MachineName", "alpha"}, {"Model", "Mini"}, {"OSVersion", "14"}, {"RAM", "8"},
-                         {"HD", "512"}, {"Processor", "M2"}});
+    addMachine(*m_file, {{"MachineName", "alpha"},
+                         {"Model", "Mini"},
+                         {"OSVersion", "14"},
+                         {"RAM", "8"},
+                         {"HD", "512"},
+                         {"Processor", "M2"}});
     ui::winMachines& win = window();
     QCOMPARE(win.windowTitle(), QStringLiteral("Machines"));
     QCOMPARE(win.size(), QSize(760, 700));
@@ -173,10 +177,10 @@ void TestMachines::opensBrowsingInItsPlace()
         pages.append(tabs.tabText(i));
     QCOMPARE(pages, (QStringList{"Hardware", "Admin Logins", "Users", "Software", "Notes"}));
     QCOMPARE(tabs.currentIndex(), 0);
-    for (const char* hidden : {"pshBrowseMachine", "pshGetNetwork", "pshDeleteUser", "bvlQuit", "bvlSaveUserAdded",
-                               "bvlCancelUserAdded", "bvlSaveSoftwareAdded", "bvlCancelSoftwareAdded",
-                               "chkEnableDeleteUser", "chkAllowNewUser", "chkAllowNewSoftware", "txtLocation",
-                               "txtFunction", "edfLocation", "edfFunction"})
+    for (const char* hidden :
+         {"pshBrowseMachine", "pshGetNetwork", "pshDeleteUser", "bvlQuit", "bvlSaveUserAdded", "bvlCancelUserAdded",
+          "bvlSaveSoftwareAdded", "bvlCancelSoftwareAdded", "chkEnableDeleteUser", "chkAllowNewUser",
+          "chkAllowNewSoftware", "txtLocation", "txtFunction", "edfLocation", "edfFunction"})
         QVERIFY2(!control(win, hidden).isVisible(), hidden);
     QVERIFY(control<QLineEdit>(win, "txtAdminPassword").echoMode() == QLineEdit::Password);
     QVERIFY(dialogs().shown().isEmpty());
@@ -204,9 +208,8 @@ void TestMachines::statesOfTheWindow_data()
         << Reach(select) << QList<bool>{true, false, false, false, false, false, true, true, true};
     QTest::newRow("editing a machine") << Reach(edit)
                                        << QList<bool>{false, true, true, true, false, true, true, false, false};
-    QTest::newRow("entering a new machine")
-        << Reach([](TestMachines& t) { click(t.window(), "pshNewMachine"); })
-        << QList<bool>{false, true, false, false, true, true, true, false, false};
+    QTest::newRow("entering a new machine") << Reach([](TestMachines& t) { click(t.window(), "pshNewMachine"); })
+                                            << QList<bool>{false, true, false, false, true, true, true, false, false};
     QTest::newRow("editing, then Clear Fields") << Reach([edit](TestMachines& t) {
         edit(t);
         click(t.window(), "pshClear");
@@ -240,13 +243,45 @@ void TestMachines::statesOfTheWindow()
     };
     const QStringList problems{
         all({"lbMachineList", "pshDeleteMachine", "pshEditMachine", "pshNewMachine"}, expected[0]),
-        all({"txtID_Machine", "edfMachineName", "edfModel", "edfProcessor", "edfRAM", "edfRAMmodules", "edfHD",
-             "edfSerialNum", "edfOSVersion", "popLocation", "popFunction", "edfIPAddress", "edfSubnetMask",
-             "edfMACAddress", "pshClear", "lblChooseNetworkInterface", "popNetworkInterface", "txtAdminLongName",
-             "txtAdminShortName", "txtAdminPassword", "txtBUAdminLongName", "txtBUAdminShortName",
-             "txtBUAdminPassword", "txtOtherAdminLongName", "txtOtherAdminShortName", "txtOtherAdminPassword",
-             "txtAdminNotes", "edfMachineNotes", "txtMachineID", "txtMachineName", "txtModel", "txtProcessor",
-             "txtRAM", "txtRAMModules", "txtHD", "txtSerialNum", "txtOSVersion", "txtIPAddress", "txtSubnetMask",
+        all({"txtID_Machine",
+             "edfMachineName",
+             "edfModel",
+             "edfProcessor",
+             "edfRAM",
+             "edfRAMmodules",
+             "edfHD",
+             "edfSerialNum",
+             "edfOSVersion",
+             "popLocation",
+             "popFunction",
+             "edfIPAddress",
+             "edfSubnetMask",
+             "edfMACAddress",
+             "pshClear",
+             "lblChooseNetworkInterface",
+             "popNetworkInterface",
+             "txtAdminLongName",
+             "txtAdminShortName",
+             "txtAdminPassword",
+             "txtBUAdminLongName",
+             "txtBUAdminShortName",
+             "txtBUAdminPassword",
+             "txtOtherAdminLongName",
+             "txtOtherAdminShortName",
+             "txtOtherAdminPassword",
+             "txtAdminNotes",
+             "edfMachineNotes",
+             "txtMachineID",
+             "txtMachineName",
+             "txtModel",
+             "txtProcessor",
+             "txtRAM",
+             "txtRAMModules",
+             "txtHD",
+             "txtSerialNum",
+             "txtOSVersion",
+             "txtIPAddress",
+             "txtSubnetMask",
              "txtMACAddress"},
             expected[1]),
         all({"lbMachineUsers", "bvlReleaseUser", "lbSoftware", "bvlReleaseSoftware"}, expected[2]),
@@ -255,8 +290,8 @@ void TestMachines::statesOfTheWindow()
         all({"pshSave"}, expected[5]),
         all({"pshCancel"}, expected[6]),
         all({"bvlClose"}, expected[7]),
-        all({"lblAdmin", "lblAdminBackup", "lblAdminOther", "lblAdminLongName", "lblAdminShortName",
-             "lblAdminPassword", "lblAdminNotes"},
+        all({"lblAdmin", "lblAdminBackup", "lblAdminOther", "lblAdminLongName", "lblAdminShortName", "lblAdminPassword",
+             "lblAdminNotes"},
             expected[8]),
         // In every state.
         all({"tabMachineDetail", "gbxEditArea"}, true),
@@ -493,8 +528,8 @@ void TestMachines::lookupPopupsRefillWhenThePointerEnters()
 
 void TestMachines::networkPopupFillsTheAddressesOfTheChosenInterface()
 {
-    ScriptedNetworkInterfaces interfaces({{"127.0.0.1", "255.0.0.0", "00:00:00:00:00:00"},
-                                          {"192.168.1.20", "255.255.255.0", "AA:BB:CC:DD:EE:FF"}});
+    ScriptedNetworkInterfaces interfaces(
+        {{"127.0.0.1", "255.0.0.0", "00:00:00:00:00:00"}, {"192.168.1.20", "255.255.255.0", "AA:BB:CC:DD:EE:FF"}});
     click(window(), "pshNewMachine");
     typeInto(window(), "edfIPAddress", QStringLiteral("typed"));
     auto& popup = control<PopupMenu>(window(), "popNetworkInterface");
@@ -592,8 +627,8 @@ void TestMachines::aFailedDeleteChangesNothing()
     clickRow(list("lbMachineList"), 0);
     dialogs().answerNextWith(QStringLiteral("Delete"));
     click(window(), "pshDeleteMachine");
-    QCOMPARE(dialogs().shown(), (QStringList{"Are you sure you want to delete the selected machine?",
-                                             "Database Error: 19\n\nrefused"}));
+    QCOMPARE(dialogs().shown(),
+             (QStringList{"Are you sure you want to delete the selected machine?", "Database Error: 19\n\nrefused"}));
     dialogs().whileShowing({});
     QVERIFY(!openWhileShown);
     QCOMPARE(m_file->count(QStringLiteral("Machines")), 1);
@@ -607,8 +642,10 @@ void TestMachines::buttonsWithNoRowSelected_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
-    QTest::newRow("Edit Machine") << "pshEditMachine" << "Please select a machine to edit.";
-    QTest::newRow("Delete Machine") << "pshDeleteMachine" << "No row selected";
+    QTest::newRow("Edit Machine") << "pshEditMachine"
+                                  << "Please select a machine to edit.";
+    QTest::newRow("Delete Machine") << "pshDeleteMachine"
+                                    << "No row selected";
 }
 
 void TestMachines::buttonsWithNoRowSelected()

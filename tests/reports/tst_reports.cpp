@@ -1,6 +1,6 @@
 // The reports: what each holds on a small inventory, and the same read back from its PDF.
-#include "../support/Fixtures.h"
 #include "../support/CoreTestMain.h"
+#include "../support/Fixtures.h"
 
 #include <QGuiApplication>
 
@@ -227,8 +227,8 @@ void TestReports::aFullDiskLeavesTheOldPdf()
     const QByteArray old = "%PDF-1.4 the old report" + QByteArray(60 * 1024, ' ');
     QVERIFY(disk.put(QStringLiteral("licences.pdf"), old));
     const QString pdf = QDir(disk.path()).filePath(QStringLiteral("licences.pdf"));
-    QCOMPARE(
-        Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), pdf).message,
+    QCOMPARE(Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), pdf)
+                 .message,
              QStringLiteral("%1 could not be written: No space left on device").arg(pdf));
     QFile kept(pdf);
     QVERIFY(kept.open(QIODevice::ReadOnly));

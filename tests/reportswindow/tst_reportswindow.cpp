@@ -5,8 +5,8 @@
 #include "../support/ScriptedDialogs.h"
 #include "../support/TestMain.h"
 
-#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winReports/winReports.h"

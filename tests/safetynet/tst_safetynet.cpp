@@ -6,12 +6,12 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "inventory/Backups.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
+#include "ui/Windows.h"
 #include "ui/winCheck/winCheck.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
@@ -162,8 +162,7 @@ void TestSafetyNet::backUpNowSaysWhere()
     QCOMPARE(dialogs().progressShown(), QStringList{"Backing up test.sqlite..."});
     QCOMPARE(valueIn(path, QStringLiteral("SELECT MachineName FROM Machines")), QStringLiteral("WS-1"));
     struct stat info
-    {
-    };
+    {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 0777), 0600);
 }

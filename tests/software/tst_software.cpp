@@ -4,9 +4,9 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/Windows.h"
 #include "store/Database.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winSoftware/winSoftware.h"
 

@@ -21,22 +21,28 @@ void TestPostgresDialect::translate_data()
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<int>("parameters");
 
-    QTest::newRow("placeholders in order") << "SELECT * FROM Software WHERE ID_Software = ? AND ID_Machine = ?"
-                                           << QStringList{"SELECT * FROM Software WHERE ID_Software = $1 AND ID_Machine = $2 "
-                                                          "ORDER BY ID_Software"} << 2;
+    QTest::newRow("placeholders in order")
+        << "SELECT * FROM Software WHERE ID_Software = ? AND ID_Machine = ?"
+        << QStringList{"SELECT * FROM Software WHERE ID_Software = $1 AND ID_Machine = $2 "
+                       "ORDER BY ID_Software"}
+        << 2;
     QTest::newRow("one table's rows in the order of their keys")
         << "SELECT ID_Software, Product, Version, SerialNum, Seats, SeatsAvailable FROM Software;"
         << QStringList{"SELECT ID_Software, Product, Version, SerialNum, Seats, SeatsAvailable FROM Software ORDER BY "
-                       "ID_Software"} << 0;
+                       "ID_Software"}
+        << 0;
     QTest::newRow("distinct values in the order first stored")
         << "SELECT DISTINCT OutgoingServer FROM Email"
         << QStringList{"SELECT OutgoingServer FROM Email GROUP BY OutgoingServer ORDER BY min(ID_Email)"} << 0;
     QTest::newRow("an ordered select stays")
         << "SELECT ID_Machine FROM Machines WHERE x = 1 ORDER BY MachineName"
         << QStringList{"SELECT ID_Machine FROM Machines WHERE x = 1 ORDER BY MachineName"} << 0;
-    QTest::newRow("a join stays") << "SELECT m.MachineName FROM MachinePeople mp JOIN Machines m ON m.ID_Machine = mp.ID_Machine"
-                                  << QStringList{"SELECT m.MachineName FROM MachinePeople mp JOIN Machines m ON m.ID_Machine = mp.ID_Machine"} << 0;
-    QTest::newRow("a count stays") << "SELECT count(*) FROM Machines" << QStringList{"SELECT count(*) FROM Machines"} << 0;
+    QTest::newRow("a join stays")
+        << "SELECT m.MachineName FROM MachinePeople mp JOIN Machines m ON m.ID_Machine = mp.ID_Machine"
+        << QStringList{"SELECT m.MachineName FROM MachinePeople mp JOIN Machines m ON m.ID_Machine = mp.ID_Machine"}
+        << 0;
+    QTest::newRow("a count stays") << "SELECT count(*) FROM Machines" << QStringList{"SELECT count(*) FROM Machines"}
+                                   << 0;
     QTest::newRow("a question mark in a literal stays")
         << "SELECT 'who?' || Notes FROM People WHERE ID_People=?"
         << QStringList{"SELECT 'who?' || Notes FROM People WHERE ID_People=$1 ORDER BY ID_People"} << 1;
@@ -46,8 +52,7 @@ void TestPostgresDialect::translate_data()
         << "INSERT INTO \"Machines\" (\"MachineName\",\"IPAddress\") VALUES (?,?)"
         << QStringList{"INSERT INTO \"machines\" (\"machinename\",\"ipaddress\") VALUES ($1,$2)"} << 2;
     QTest::newRow("other quoted names stay") << "SELECT 1 FROM \"A\"\"B\" WHERE x = y COLLATE \"C\""
-                                             << QStringList{"SELECT 1 FROM \"A\"\"B\" WHERE x = y COLLATE \"C\""}
-                                             << 0;
+                                             << QStringList{"SELECT 1 FROM \"A\"\"B\" WHERE x = y COLLATE \"C\""} << 0;
     QTest::newRow("ifnull, but not a longer word")
         << "DELETE FROM MachineLocations WHERE ifnull(Location,'') = ? AND ifnullish = 1"
         << QStringList{"DELETE FROM MachineLocations WHERE coalesce(Location,'') = $1 AND ifnullish = 1"} << 1;
@@ -56,12 +61,14 @@ void TestPostgresDialect::translate_data()
         << QStringList{"SELECT l.ID_Software FROM MachineSoftware l  WHERE x IS NOT NULL"} << 0;
     QTest::newRow("a write transaction takes the inventory's lock")
         << "BEGIN IMMEDIATE"
-        << QStringList{"BEGIN", QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(PostgresDialect::writeLockKey)} << 0;
+        << QStringList{"BEGIN", QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(PostgresDialect::writeLockKey)}
+        << 0;
     QTest::newRow("spelled longer, with a semicolon")
         << "begin immediate transaction;"
-        << QStringList{"BEGIN", QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(PostgresDialect::writeLockKey)} << 0;
-    QTest::newRow("SQLite's page check") << "PRAGMA integrity_check"
-                                         << QStringList{"SELECT 'ok' AS integrity_check"} << 0;
+        << QStringList{"BEGIN", QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(PostgresDialect::writeLockKey)}
+        << 0;
+    QTest::newRow("SQLite's page check") << "PRAGMA integrity_check" << QStringList{"SELECT 'ok' AS integrity_check"}
+                                         << 0;
     QTest::newRow("other text as it stands") << "BEGIN TRANSACTION" << QStringList{"BEGIN TRANSACTION"} << 0;
 }
 
@@ -105,8 +112,8 @@ void TestPostgresDialect::readsInAWriteTransactionLockTheirRows_data()
     QTest::newRow("a machine that must exist") << "SELECT 1 FROM \"Machines\" WHERE \"ID_Machine\"=?" << true;
     QTest::newRow("a count") << "SELECT count(*) FROM MachineSoftware WHERE ID_Software = ?" << false;
     QTest::newRow("distinct values") << "SELECT DISTINCT Location FROM Machines" << false;
-    QTest::newRow("a join") << "SELECT m.MachineName FROM MachinePeople mp JOIN Machines m ON m.ID_Machine = mp.ID_Machine"
-                            << false;
+    QTest::newRow("a join")
+        << "SELECT m.MachineName FROM MachinePeople mp JOIN Machines m ON m.ID_Machine = mp.ID_Machine" << false;
     QTest::newRow("not an inventory table") << "SELECT 1 FROM pg_class WHERE oid = ?" << false;
     QTest::newRow("a whole table") << "SELECT * FROM Machines" << false;
 }

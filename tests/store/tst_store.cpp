@@ -85,14 +85,17 @@ void TestStore::newFileHoldsExactlyTheSchema()
                                   "Machines", "MachineSoftware", "People", "Resources", "Software"}));
     QCOMPARE(statements, Schema::tableStatements());
     // Spot checks against the file format, independent of the list the code keeps.
-    QCOMPARE(statements.at(1), QStringLiteral(
-        "CREATE TABLE Logins (ID_Login integer NOT NULL PRIMARY KEY, ID_People integer, ID_Machine integer, "
-        "ID_Resources integer,LoginDesc varchar, LoginID varchar, LoginPW varchar, LoginAddress varchar, "
-        "LoginType varchar, Notes varchar)"));
-    QCOMPARE(statements.at(9), QStringLiteral(
-        "CREATE TABLE Software (ID_Software INTEGER  PRIMARY KEY DEFAULT NULL, Product TEXT DEFAULT NULL, "
-        "Version TEXT DEFAULT NULL, SerialNum TEXT DEFAULT NULL, Seats TEXT DEFAULT NULL, SeatsAvailable TEXT  "
-        "DEFAULT NULL, Notes TEXT DEFAULT NULL)"));
+    QCOMPARE(statements.at(1),
+             QStringLiteral(
+                 "CREATE TABLE Logins (ID_Login integer NOT NULL PRIMARY KEY, ID_People integer, ID_Machine integer, "
+                 "ID_Resources integer,LoginDesc varchar, LoginID varchar, LoginPW varchar, LoginAddress varchar, "
+                 "LoginType varchar, Notes varchar)"));
+    QCOMPARE(
+        statements.at(9),
+        QStringLiteral(
+            "CREATE TABLE Software (ID_Software INTEGER  PRIMARY KEY DEFAULT NULL, Product TEXT DEFAULT NULL, "
+            "Version TEXT DEFAULT NULL, SerialNum TEXT DEFAULT NULL, Seats TEXT DEFAULT NULL, SeatsAvailable TEXT  "
+            "DEFAULT NULL, Notes TEXT DEFAULT NULL)"));
     QCOMPARE(file.count(QStringLiteral("sqlite_master")), 11);
 }
 
@@ -101,21 +104,30 @@ void TestStore::catalogueNamesEachTablesKeyColumnsAndLinks_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QStringList>("links"); // column>table
-    QTest::newRow("Email") << "Email" << "ID_Email" << QStringList{"ID_People>People"};
-    QTest::newRow("Logins") << "Logins" << "ID_Login"
+    QTest::newRow("Email") << "Email"
+                           << "ID_Email" << QStringList{"ID_People>People"};
+    QTest::newRow("Logins") << "Logins"
+                            << "ID_Login"
                             << QStringList{"ID_People>People", "ID_Machine>Machines", "ID_Resources>Resources"};
-    QTest::newRow("MachineFunctions") << "MachineFunctions" << "ID_Function" << QStringList{};
-    QTest::newRow("MachineLocations") << "MachineLocations" << "ID_Location" << QStringList{};
-    QTest::newRow("MachinePeople") << "MachinePeople" << "ID_MachinePeople"
-                                   << QStringList{"ID_Machine>Machines", "ID_People>People"};
-    QTest::newRow("Machines") << "Machines" << "ID_Machine" << QStringList{};
-    QTest::newRow("MachineSoftware") << "MachineSoftware" << "ID_MachineSoftware"
+    QTest::newRow("MachineFunctions") << "MachineFunctions"
+                                      << "ID_Function" << QStringList{};
+    QTest::newRow("MachineLocations") << "MachineLocations"
+                                      << "ID_Location" << QStringList{};
+    QTest::newRow("MachinePeople") << "MachinePeople"
+                                   << "ID_MachinePeople" << QStringList{"ID_Machine>Machines", "ID_People>People"};
+    QTest::newRow("Machines") << "Machines"
+                              << "ID_Machine" << QStringList{};
+    QTest::newRow("MachineSoftware") << "MachineSoftware"
+                                     << "ID_MachineSoftware"
                                      << QStringList{"ID_Machine>Machines", "ID_Software>Software"};
-    QTest::newRow("People") << "People" << "ID_People" << QStringList{};
-    QTest::newRow("Resources") << "Resources" << "ID_Resources" << QStringList{"ID_Machine>Machines"};
-    QTest::newRow("Software") << "Software" << "ID_Software" << QStringList{};
-    QTest::newRow("other case") << "machinesoftware" << "ID_MachineSoftware"
-                                << QStringList{"ID_Machine>Machines", "ID_Software>Software"};
+    QTest::newRow("People") << "People"
+                            << "ID_People" << QStringList{};
+    QTest::newRow("Resources") << "Resources"
+                               << "ID_Resources" << QStringList{"ID_Machine>Machines"};
+    QTest::newRow("Software") << "Software"
+                              << "ID_Software" << QStringList{};
+    QTest::newRow("other case") << "machinesoftware"
+                                << "ID_MachineSoftware" << QStringList{"ID_Machine>Machines", "ID_Software>Software"};
 }
 
 void TestStore::catalogueNamesEachTablesKeyColumnsAndLinks()
@@ -150,7 +162,8 @@ void TestStore::newFileIsPrivateToItsOwner()
     db.setFile(path);
     QVERIFY(db.createOrOpen());
     Schema::createTables(db);
-    struct stat info{};
+    struct stat info
+    {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
 }
@@ -166,15 +179,14 @@ void TestStore::operationsReportTheirErrorState_data()
     QTest::newRow("execute") << Op([](Database& db) {
         db.execute(QStringLiteral("INSERT INTO MachineLocations (Location) VALUES (?)"), {"Lab"});
     }) << false << 0 << QString();
-    QTest::newRow("execute with a syntax error")
-        << Op([](Database& db) { db.execute(QStringLiteral("DELETE FROM")); }) << true << SQLITE_ERROR
-        << QStringLiteral("incomplete input");
-    QTest::newRow("select of a missing table") << Op([](Database& db) {
-        QVERIFY(!db.select(QStringLiteral("SELECT * FROM Nowhere")));
-    }) << true << SQLITE_ERROR << QStringLiteral("no such table: Nowhere");
-    QTest::newRow("select with too few values") << Op([](Database& db) {
-        QVERIFY(!db.select(QStringLiteral("SELECT * FROM Machines WHERE ID_Machine = ?")));
-    }) << true << SQLITE_RANGE << QStringLiteral("The statement takes 1 values, 0 given.");
+    QTest::newRow("execute with a syntax error") << Op([](Database& db) { db.execute(QStringLiteral("DELETE FROM")); })
+                                                 << true << SQLITE_ERROR << QStringLiteral("incomplete input");
+    QTest::newRow("select of a missing table")
+        << Op([](Database& db) { QVERIFY(!db.select(QStringLiteral("SELECT * FROM Nowhere"))); }) << true
+        << SQLITE_ERROR << QStringLiteral("no such table: Nowhere");
+    QTest::newRow("select with too few values")
+        << Op([](Database& db) { QVERIFY(!db.select(QStringLiteral("SELECT * FROM Machines WHERE ID_Machine = ?"))); })
+        << true << SQLITE_RANGE << QStringLiteral("The statement takes 1 values, 0 given.");
     QTest::newRow("insert record into an unknown column") << Op([](Database& db) {
         DatabaseRecord record;
         record.setColumn(QStringLiteral("Colour"), QStringLiteral("red"));
@@ -191,8 +203,7 @@ void TestStore::operationsReportTheirErrorState_data()
         db.execute(QStringLiteral("begin transaction"));
         db.execute(QStringLiteral("BEGIN TRANSACTION"));
     }) << true << SQLITE_ERROR << QStringLiteral("cannot start a transaction within a transaction");
-    QTest::newRow("commit without a transaction")
-        << Op([](Database& db) { db.commit(); }) << false << 0 << QString();
+    QTest::newRow("commit without a transaction") << Op([](Database& db) { db.commit(); }) << false << 0 << QString();
     QTest::newRow("rollback without a transaction")
         << Op([](Database& db) { db.rollback(); }) << false << 0 << QString();
     QTest::newRow("update with no current row") << Op([](Database& db) {
@@ -378,8 +389,8 @@ void TestStore::rowsOfAJoinCannotBeChanged()
     TempDatabase file;
     const QString machine = addMachine(file, {{"MachineName", "m"}});
     file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", "1"}});
-    auto rows = file.db().select(QStringLiteral(
-        "SELECT * FROM MachinePeople JOIN Machines ON Machines.ID_Machine = MachinePeople.ID_Machine"));
+    auto rows = file.db().select(
+        QStringLiteral("SELECT * FROM MachinePeople JOIN Machines ON Machines.ID_Machine = MachinePeople.ID_Machine"));
     QVERIFY(rows && !rows->eof());
     rows->deleteRecord();
     QVERIFY(file.db().error());
@@ -587,45 +598,63 @@ void TestStore::wholeNumbers_data()
     QTest::addColumn<bool>("alone");
     QTest::addColumn<qint64>("value");
     const QString none;
-    QTest::newRow("digits") << "12" << "12" << true << qint64(12);
-    QTest::newRow("blanks around") << " 12 " << "12" << true << qint64(12);
-    QTest::newRow("a word after") << "12 seats" << "12" << false << qint64(0);
+    QTest::newRow("digits") << "12"
+                            << "12" << true << qint64(12);
+    QTest::newRow("blanks around") << " 12 "
+                                   << "12" << true << qint64(12);
+    QTest::newRow("a word after") << "12 seats"
+                                  << "12" << false << qint64(0);
     QTest::newRow("empty") << "" << none << false << qint64(0);
     QTest::newRow("blanks") << "   " << none << false << qint64(0);
-    QTest::newRow("minus") << "-3" << "-3" << true << qint64(-3);
-    QTest::newRow("blanks and minus") << " -3 " << "-3" << true << qint64(-3);
-    QTest::newRow("plus") << "+7" << "7" << true << qint64(7);
-    QTest::newRow("zero") << "0" << "0" << true << qint64(0);
-    QTest::newRow("minus zero") << "-0" << "0" << true << qint64(0);
-    QTest::newRow("leading zeros") << "007" << "7" << true << qint64(7);
-    QTest::newRow("only zeros") << "-000" << "0" << true << qint64(0);
-    QTest::newRow("an exponent") << "1e3" << "1" << false << qint64(0);
+    QTest::newRow("minus") << "-3"
+                           << "-3" << true << qint64(-3);
+    QTest::newRow("blanks and minus") << " -3 "
+                                      << "-3" << true << qint64(-3);
+    QTest::newRow("plus") << "+7"
+                          << "7" << true << qint64(7);
+    QTest::newRow("zero") << "0"
+                          << "0" << true << qint64(0);
+    QTest::newRow("minus zero") << "-0"
+                                << "0" << true << qint64(0);
+    QTest::newRow("leading zeros") << "007"
+                                   << "7" << true << qint64(7);
+    QTest::newRow("only zeros") << "-000"
+                                << "0" << true << qint64(0);
+    QTest::newRow("an exponent") << "1e3"
+                                 << "1" << false << qint64(0);
     QTest::newRow("a fraction") << "2.5" << none << false << qint64(0);
     QTest::newRow("a point after") << "12." << none << false << qint64(0);
     QTest::newRow("a blank after the sign") << "- 3" << none << false << qint64(0);
     QTest::newRow("a sign alone") << "-" << none << false << qint64(0);
     QTest::newRow("two signs") << "--1" << none << false << qint64(0);
     QTest::newRow("a word") << "ten" << none << false << qint64(0);
-    QTest::newRow("a blank inside") << "1 2" << "1" << false << qint64(0);
-    QTest::newRow("hex") << "0x10" << "0" << false << qint64(0);
+    QTest::newRow("a blank inside") << "1 2"
+                                    << "1" << false << qint64(0);
+    QTest::newRow("hex") << "0x10"
+                         << "0" << false << qint64(0);
     QTest::newRow("full-width digits") << QStringLiteral("\uFF10\uFF11\uFF12") << none << false << qint64(0);
     QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662") << none << false << qint64(0);
-    QTest::newRow("a line break after") << "12\n" << "12" << true << qint64(12);
+    QTest::newRow("a line break after") << "12\n"
+                                        << "12" << true << qint64(12);
     QTest::newRow("no-break spaces around") << QStringLiteral("\u00A012\u00A0") << "12" << true << qint64(12);
     QTest::newRow("ideographic space first") << QStringLiteral("\u300012") << "12" << true << qint64(12);
     QTest::newRow("a currency sign after") << QStringLiteral("12\u20AC") << "12" << false << qint64(0);
-    QTest::newRow("largest") << "9223372036854775807" << "9223372036854775807" << true
-                             << std::numeric_limits<qint64>::max();
-    QTest::newRow("smallest") << "-9223372036854775808" << "-9223372036854775808" << true
-                              << std::numeric_limits<qint64>::min();
-    QTest::newRow("one past largest") << "9223372036854775808" << "9223372036854775808" << false << qint64(0);
-    QTest::newRow("one past smallest") << "-9223372036854775809" << "-9223372036854775809" << false << qint64(0);
-    QTest::newRow("twenty digits") << "99999999999999999999" << "99999999999999999999" << false << qint64(0);
-    QTest::newRow("many zeros first") << "00000000000000000000012" << "12" << true << qint64(12);
-    QTest::newRow("huge with zeros and blanks")
-        << "\t-000123456789012345678901234 " << "-123456789012345678901234" << false << qint64(0);
-    QTest::newRow("huge then words") << "123456789012345678901234567890 seats" << "123456789012345678901234567890"
-                                     << false << qint64(0);
+    QTest::newRow("largest") << "9223372036854775807"
+                             << "9223372036854775807" << true << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest") << "-9223372036854775808"
+                              << "-9223372036854775808" << true << std::numeric_limits<qint64>::min();
+    QTest::newRow("one past largest") << "9223372036854775808"
+                                      << "9223372036854775808" << false << qint64(0);
+    QTest::newRow("one past smallest") << "-9223372036854775809"
+                                       << "-9223372036854775809" << false << qint64(0);
+    QTest::newRow("twenty digits") << "99999999999999999999"
+                                   << "99999999999999999999" << false << qint64(0);
+    QTest::newRow("many zeros first") << "00000000000000000000012"
+                                      << "12" << true << qint64(12);
+    QTest::newRow("huge with zeros and blanks") << "\t-000123456789012345678901234 "
+                                                << "-123456789012345678901234" << false << qint64(0);
+    QTest::newRow("huge then words") << "123456789012345678901234567890 seats"
+                                     << "123456789012345678901234567890" << false << qint64(0);
 }
 
 void TestStore::wholeNumbers()
@@ -764,21 +793,20 @@ void TestStore::whatALocationIs_data()
                             << "Stock.2026"
                             << QStringList{"/srv/it/Stock.2026.sqlite-journal", "/srv/it/Stock.2026.sqlite-wal",
                                            "/srv/it/Stock.2026.sqlite-shm"};
-    QTest::newRow("a file whose folder looks like a URL's user") << "/home/a:b@c/inv.sqlite" << true << "inv.sqlite"
-                                                                 << "inv"
-                                                                 << QStringList{"/home/a:b@c/inv.sqlite-journal",
-                                                                                "/home/a:b@c/inv.sqlite-wal",
-                                                                                "/home/a:b@c/inv.sqlite-shm"};
+    QTest::newRow("a file whose folder looks like a URL's user")
+        << "/home/a:b@c/inv.sqlite" << true << "inv.sqlite"
+        << "inv"
+        << QStringList{"/home/a:b@c/inv.sqlite-journal", "/home/a:b@c/inv.sqlite-wal", "/home/a:b@c/inv.sqlite-shm"};
     // A URL is never cut at its last "/": the socket folder's or the key file's name is not a title.
-    QTest::newRow("a URL with a socket folder") << "postgresql://ann:pw@/stock?host=/run/pg" << false
-                                                << "stock on this computer"
-                                                << "stock" << QStringList{};
-    QTest::newRow("a URL with a key file") << "POSTGRES://ann@db.example.org:5433/stock?sslkey=/k/a.key" << false
-                                           << "stock on db.example.org"
-                                           << "stock" << QStringList{};
-    QTest::newRow("a URL that leaves the database to the server") << "postgresql://db.example.org" << false
-                                                                   << "inventory on db.example.org"
-                                                                   << "inventory" << QStringList{};
+    QTest::newRow("a URL with a socket folder")
+        << "postgresql://ann:pw@/stock?host=/run/pg" << false << "stock on this computer"
+        << "stock" << QStringList{};
+    QTest::newRow("a URL with a key file")
+        << "POSTGRES://ann@db.example.org:5433/stock?sslkey=/k/a.key" << false << "stock on db.example.org"
+        << "stock" << QStringList{};
+    QTest::newRow("a URL that leaves the database to the server")
+        << "postgresql://db.example.org" << false << "inventory on db.example.org"
+        << "inventory" << QStringList{};
 }
 
 void TestStore::whatALocationIs()
@@ -856,8 +884,7 @@ void TestStore::passwordsInTheArgumentsAreOverwritten_data()
                                             << QByteArray("POSTGRES://db/inv?Password=xxx&sslpassword=xx&port=1");
     QTest::newRow("percent-encoded key") << QByteArray("postgresql://db/inv?pass%77ord=abc")
                                          << QByteArray("postgresql://db/inv?pass%77ord=xxx");
-    QTest::newRow("a file") << QByteArray("/home/a:b@c/inventory.sqlite")
-                            << QByteArray("/home/a:b@c/inventory.sqlite");
+    QTest::newRow("a file") << QByteArray("/home/a:b@c/inventory.sqlite") << QByteArray("/home/a:b@c/inventory.sqlite");
     QTest::newRow("a command") << QByteArray("copy") << QByteArray("copy");
 }
 
@@ -881,7 +908,8 @@ void TestStore::libpqMessagesNeverHoldThePassword_data()
     // libpq quotes the text it was given when it cannot read it; no server is reached by any of these.
     QTest::addColumn<QString>("location");
     QTest::newRow("scheme in capitals") << "POSTGRESQL://itstaff:S3cr3tPW@/inv?host=/nonexistent-quorvane";
-    QTest::newRow("badly percent-encoded password") << "postgresql://itstaff:S3cr3tPW%zz@/inv?host=/nonexistent-quorvane";
+    QTest::newRow("badly percent-encoded password")
+        << "postgresql://itstaff:S3cr3tPW%zz@/inv?host=/nonexistent-quorvane";
     QTest::newRow("badly percent-encoded sslpassword")
         << "postgresql:///inv?host=/nonexistent-quorvane&sslpassword=S3cr3tPW%zz";
 }

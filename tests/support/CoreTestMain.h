@@ -32,7 +32,7 @@ inline void useOffscreenScreen(const QTemporaryDir& folder, int width, int heigh
 // given class (QCoreApplication, or QGuiApplication where fonts and pages are drawn): no widgets
 // and no application object of ours. Qt's test mode keeps anything that reaches the user's folders
 // out of them.
-#define QUORVANE_CORE_TEST_MAIN(TestClass, ApplicationClass)                                                          \
+#define QUORVANE_CORE_TEST_MAIN(TestClass, ApplicationClass)                                                           \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         QTemporaryDir screenFolder;                                                                                    \

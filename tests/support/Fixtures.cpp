@@ -82,8 +82,9 @@ namespace {
 QStringList onServerTriggers(const QString& sql)
 {
     static const QRegularExpression trigger(
-        QStringLiteral(R"(^\s*CREATE TRIGGER (\w+) (BEFORE|AFTER) (INSERT|UPDATE|DELETE) ON (\w+)(?: WHEN (.*?))? BEGIN )"
-                       R"(SELECT RAISE\(ABORT, '((?:[^']|'')*)'\); END\s*;?\s*$)"),
+        QStringLiteral(
+            R"(^\s*CREATE TRIGGER (\w+) (BEFORE|AFTER) (INSERT|UPDATE|DELETE) ON (\w+)(?: WHEN (.*?))? BEGIN )"
+            R"(SELECT RAISE\(ABORT, '((?:[^']|'')*)'\); END\s*;?\s*$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression drop(QStringLiteral(R"(^\s*DROP TRIGGER (\w+)\s*;?\s*$)"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -121,7 +122,8 @@ void TempDatabase::exec(const QString& sql)
             // A table of the tests' own is keyed as the inventory's are named: ID_ and the table.
             const Schema::Table* stored = Schema::table(table);
             const QString key = stored ? stored->key : QStringLiteral("ID_") + table;
-            m_db.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), max(%1)) FROM %2 HAVING max(%1) IS NOT NULL")
+            m_db.execute(QStringLiteral(
+                             "SELECT setval(pg_get_serial_sequence(?, ?), max(%1)) FROM %2 HAVING max(%1) IS NOT NULL")
                              .arg(key, table),
                          {table.toLower(), key.toLower()});
             if (m_db.error())

@@ -20,7 +20,11 @@ bool onServer();
 class TempDatabase
 {
 public:
-    enum class Contents { Schema, Empty };
+    enum class Contents
+    {
+        Schema,
+        Empty
+    };
     explicit TempDatabase(Contents contents = Contents::Schema);
     ~TempDatabase();
     TempDatabase(const TempDatabase&) = delete;

@@ -12,8 +12,7 @@ class QMimeData;
 
 // Finds a control by its objectName; a missing control ends the test run, since every later step
 // would be meaningless.
-template <class T = QWidget>
-T& control(QWidget& root, const char* name)
+template <class T = QWidget> T& control(QWidget& root, const char* name)
 {
     T* found = root.findChild<T*>(QLatin1String(name));
     if (!found)

@@ -4,8 +4,8 @@
 
 #include <QPointer>
 #include <QQueue>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/App.h"
 #include "CoreTestMain.h"
+#include "app/App.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // CSV in and out below the windows: reading and writing the format, export of every table, import with
 // heading matching, the three ways with existing records, rejected rows, the dry run, one transaction
 // after a backup, and the round trip of every table into a new inventory.
-#include "../support/Fixtures.h"
 #include "../support/CoreTestMain.h"
+#include "../support/Fixtures.h"
 
 #include "inventory/Backups.h"
 #include "inventory/Csv.h"
@@ -318,9 +318,9 @@ void TestTransfer::headingsThatMatchNothingRefuseTheFile()
                              Existing::Add, m_backups.path());
         QVERIFY(!imported.outcome.ok());
         QVERIFY(!imported.plan.outcome.ok());
-        QCOMPARE(imported.outcome.message, csv.isEmpty()
-                                    ? QStringLiteral("in.csv: the file is empty")
-                                    : QStringLiteral("in.csv: none of the headings names a column of machines"));
+        QCOMPARE(imported.outcome.message,
+                 csv.isEmpty() ? QStringLiteral("in.csv: the file is empty")
+                               : QStringLiteral("in.csv: none of the headings names a column of machines"));
     }
     QCOMPARE(file.count(QStringLiteral("Machines")), 0);
 }
@@ -434,16 +434,16 @@ void TestTransfer::rejectedRowsNameTheirLinesAndNothingIsWritten()
     QVERIFY(imported.plan.outcome.ok());
     QCOMPARE(imported.outcome.message, QStringLiteral("3 rows were rejected, so nothing was imported."));
     QCOMPARE(imported.plan.summary(), (QStringList{
-                                         "staff.csv into people: 1 new, 0 updated, 0 skipped, 3 rejected, "
-                                         "1 blank line skipped",
-                                         "  \"FirstName\" -> FirstName",
-                                         "  \"UserName\" -> UserName",
-                                         "  \"AdminPrivs\" -> AdminPrivs",
-                                         "  \"Notes\" -> Notes",
-                                         "  Rejected line 4: AdminPrivs must be True or False, not \"maybe\"",
-                                         "  Rejected line 5: line 5 has 5 fields, the heading has 4",
-                                         "  Rejected line 7: line 7 has 3 fields, the heading has 4",
-                                     }));
+                                          "staff.csv into people: 1 new, 0 updated, 0 skipped, 3 rejected, "
+                                          "1 blank line skipped",
+                                          "  \"FirstName\" -> FirstName",
+                                          "  \"UserName\" -> UserName",
+                                          "  \"AdminPrivs\" -> AdminPrivs",
+                                          "  \"Notes\" -> Notes",
+                                          "  Rejected line 4: AdminPrivs must be True or False, not \"maybe\"",
+                                          "  Rejected line 5: line 5 has 5 fields, the heading has 4",
+                                          "  Rejected line 7: line 7 has 3 fields, the heading has 4",
+                                      }));
     QCOMPARE(file.count(QStringLiteral("People")), 0);
     QVERIFY(imported.backup.isEmpty());
     QVERIFY(Backups::list(file.path(), m_backups.path()).isEmpty());
@@ -511,8 +511,9 @@ void TestTransfer::aHeadingWiderThanAnyTableIsRefused()
     const Transfer::Plan plan = Transfer::preview(
         file.db(), {source(QStringLiteral("machines"), csv, QStringLiteral("wide.csv"))}, Existing::Skip);
     QVERIFY(!plan.outcome.ok());
-    QCOMPARE(plan.outcome.message, QStringLiteral("wide.csv: the heading line has 400000 fields, more than any table has "
-                                        "columns (at most 2000)"));
+    QCOMPARE(plan.outcome.message,
+             QStringLiteral("wide.csv: the heading line has 400000 fields, more than any table has "
+                            "columns (at most 2000)"));
     // As wide as a table may be, it is read, and the headings that name nothing are said so.
     csv = "MachineName";
     for (int i = 1; i < 2000; ++i)
@@ -769,7 +770,8 @@ void TestTransfer::roundTripOfEveryTable()
     }
     TempDatabase to;
     const Transfer::Imported imported = Transfer::import(to.db(), sources, Existing::Skip, m_backups.path());
-    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message + imported.plan.summary().join(QLatin1Char('\n'))));
+    QVERIFY2(imported.outcome.ok(),
+             qPrintable(imported.outcome.message + imported.plan.summary().join(QLatin1Char('\n'))));
     for (const QString& table : Transfer::tableNames(true))
         QCOMPARE(QString::fromUtf8(exported(to.db(), table)), QString::fromUtf8(before.value(table)));
 }

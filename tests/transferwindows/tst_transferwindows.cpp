@@ -6,9 +6,9 @@
 #include "../support/ScriptedDialogs.h"
 #include "../support/TestMain.h"
 
-#include "ui/Windows.h"
 #include "inventory/Backups.h"
 #include "toolkit/ListBox.h"
+#include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winExport/winExport.h"
 #include "ui/winImport/winImport.h"
@@ -159,8 +159,7 @@ void TestTransferWindows::exportWithPasswordsWarnsFirst()
     click(win, "pshExport");
     QVERIFY(contents(path("secret.csv")).contains("fake-user-pw"));
     struct stat info
-    {
-    };
+    {};
     QCOMPARE(::stat(QFile::encodeName(path("secret.csv")).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 0777), 0600);
 }

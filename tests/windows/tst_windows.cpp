@@ -4,10 +4,10 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
-#include "ui/MenuBar1.h"
-#include "ui/Windows.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
+#include "ui/MenuBar1.h"
+#include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
@@ -394,7 +394,8 @@ void TestWindows::savingOnCloseKeepsTheAccountBeingTyped()
     dialogs().answerNextWith(QStringLiteral("Save"));
     win->windowHandle()->close(); // as the close box does
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(dialogs().shown(), (QStringList{"Save the changes to this record?", "New Record Added", "Record Updated"}));
+    QCOMPARE(dialogs().shown(),
+             (QStringList{"Save the changes to this record?", "New Record Added", "Record Updated"}));
     QCOMPARE(m_file->value(QStringLiteral("SELECT EmailAddress FROM Email")), QStringLiteral("ada@example.org"));
     QVERIFY(win.isNull() || win->isClosed());
 }
@@ -486,12 +487,8 @@ RecordWindow recordWindow(const QString& name)
                 QStringLiteral("People"),
                 QStringLiteral("ID_People"),
                 QStringLiteral("FirstName")};
-    return {&winSoftware(),
-            "lbSoftwareList",
-            "pshEditSoftware",
-            "txtSoftwareVersion",
-            QStringLiteral("Software"),
-            QStringLiteral("ID_Software"),
+    return {&winSoftware(),           "lbSoftwareList",           "pshEditSoftware",
+            "txtSoftwareVersion",     QStringLiteral("Software"), QStringLiteral("ID_Software"),
             QStringLiteral("Product")};
 }
 
@@ -510,9 +507,12 @@ void TestWindows::aRecordDeletedElsewhereIsNeitherEditedNorAdded_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("gone");
-    QTest::newRow("machine") << "winMachines" << "This machine is no longer in the database.";
-    QTest::newRow("person") << "winPeople" << "This person is no longer in the database.";
-    QTest::newRow("product") << "winSoftware" << "This product is no longer in the database.";
+    QTest::newRow("machine") << "winMachines"
+                             << "This machine is no longer in the database.";
+    QTest::newRow("person") << "winPeople"
+                            << "This person is no longer in the database.";
+    QTest::newRow("product") << "winSoftware"
+                             << "This product is no longer in the database.";
 }
 
 // Another copy of Quorvane deletes the record on screen: Edit, and Save of an edit begun before,

@@ -1,11 +1,11 @@
 #include "ui/winCheck/winCheck.h"
 
-#include "ui/Session.h"
 #include "inventory/Check.h"
 #include "store/Database.h"
 #include "store/Location.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
+#include "ui/Session.h"
 
 #include <QApplication>
 #include <QFileInfo>

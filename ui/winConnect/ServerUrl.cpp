@@ -49,8 +49,8 @@ QString build(const Parts& parts, QString* why)
     if (!port.isEmpty() && (!isNumber || portNumber < 1 || portNumber > 65535))
         return fail(why, QStringLiteral("The port is a number from 1 to 65535."));
 
-    return Location::serverUrl(host, port.isEmpty() ? QString() : QString::number(portNumber),
-                               parts.database.trimmed(), parts.user, parts.tlsMode);
+    return Location::serverUrl(host, port.isEmpty() ? QString() : QString::number(portNumber), parts.database.trimmed(),
+                               parts.user, parts.tlsMode);
 }
 
 } // namespace ServerUrl

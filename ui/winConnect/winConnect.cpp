@@ -1,9 +1,9 @@
 #include "ui/winConnect/winConnect.h"
 
-#include "ui/Session.h"
 #include "inventory/Copy.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
+#include "ui/Session.h"
 #include "ui/winConnect/ServerUrl.h"
 #include "ui/winControlPanel/winControlPanel.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Windows.h"
 #include "toolkit/Window.h"
+#include "ui/Windows.h"
 
 class QComboBox;
 class QLineEdit;

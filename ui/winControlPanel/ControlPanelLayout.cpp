@@ -1,9 +1,9 @@
 // The Control Panel's controls and their layout.
 #include "ui/winControlPanel/winControlPanel.h"
 
-#include "ui/Session.h"
-#include "ui/MenuBar1.h"
 #include "toolkit/Controls.h"
+#include "ui/MenuBar1.h"
+#include "ui/Session.h"
 
 #include <QLabel>
 #include <QMenuBar>

@@ -2,8 +2,8 @@
 // create a new one.
 #include "ui/winControlPanel/winControlPanel.h"
 
-#include "ui/Session.h"
 #include "toolkit/Dialogs.h"
+#include "ui/Session.h"
 
 #include <QDir>
 #include <QFileInfo>

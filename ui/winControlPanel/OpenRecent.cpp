@@ -2,10 +2,10 @@
 // only offers; nothing is opened that the user does not pick.
 #include "ui/winControlPanel/winControlPanel.h"
 
-#include "ui/Session.h"
-#include "ui/RecentInventories.h"
 #include "store/Database.h"
 #include "store/Location.h"
+#include "ui/RecentInventories.h"
+#include "ui/Session.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Windows.h"
 #include "toolkit/Window.h"
+#include "ui/Windows.h"
 
 class QLabel;
 class QMenu;
@@ -16,7 +16,6 @@ class winControlPanel : public Window
 {
     Q_OBJECT
 public:
-
     void bvlDBchooser_Action();
     void bevMachines_Action();
     void bevPeople_Action();
@@ -41,9 +40,7 @@ private:
     // Only the accessor makes the window, so that a call of the accessor inside namespace ui can
     // never make a stray temporary window instead.
     winControlPanel();
-    template <class W>
-    friend W& ::accessWindow();
-
+    template <class W> friend W& ::accessWindow();
 
 private:
     // The label is the window's only state: while it reads "CHOOSE A DATABASE" no file is chosen.

@@ -1,9 +1,9 @@
 #include "ui/winExport/winExport.h"
 
-#include "ui/Session.h"
 #include "inventory/Transfer.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
+#include "ui/Session.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "ui/winImport/winImport.h"
 
-#include "ui/Session.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
+#include "ui/Session.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/Windows.h"
 #include "inventory/Import.h"
 #include "toolkit/Window.h"
+#include "ui/Windows.h"
 
 class ListBox;
 class QComboBox;

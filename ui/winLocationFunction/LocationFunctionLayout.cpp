@@ -78,12 +78,12 @@ void winLocationFunction::buildLayout()
         new ListFilter(m_lbFunctionList, QStringLiteral("edfFunctionFilter"), QStringLiteral("Filter functions"));
     ListFilter::addFindShortcut(this, {locationFilter, functionFilter});
     auto* halves = new QHBoxLayout;
-    halves->addLayout(makeHalf(m_pshDeleteLocation, m_pshSaveLocation, m_txtLocation, m_edfLocation,
-                               m_pshClearLocation, locationFilter),
+    halves->addLayout(makeHalf(m_pshDeleteLocation, m_pshSaveLocation, m_txtLocation, m_edfLocation, m_pshClearLocation,
+                               locationFilter),
                       1);
     halves->addWidget(makeLine("Line2", QFrame::VLine));
-    halves->addLayout(makeHalf(m_pshDeleteFunction, m_pshSaveFunction, m_txtFunction, m_edfFunction,
-                               m_pshClearFunction, functionFilter),
+    halves->addLayout(makeHalf(m_pshDeleteFunction, m_pshSaveFunction, m_txtFunction, m_edfFunction, m_pshClearFunction,
+                               functionFilter),
                       1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();

@@ -2,7 +2,6 @@
 // LookupHalf names what differs between them.
 #include "ui/winLocationFunction/winLocationFunction.h"
 
-#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
@@ -11,6 +10,7 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
+#include "ui/Session.h"
 
 namespace ui {
 

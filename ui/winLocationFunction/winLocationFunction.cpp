@@ -1,12 +1,12 @@
 #include "ui/winLocationFunction/winLocationFunction.h"
 
-#include "ui/Session.h"
 #include "inventory/Lists.h"
 #include "store/ResultSet.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
+#include "ui/Session.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Windows.h"
 #include "toolkit/Window.h"
+#include "ui/Windows.h"
 
 class ListBox;
 class QLabel;
@@ -18,7 +18,6 @@ class winLocationFunction : public Window
 {
     Q_OBJECT
 public:
-
     void UpdateLocationLists();
     void UpdateFunctionLists();
     void ClearLocationFunctionFields();
@@ -47,9 +46,7 @@ private:
     // Only the accessor makes the window, so that a call of the accessor inside namespace ui can
     // never make a stray temporary window instead.
     winLocationFunction();
-    template <class W>
-    friend W& ::accessWindow();
-
+    template <class W> friend W& ::accessWindow();
 
 private:
     LookupHalf locationHalf() const;

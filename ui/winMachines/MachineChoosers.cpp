@@ -1,12 +1,12 @@
 // The location, function and network interface choosers, and the password switch.
 #include "ui/winMachines/winMachines.h"
 
-#include "ui/Session.h"
 #include "inventory/Lists.h"
 #include "store/ResultSet.h"
 #include "toolkit/NetworkInterfaces.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
+#include "ui/Session.h"
 
 #include <QCheckBox>
 

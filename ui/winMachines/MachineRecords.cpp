@@ -1,7 +1,6 @@
 // Whole machine records: the list, loading a machine, new, edit, save, cancel, clear and delete.
 #include "ui/winMachines/winMachines.h"
 
-#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
@@ -11,6 +10,7 @@
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/RecordFields.h"
+#include "ui/Session.h"
 #include "ui/winSoftware/winSoftware.h"
 
 #include <QGroupBox>

@@ -2,12 +2,12 @@
 // window takes one of its seats, releasing it gives the seat back.
 #include "ui/winMachines/winMachines.h"
 
-#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "store/ResultSet.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
+#include "ui/Session.h"
 #include "ui/winSoftware/winSoftware.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
 // The people attached to the machine on screen.
 #include "ui/winMachines/winMachines.h"
 
-#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
+#include "ui/Session.h"
 
 #include <QLabel>
 

@@ -107,10 +107,12 @@ void winMachines::buildLayout()
     buildHiddenControls(page[0]);
 
     setTabOrder(machineFilter->field(), m_lbMachineList);
-    setTabOrderChain({m_lbMachineList, m_pshDeleteMachine, m_pshEditMachine, m_pshNewMachine, m_tabMachineDetail,
-                      m_edfMachineName, m_edfModel, m_edfOSVersion, m_edfProcessor, m_edfRAM, m_edfRAMmodules, m_edfHD,
-                      m_edfSerialNum, m_popLocation, m_popFunction, m_edfIPAddress, m_edfSubnetMask, m_edfMACAddress,
-                      m_pshClear, m_popNetworkInterface, m_pshCancel, m_pshSave, m_bvlClose});
+    setTabOrderChain({m_lbMachineList,    m_pshDeleteMachine, m_pshEditMachine, m_pshNewMachine,
+                      m_tabMachineDetail, m_edfMachineName,   m_edfModel,       m_edfOSVersion,
+                      m_edfProcessor,     m_edfRAM,           m_edfRAMmodules,  m_edfHD,
+                      m_edfSerialNum,     m_popLocation,      m_popFunction,    m_edfIPAddress,
+                      m_edfSubnetMask,    m_edfMACAddress,    m_pshClear,       m_popNetworkInterface,
+                      m_pshCancel,        m_pshSave,          m_bvlClose});
 }
 
 void winMachines::buildHardwarePage(QWidget* page)
@@ -191,10 +193,23 @@ void winMachines::buildHardwarePage(QWidget* page)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    m_recordGroup += {m_txtID_Machine,  m_edfMachineName, m_edfModel,      m_edfProcessor,    m_edfRAM,
-                      m_edfRAMmodules,  m_edfHD,          m_edfSerialNum,  m_edfOSVersion,    m_popLocation,
-                      m_popFunction,    m_edfIPAddress,   m_edfSubnetMask, m_edfMACAddress,   m_pshClear,
-                      m_lblChooseNetworkInterface,        m_popNetworkInterface};
+    m_recordGroup += {m_txtID_Machine,
+                      m_edfMachineName,
+                      m_edfModel,
+                      m_edfProcessor,
+                      m_edfRAM,
+                      m_edfRAMmodules,
+                      m_edfHD,
+                      m_edfSerialNum,
+                      m_edfOSVersion,
+                      m_popLocation,
+                      m_popFunction,
+                      m_edfIPAddress,
+                      m_edfSubnetMask,
+                      m_edfMACAddress,
+                      m_pshClear,
+                      m_lblChooseNetworkInterface,
+                      m_popNetworkInterface};
 }
 
 void winMachines::buildAdminPage(QWidget* page)
@@ -256,9 +271,8 @@ void winMachines::buildAdminPage(QWidget* page)
 
 void winMachines::buildUsersPage(QWidget* page)
 {
-    m_lblSaveMachineFirstUsers = warning("lblSaveMachineFirstUsers",
-                                         QStringLiteral("You Must Save This Machine Before Adding Users"),
-                                         Qt::AlignHCenter);
+    m_lblSaveMachineFirstUsers = warning(
+        "lblSaveMachineFirstUsers", QStringLiteral("You Must Save This Machine Before Adding Users"), Qt::AlignHCenter);
     m_lbMachineUsers = makeControl<ListBox>("lbMachineUsers");
     m_lbMachineUsers->setAccessibleName(QStringLiteral("Users"));
     m_bvlReleaseUser = makeControl<QPushButton>("bvlReleaseUser", QStringLiteral("&Release Selected User"));
@@ -275,9 +289,9 @@ void winMachines::buildUsersPage(QWidget* page)
 
 void winMachines::buildSoftwarePage(QWidget* page)
 {
-    m_lblSaveMachineFirstSoftware = warning("lblSaveMachineFirstSoftware",
-                                            QStringLiteral("You Must Save This Machine Before Adding Software"),
-                                            Qt::AlignLeft);
+    m_lblSaveMachineFirstSoftware =
+        warning("lblSaveMachineFirstSoftware", QStringLiteral("You Must Save This Machine Before Adding Software"),
+                Qt::AlignLeft);
     m_lbSoftware = makeControl<ListBox>("lbSoftware");
     m_lbSoftware->setAccessibleName(QStringLiteral("Software"));
     m_bvlReleaseSoftware = makeControl<QPushButton>("bvlReleaseSoftware", QStringLiteral("&Release Selected Software"));

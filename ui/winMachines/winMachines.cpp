@@ -163,8 +163,7 @@ void winMachines::connectHandlers()
     connect(m_popFunction, &PopupMenu::focusIn, this, &winMachines::popFunction_MouseEnter);
     connect(m_popFunction, &PopupMenu::change, this, &winMachines::popFunction_Change);
     connect(m_popNetworkInterface, &PopupMenu::mouseEnter, this, &winMachines::popNetworkInterface_MouseEnter);
-    connect(m_popNetworkInterface, &PopupMenu::aboutToShowPopup, this,
-            &winMachines::popNetworkInterface_MouseEnter);
+    connect(m_popNetworkInterface, &PopupMenu::aboutToShowPopup, this, &winMachines::popNetworkInterface_MouseEnter);
     connect(m_popNetworkInterface, &PopupMenu::focusIn, this, &winMachines::popNetworkInterface_MouseEnter);
     connect(m_popNetworkInterface, &PopupMenu::change, this, &winMachines::popNetworkInterface_Change);
     connect(m_chkShowPasswords, &QCheckBox::clicked, this, &winMachines::chkShowPasswords_Action);
@@ -176,9 +175,9 @@ void winMachines::connectHandlers()
     connect(m_bvlReleaseSoftware, &QPushButton::clicked, this, &winMachines::bvlReleaseSoftware_Action);
 
     // Fields that lose the focus set their own alignment to the left, and do nothing else.
-    for (TextField* field : {m_edfMachineName, m_edfModel, m_edfHD, m_edfRAMmodules, m_edfRAM, m_edfProcessor,
-                             m_edfMACAddress, m_edfSubnetMask, m_edfIPAddress, m_edfOSVersion, m_edfSerialNum,
-                             m_edfLocation, m_edfFunction})
+    for (TextField* field :
+         {m_edfMachineName, m_edfModel, m_edfHD, m_edfRAMmodules, m_edfRAM, m_edfProcessor, m_edfMACAddress,
+          m_edfSubnetMask, m_edfIPAddress, m_edfOSVersion, m_edfSerialNum, m_edfLocation, m_edfFunction})
         connect(field, &TextField::lostFocus, field, &TextField::setAlignLeft);
     connect(m_edfMachineNotes, &TextArea::lostFocus, m_edfMachineNotes, &TextArea::setAlignLeft);
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/Session.h"
-#include "ui/Windows.h"
 #include "inventory/Records.h"
 #include "toolkit/Window.h"
+#include "ui/Session.h"
+#include "ui/Windows.h"
 
 #include <QList>
 
@@ -102,8 +102,7 @@ protected:
 
 private:
     winMachines();
-    template <class W>
-    friend W& ::accessWindow();
+    template <class W> friend W& ::accessWindow();
 
     // The controls and their layout, in MachinesLayout.cpp.
     void buildLayout();

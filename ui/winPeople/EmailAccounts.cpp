@@ -2,7 +2,6 @@
 // suggestions, and showing the account password.
 #include "ui/winPeople/winPeople.h"
 
-#include "ui/Session.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
@@ -11,6 +10,7 @@
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/RecordFields.h"
+#include "ui/Session.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,7 +2,6 @@
 // dragging one out to a machine, and creating, editing, saving, cancelling and deleting people.
 #include "ui/winPeople/winPeople.h"
 
-#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
@@ -11,6 +10,7 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
 #include "ui/RecordFields.h"
+#include "ui/Session.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,16 +2,16 @@
 // makes and lays out the controls); the window's state is nothing but what these routines left enabled.
 #include "ui/winPeople/winPeople.h"
 
-#include "ui/Session.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
 #include "ui/ExportShownRows.h"
+#include "ui/Session.h"
 #include "ui/winMachines/winMachines.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>

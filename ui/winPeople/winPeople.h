@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/Session.h"
-#include "ui/Windows.h"
 #include "inventory/Records.h"
 #include "toolkit/Window.h"
+#include "ui/Session.h"
+#include "ui/Windows.h"
 
 #include <QString>
 

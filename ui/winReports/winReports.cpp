@@ -1,6 +1,5 @@
 #include "ui/winReports/winReports.h"
 
-#include "ui/Session.h"
 #include "inventory/Lists.h"
 #include "reports/ReportLayout.h"
 #include "store/Database.h"
@@ -8,6 +7,7 @@
 #include "store/ResultSet.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
+#include "ui/Session.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -121,9 +121,10 @@ void winReports::UpdatePreview()
     m_lblPreviewNote->setVisible(!m_report.outcome.ok());
     m_document.reset();
     if (!m_report.outcome) {
-        m_lblPreviewNote->setText(m_cboSubject->count() == 0 && m_cboSubject->isEnabled()
-                                      ? QStringLiteral("There is nobody and nothing to report on.")
-                                      : QStringLiteral("The report could not be made: %1").arg(m_report.outcome.message));
+        m_lblPreviewNote->setText(
+            m_cboSubject->count() == 0 && m_cboSubject->isEnabled()
+                ? QStringLiteral("There is nobody and nothing to report on.")
+                : QStringLiteral("The report could not be made: %1").arg(m_report.outcome.message));
         return;
     }
     m_date = QDate::currentDate();

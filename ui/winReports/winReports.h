@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/Windows.h"
 #include "reports/Reports.h"
 #include "toolkit/Window.h"
+#include "ui/Windows.h"
 
 #include <QDate>
 

@@ -1,12 +1,12 @@
 #include "ui/winRestore/winRestore.h"
 
-#include "ui/Session.h"
 #include "inventory/Backups.h"
 #include "store/Database.h"
 #include "store/Location.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
+#include "ui/Session.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -160,7 +160,7 @@ void winRestore::pshRestore_Action()
     {
         auto progress = dialogs.showProgress(QStringLiteral("Restoring the backup made %1...").arg(made));
         restored = Backups::restore(db, path, app().backupsFolder(),
-                                   [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
+                                    [&progress](qint64 done, qint64 total) { return progress->update(done, total); });
     }
     if (!restored.outcome) {
         dialogs.showMessage(

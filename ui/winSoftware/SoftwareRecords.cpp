@@ -1,7 +1,6 @@
 // Loading, creating, editing and deleting software products, and the drag of a product row.
 #include "ui/winSoftware/winSoftware.h"
 
-#include "ui/Session.h"
 #include "inventory/Links.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
@@ -9,6 +8,7 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
 #include "ui/RecordFields.h"
+#include "ui/Session.h"
 
 namespace ui {
 

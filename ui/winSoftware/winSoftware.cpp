@@ -1,6 +1,5 @@
 #include "ui/winSoftware/winSoftware.h"
 
-#include "ui/Session.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
@@ -9,6 +8,7 @@
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
 #include "ui/ExportShownRows.h"
+#include "ui/Session.h"
 #include "ui/winMachines/winMachines.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/Session.h"
-#include "ui/Windows.h"
 #include "inventory/Licences.h"
 #include "inventory/Records.h"
 #include "toolkit/Window.h"
+#include "ui/Session.h"
+#include "ui/Windows.h"
 
 #include <QList>
 #include <QString>
@@ -69,8 +69,7 @@ private:
     // Only the accessor makes the window, so that a call of the accessor inside namespace ui can
     // never make a stray temporary window instead.
     winSoftware();
-    template <class W>
-    friend W& ::accessWindow();
+    template <class W> friend W& ::accessWindow();
 
     // Loads the product with this key into the record fields; a product no longer in the database
     // leaves them empty.

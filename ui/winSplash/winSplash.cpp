@@ -1,9 +1,9 @@
 #include "ui/winSplash/winSplash.h"
 
-#include "ui/Session.h"
-#include "ui/MenuBar1.h"
-#include "ui/Windows.h"
 #include "toolkit/Controls.h"
+#include "ui/MenuBar1.h"
+#include "ui/Session.h"
+#include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 
 #include <QApplication>
@@ -46,9 +46,9 @@ winSplash::winSplash()
     m_imageWell1->setAlignment(Qt::AlignCenter);
     m_imageWell1->setAccessibleName(QStringLiteral("Quorvane"));
 
-    m_lblCopyright = makeControl<QLabel>(
-        "lblCopyright", QStringLiteral("Computers, people and software licences, kept in one place.\n"
-                                       "Copyright \u00A9 2026 the Quorvane developers."));
+    m_lblCopyright = makeControl<QLabel>("lblCopyright",
+                                         QStringLiteral("Computers, people and software licences, kept in one place.\n"
+                                                        "Copyright \u00A9 2026 the Quorvane developers."));
     m_lblCopyright->setAlignment(Qt::AlignCenter);
 
     auto* layout = new QVBoxLayout(this);

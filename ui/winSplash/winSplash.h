@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Windows.h"
 #include "toolkit/Window.h"
+#include "ui/Windows.h"
 
 class QLabel;
 class QTimer;
@@ -14,7 +14,6 @@ class winSplash : public Window
 {
     Q_OBJECT
 public:
-
     void Timer1_Action();
 
     QTimer& timer1() { return *m_timer1; }
@@ -26,8 +25,7 @@ private:
     // Only the accessor makes the window, so that a call of the accessor inside namespace ui can
     // never make a stray temporary window instead.
     winSplash();
-    template <class W>
-    friend W& ::accessWindow();
+    template <class W> friend W& ::accessWindow();
 
     void closeEvent(QCloseEvent* event) override;
 
