@@ -3,7 +3,8 @@
 #   scripts/deps.sh          to build and run the application (Qt, SQLite, and libpq found through
 #                            pkg-config, for inventories kept on a PostgreSQL server)
 #   scripts/deps.sh --package  also what making the Debian package needs
-#   scripts/deps.sh --test-builds  also what scripts/test.sh's builds need (lld links them)
+#   scripts/deps.sh --test-builds  also what scripts/test.sh's builds need (lld links them), and the
+#                            format check of its house rules (clang-format)
 #   scripts/deps.sh --tests  also what the tests need (the virtual X server, a real mouse, sqlite3,
 #                            the accessibility bus and its Python reader, the checkers of the
 #                            package and of what it installs, and the PostgreSQL server that
@@ -16,7 +17,7 @@ if [[ "${1:-}" == "--package" || "${1:-}" == "--test-builds" || "${1:-}" == "--t
     packages+=(dpkg-dev file)
 fi
 if [[ "${1:-}" == "--test-builds" || "${1:-}" == "--tests" ]]; then
-    packages+=(lld)
+    packages+=(lld clang-format)
 fi
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick sqlite3 openbox poppler-utils desktop-file-utils appstream

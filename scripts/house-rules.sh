@@ -42,4 +42,12 @@ grep -rnE '"[^"]*\b(SELECT|INSERT INTO|UPDATE [A-Za-z]+ SET|DELETE FROM|BEGIN|CO
 grep -rnE 'sqlite3|libpq-fe\.h|\bPQ[a-z]+\(' --include='*.cpp' --include='*.h' app cli inventory reports toolkit ui &&
     fail "a backend's own API outside store/"
 
+# The tree keeps the format .clang-format gives it.
+if command -v clang-format >/dev/null; then
+    find app cli inventory reports store toolkit ui tests bench -name '*.cpp' -o -name '*.h' |
+        xargs clang-format --dry-run --Werror 2>&1 | grep -m 20 'error:' && fail "not formatted: run clang-format -i on the files named"
+else
+    fail "clang-format is not installed (scripts/deps.sh --test-builds installs it)"
+fi
+
 exit "$broken"
