@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
 
@@ -256,6 +257,11 @@ bool opensContextMenu(const QKeyEvent* key)
 
 bool ListBox::event(QEvent* event)
 {
+    if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::ActionsContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard && !actions().isEmpty()) {
+        showKeyboardContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     // Copy and paste of rows come before any shortcut of the window that holds the list.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -291,7 +297,62 @@ void ListBox::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (selectsFromFirstShownRow(event)) {
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+bool ListBox::selectsFromFirstShownRow(const QKeyEvent* event)
+{
+    // Qt moves from the current row, and the focus that Tab brings makes the first row current
+    // without selecting it: Down would pass over that row, and in a list of one row no key would
+    // select anything. With no row selected, the keys start from the first shown row.
+    if (selectedRow() >= 0 || shownRowCount() == 0 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const QModelIndex first = m_model->index(0, 0);
+    QModelIndex target;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_PageUp:
+        target = first;
+        break;
+    case Qt::Key_End:
+        target = m_model->index(shownRowCount() - 1, 0);
+        break;
+    case Qt::Key_PageDown:
+        selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        target = moveCursor(MovePageDown, event->modifiers());
+        break;
+    default:
+        return false;
+    }
+    if (!target.isValid())
+        target = first;
+    // As a click on the row: the list selects it and tells its window.
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(target);
+    return true;
+}
+
+void ListBox::showKeyboardContextMenu(const QPoint& globalPos)
+{
+    // Qt opens a list's menu of actions with no item active, so that the first Return only makes the
+    // first item active. Opened from the keyboard, the first item that can run is active at once:
+    // Return runs it, Down goes on to the next.
+    QMenu menu(this);
+    menu.addActions(actions());
+    connect(&menu, &QMenu::aboutToShow, &menu, [&menu] {
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator() && action->isVisible() && action->isEnabled()) {
+                menu.setActiveAction(action);
+                return;
+            }
+    });
+    menu.exec(globalPos);
 }
 
 QStringList ListBox::shownHeadings() const

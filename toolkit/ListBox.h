@@ -113,7 +113,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     // Ctrl+C copies a draggable row's payload, Ctrl+V drops the clipboard's, Shift+F10 opens the
-    // context menu as the Menu key does.
+    // context menu as the Menu key does. The arrow keys, Home, End, PageUp and PageDown select a row
+    // as a click does, from the first shown row when none is selected.
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,6 +126,9 @@ private:
     void deliverDrop(const QMimeData* data);
     void applyColumnWidths();
     void emitChangeUnlessQuiet();
+    // Up, Down, Home, End, PageUp and PageDown in a list with no row selected; false for any other key.
+    bool selectsFromFirstShownRow(const QKeyEvent* event);
+    void showKeyboardContextMenu(const QPoint& globalPos);
 
     ListBoxModel* m_model;
     std::vector<int> m_widthShares;
