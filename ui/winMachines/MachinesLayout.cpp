@@ -267,6 +267,11 @@ void winMachines::buildAdminPage(QWidget* page)
     grid->addWidget(m_txtAdminNotes, 5, 1, 1, 3);
     grid->setRowStretch(5, 1);
     m_recordGroup.append(m_txtAdminNotes);
+    // The keyboard goes down one account before the next: a password typed after its names lands in
+    // that account's password field, not in the next account's long name, in clear.
+    setTabOrderChain({m_txtAdminLongName, m_txtAdminShortName, m_txtAdminPassword, m_txtBUAdminLongName,
+                      m_txtBUAdminShortName, m_txtBUAdminPassword, m_txtOtherAdminLongName, m_txtOtherAdminShortName,
+                      m_txtOtherAdminPassword, m_chkShowPasswords});
 }
 
 void winMachines::buildUsersPage(QWidget* page)
