@@ -89,6 +89,8 @@ void winPeople::bvlAddNewEmail_Action()
     m_bvlAddNewEmail->setEnabled(false);
     m_bvlEditSelectedEmail->setEnabled(false);
     m_bvlClose->setEnabled(false);
+    // What the user types next is the new account's address.
+    m_txtEmailAddress->setFocus(Qt::OtherFocusReason);
 }
 
 void winPeople::bvlEditSelectedEmail_Action()
