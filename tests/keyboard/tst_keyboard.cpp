@@ -202,6 +202,7 @@ void TestKeyboard::theOneMachineFilteredIsEditedAfterDown()
     activate(machines);
     typeInto(machines, "edfMachineFilter", QStringLiteral("elm"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("lbMachineList"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
 
