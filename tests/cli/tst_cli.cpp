@@ -247,11 +247,13 @@ void TestCli::misuseIsAnErrorOnStandardError_data()
     QTest::newRow("export --output without a file") << QStringList{"export", "people", "a", "--output"} << exportUsage;
     const QString importUsage = QStringLiteral(
         "quorvane: usage: quorvane import machines|people|software|locations|functions|machine-users|installations "
-        "FILE INPUT.csv [--existing skip|update|add] [--dry-run]");
+        "FILE INPUT.csv [--existing skip|update|add] [--dry-run] [--skip-rejected] [--rejected REJECTED.csv]");
     QTest::newRow("import without a CSV file") << QStringList{"import", "people", "a"} << importUsage;
     QTest::newRow("import into e-mail") << QStringList{"import", "email", "a", "b.csv"} << importUsage;
     QTest::newRow("import with an unknown way")
         << QStringList{"import", "people", "a", "b.csv", "--existing", "merge"} << importUsage;
+    QTest::newRow("import --rejected without a file")
+        << QStringList{"import", "people", "a", "b.csv", "--skip-rejected", "--rejected"} << importUsage;
 }
 
 void TestCli::misuseIsAnErrorOnStandardError()
