@@ -19,8 +19,7 @@ namespace {
 // What the plan says of the file: its counts and mapping on standard output; with `skipRejected` its
 // rejected rows on standard error instead, one a line. Then the rejected rows saved to `rejectedFile`
 // when it is named and there are any; false when they could not be.
-bool report(const Transfer::Plan& plan, const Transfer::Source& source, bool skipRejected,
-            const QString& rejectedFile)
+bool report(const Transfer::Plan& plan, const Transfer::Source& source, bool skipRejected, const QString& rejectedFile)
 {
     for (const QString& line : plan.summary(!skipRejected))
         print(line);
@@ -36,8 +35,8 @@ bool report(const Transfer::Plan& plan, const Transfer::Source& source, bool ski
     const Transfer::Table* table = Transfer::table(source.table);
     const bool passwords = std::any_of(table->columns.cbegin(), table->columns.cend(),
                                        [](const Transfer::Column& column) { return column.password; });
-    const Outcome written =
-        Transfer::writeCsvFile(rejectedFile, Transfer::rejectedRows(source, plan.tables.constFirst()), false, passwords);
+    const Outcome written = Transfer::writeCsvFile(
+        rejectedFile, Transfer::rejectedRows(source, plan.tables.constFirst()), false, passwords);
     if (!written) {
         printError(QStringLiteral("%1 could not be written: %2").arg(rejectedFile, written.message));
         return false;
@@ -65,8 +64,7 @@ int importCommand(const Context& context)
     }
     const bool dryRun = arguments.removeAll(QStringLiteral("--dry-run")) > 0;
     const bool skipRejected = arguments.removeAll(QStringLiteral("--skip-rejected")) > 0;
-    const Transfer::Rejects rejects =
-        skipRejected ? Transfer::Rejects::AreLeftOut : Transfer::Rejects::StopTheImport;
+    const Transfer::Rejects rejects = skipRejected ? Transfer::Rejects::AreLeftOut : Transfer::Rejects::StopTheImport;
     const Transfer::Table* table = arguments.size() == 3 ? Transfer::table(arguments.at(0)) : nullptr;
     if (!table || !table->importable || arguments.at(1).startsWith(QLatin1String("--")) ||
         arguments.at(2).startsWith(QLatin1String("--"))) {
@@ -104,8 +102,7 @@ int importCommand(const Context& context)
             return exitOk;
         return skipRejected && plan.accepted() > 0 ? exitPartly : exitProblems;
     }
-    const Transfer::Imported imported =
-        Transfer::import(db, sources, existing, context.backupsFolder(), {}, rejects);
+    const Transfer::Imported imported = Transfer::import(db, sources, existing, context.backupsFolder(), {}, rejects);
     if (!imported.plan.outcome) {
         printError(imported.outcome.message);
         return exitUnusable;

@@ -151,8 +151,8 @@ bool matchByChoice(Parsed& parsed, Outcome& why)
                 if (!table.columns.at(i).key && table.columns.at(i).name == chosen.at(h))
                     c = static_cast<int>(i);
             if (c < 0) {
-                why = Outcome::refused(QStringLiteral("%1: %2 has no column %3 to fill")
-                                           .arg(source.fileName, table.name, chosen.at(h)));
+                why = Outcome::refused(
+                    QStringLiteral("%1: %2 has no column %3 to fill").arg(source.fileName, table.name, chosen.at(h)));
                 return false;
             }
             if (const int other = takenBy[static_cast<size_t>(c)]; other >= 0) {
@@ -187,11 +187,11 @@ QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
         else if (!matchByChoice(parsed, plan.outcome))
             return {};
         if (std::all_of(parsed.columnOf.cbegin(), parsed.columnOf.cend(), [](int c) { return c < 0; })) {
-            plan.outcome = Outcome::refused(
-                source.columns ? QStringLiteral("%1: none of the headings is mapped to a column of %2")
-                                     .arg(source.fileName, source.table)
-                               : QStringLiteral("%1: none of the headings names a column of %2")
-                                     .arg(source.fileName, source.table));
+            plan.outcome =
+                Outcome::refused(source.columns ? QStringLiteral("%1: none of the headings is mapped to a column of %2")
+                                                      .arg(source.fileName, source.table)
+                                                : QStringLiteral("%1: none of the headings names a column of %2")
+                                                      .arg(source.fileName, source.table));
             return {};
         }
         all.append(std::move(parsed));

@@ -234,8 +234,7 @@ void winImport::UpdatePreview()
     }
     m_txtPreview->setPlainText(previewText());
     const bool skip = m_chkSkipRejected->isChecked();
-    m_pshImport->setEnabled(m_plan.outcome.ok() &&
-                            (m_plan.rejected() == 0 || (skip && m_plan.accepted() > 0)));
+    m_pshImport->setEnabled(m_plan.outcome.ok() && (m_plan.rejected() == 0 || (skip && m_plan.accepted() > 0)));
     if (m_plan.outcome.ok() && m_plan.rejected() > 0) {
         m_rejectedSources = m_sources;
         m_rejectedPlan = m_plan;
@@ -345,9 +344,10 @@ void winImport::pshSaveRejected_Action()
             continue;
         const Transfer::Source& source = m_rejectedSources.at(table.source);
         const QFileInfo original(source.fileName);
-        const QString path = dialogs.saveFile(
-            QStringLiteral("Save Rejected Rows"), QStringLiteral("Save the rejected rows of %1 as").arg(original.fileName()),
-            original.completeBaseName() + QStringLiteral("-rejected.csv"), original.absolutePath());
+        const QString path =
+            dialogs.saveFile(QStringLiteral("Save Rejected Rows"),
+                             QStringLiteral("Save the rejected rows of %1 as").arg(original.fileName()),
+                             original.completeBaseName() + QStringLiteral("-rejected.csv"), original.absolutePath());
         if (path.isEmpty())
             continue;
         const Outcome written =
@@ -356,7 +356,8 @@ void winImport::pshSaveRejected_Action()
             dialogs.showMessage(QStringLiteral("The file could not be written.\n\n%1").arg(written.message));
             return;
         }
-        dialogs.showMessage(QStringLiteral("%1 rejected rows were saved to:\n\n%2").arg(table.rejected.size()).arg(path));
+        dialogs.showMessage(
+            QStringLiteral("%1 rejected rows were saved to:\n\n%2").arg(table.rejected.size()).arg(path));
     }
 }
 

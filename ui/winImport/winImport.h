@@ -58,7 +58,7 @@ private:
     QPushButton* m_pshSaveRejected;
     QPushButton* m_bvlClose;
     QList<Transfer::Source> m_sources;
-    QList<Transfer::Headings> m_headings; // per source
+    QList<Transfer::Headings> m_headings;     // per source
     QList<QList<QComboBox*>> m_columnChoices; // per source, per heading
     Transfer::Plan m_plan;
     // What Save Rejected Rows saves: the preview's rejected rows, or the ones the last import left out.
