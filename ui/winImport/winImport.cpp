@@ -167,6 +167,8 @@ void winImport::showColumns()
     page->setObjectName(QStringLiteral("pgColumns"));
     auto* grid = new QGridLayout(page);
     grid->setColumnStretch(1, 1);
+    // In the window before the choices are, so that they can take their places in its tab order.
+    m_scrColumns->setWidget(page);
     m_columnChoices.clear();
     QWidget* previous = m_chkSkipRejected;
     int row = 0;
@@ -203,7 +205,6 @@ void winImport::showColumns()
     }
     grid->setRowStretch(row, 1);
     QWidget::setTabOrder(previous, m_txtPreview);
-    m_scrColumns->setWidget(page);
 }
 
 void winImport::columnChosen(qsizetype source)
