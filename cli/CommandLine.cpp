@@ -43,11 +43,16 @@ const Command commands[] = {
      "software, email, locations, functions, machine-users or installations; passwords are left empty "
      "unless --with-passwords",
      &exportCommand},
-    {"import", "import TABLE FILE INPUT.csv [--existing skip|update|add] [--dry-run]",
+    {"import",
+     "import TABLE FILE INPUT.csv [--existing skip|update|add] [--dry-run] [--skip-rejected] "
+     "[--rejected REJECTED.csv]",
      "adds the rows of INPUT.csv to one table of FILE, columns matched by heading, after an automatic "
      "backup and in one transaction; TABLE is machines, people, software, locations, functions, "
-     "machine-users or installations; exits 0 when imported, 1 when rows were rejected (nothing "
-     "written), 2 when FILE or INPUT.csv cannot be read",
+     "machine-users or installations; with --skip-rejected the rows without fault are imported and the "
+     "rejected ones listed on standard error; --rejected saves the rejected rows, with the heading line, "
+     "as INPUT.csv has them, to be corrected and imported again; exits 0 when imported, 1 when rows were "
+     "rejected (nothing written), 2 when FILE or INPUT.csv cannot be read, 3 when imported without the "
+     "rejected rows",
      &importCommand},
     {"copy", "copy SOURCE TARGET",
      "copies every row of the inventory SOURCE, keys kept, into TARGET, a new file or an empty inventory; "

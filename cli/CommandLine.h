@@ -31,6 +31,7 @@ struct Context
 constexpr int exitOk = 0;
 constexpr int exitProblems = 1; // the command ran and found problems, or could not do its work
 constexpr int exitUnusable = 2; // the file cannot be opened as an inventory, or the command was misused
+constexpr int exitPartly = 3;   // the command did part of its work and left the rest out, as it was told to
 
 void print(const QString& text);
 // Takes "--name VALUE" out of the arguments; false when the option is there without its value, or twice.

@@ -1,5 +1,6 @@
 #include "inventory/Csv.h"
 
+#include <QSet>
 #include <QStringConverter>
 
 #include <array>
@@ -195,6 +196,7 @@ public:
         d.spans.reserve(static_cast<size_t>(all.count(m_delimiter)) + breaks + 1);
         d.lines.reserve(breaks + 1);
         d.firstSpan.reserve(breaks + 2);
+        d.ends.reserve(breaks + 1);
         d.firstSpan.push_back(0);
         while (m_i < m_n) {
             const int line = m_line;
@@ -232,6 +234,7 @@ public:
             }
             d.lines.push_back(line);
             d.firstSpan.push_back(d.spans.size());
+            d.ends.push_back(static_cast<quint32>(m_i));
         }
         return true;
     }
@@ -300,22 +303,49 @@ QStringList Document::fields(qsizetype record) const
     return all;
 }
 
+namespace {
+
+// A file's text, decoded as its byte-order mark (or else UTF-8) says, the mark left out.
+struct Decoded
+{
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    QByteArrayView mark; // the byte-order mark the file begins with, if any
+    QByteArrayView body; // the bytes after it
+    QString text;
+    bool bad = false;
+};
+
+Decoded decode(const QByteArray& bytes)
+{
+    Decoded decoded;
+    decoded.encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
+    // The byte-order mark is the encoding's, not the first heading's.
+    decoded.body = QByteArrayView(bytes);
+    const QByteArray mark = decoded.encoding == QStringConverter::Utf8
+                                ? QByteArray("\xEF\xBB\xBF")
+                                : QStringEncoder(decoded.encoding).encode(QChar(QChar::ByteOrderMark));
+    if (decoded.body.startsWith(mark)) {
+        decoded.mark = decoded.body.first(mark.size());
+        decoded.body = decoded.body.sliced(mark.size());
+    }
+    QStringDecoder decoder(decoded.encoding,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    decoded.text = decoder.decode(decoded.body);
+    decoded.bad = decoder.hasError();
+    return decoded;
+}
+
+} // namespace
+
 Document read(const QByteArray& bytes)
 {
     Document document;
-    const QStringConverter::Encoding encoding =
-        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
+    Decoded decoded = decode(bytes);
+    const QStringConverter::Encoding encoding = decoded.encoding;
+    const QByteArrayView body = decoded.body;
     document.encoding = QString::fromLatin1(QStringConverter::nameForEncoding(encoding));
-    // The byte-order mark is the encoding's, not the first heading's.
-    QByteArrayView body(bytes);
-    const QByteArray mark = encoding == QStringConverter::Utf8
-                                ? QByteArray("\xEF\xBB\xBF")
-                                : QStringEncoder(encoding).encode(QChar(QChar::ByteOrderMark));
-    if (body.startsWith(mark))
-        body = body.sliced(mark.size());
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(body);
-    int badLine = decoder.hasError() ? firstBadLine(body, encoding) : 0;
+    QString text = std::move(decoded.text);
+    int badLine = decoded.bad ? firstBadLine(body, encoding) : 0;
     // Qt's UTF-16 decoder lets a surrogate without its partner through; it is no text either.
     if (!badLine && encoding != QStringConverter::Utf8) {
         for (qsizetype i = 0; i < text.size() && !badLine; ++i) {
@@ -355,8 +385,29 @@ Document read(const QByteArray& bytes)
         document.lines.clear();
         document.firstSpan.clear();
         document.spans.clear();
+        document.ends.clear();
     }
     return document;
+}
+
+QByteArray excerpt(const QByteArray& bytes, const QList<int>& lines)
+{
+    const Document document = read(bytes);
+    if (!document.ok || document.isEmpty())
+        return {};
+    // The text as it was before reading undid the quotes in place.
+    const Decoded original = decode(bytes);
+    const QSet<int> wanted(lines.cbegin(), lines.cend());
+    QString text;
+    for (qsizetype r = 0; r < document.size(); ++r) {
+        if (r > 0 && !wanted.contains(document.line(r)))
+            continue;
+        const qsizetype start = document.spans[document.firstSpan[static_cast<size_t>(r)]].start;
+        text += QStringView(original.text).sliced(start, document.ends[static_cast<size_t>(r)] - start);
+    }
+    QByteArray out = original.mark.toByteArray();
+    out += QStringEncoder(original.encoding).encode(text);
+    return out;
 }
 
 } // namespace Csv

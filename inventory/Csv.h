@@ -72,8 +72,13 @@ struct Document
     std::vector<int> lines;
     std::vector<size_t> firstSpan; // per record, and one past the last
     std::vector<Span> spans;
+    std::vector<quint32> ends; // per record: where it ends in the text as read, its line end included
 };
 
 Document read(const QByteArray& bytes);
+
+// The heading record and the records that begin on `lines`, exactly as `bytes` holds them: the same
+// encoding and byte-order mark, delimiters, quotes and line ends. Empty when the file cannot be read.
+QByteArray excerpt(const QByteArray& bytes, const QList<int>& lines);
 
 } // namespace Csv

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class Database;
 
@@ -30,6 +31,16 @@ struct Source
     QString table;
     QString fileName; // as the user named it, for messages
     QByteArray bytes;
+    // Per heading: the column it fills, or empty to ignore it. Without it, headings are matched to the
+    // columns by their names and captions.
+    std::optional<QStringList> columns = std::nullopt;
+};
+
+// What rejected rows do to an import.
+enum class Rejects
+{
+    StopTheImport, // nothing is written while any row is rejected
+    AreLeftOut     // the other rows are imported
 };
 
 struct Rejected
@@ -40,6 +51,7 @@ struct Rejected
 
 struct TablePlan
 {
+    int source = -1; // which of the sources it plans
     QString table;
     QString fileName;
     QString encoding;
@@ -68,10 +80,25 @@ struct Plan
     QList<TablePlan> tables;
 
     int rejected() const;
+    // The rows that are not rejected: new, updated and skipped.
+    int accepted() const;
     // What the preview and the command line's dry run show: per file its counts, its column
-    // mapping and its rejected rows with their line numbers.
-    QStringList summary() const;
+    // mapping and, `withRejected`, its rejected rows with their line numbers.
+    QStringList summary(bool withRejected = true) const;
 };
+
+// A file's headings and, per heading, the column its name matches: empty when none does, when another
+// heading before it matches the same, or when it names the key. Refused when the file cannot be read.
+struct Headings
+{
+    Outcome outcome = Outcome::refused({});
+    QStringList headings;
+    QStringList columns;
+};
+Headings headingsOf(const Source& source);
+
+// The columns of a table that a heading can fill: all but its key.
+QStringList fillableColumns(const QString& table);
 
 // Called now and then with the rows done and the rows in all; returning false stops the import,
 // which then leaves the inventory as it was.
@@ -88,9 +115,14 @@ struct Imported
     Plan plan;
 };
 
-// Plans the import; when no row is rejected, backs the inventory up into `backupFolder` and writes
-// the whole import in one transaction: all of it lands, or none of it.
+// Plans the import; when no row is rejected (or the rejected ones are left out, and there are other
+// rows), backs the inventory up into `backupFolder` and writes the whole import in one transaction:
+// all of it lands, or none of it.
 Imported import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
-                const Progress& progress = {});
+                const Progress& progress = {}, Rejects rejects = Rejects::StopTheImport);
+
+// The rows a plan rejected of its source as a CSV file of their own: the heading line, then each
+// rejected row, exactly as the source has them, to be corrected and imported again. Empty when none was.
+QByteArray rejectedRows(const Source& source, const TablePlan& plan);
 
 } // namespace Transfer

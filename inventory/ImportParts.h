@@ -27,6 +27,7 @@ inline QString pairKey(const QString& a, const QString& b)
 struct Parsed
 {
     const Source* source = nullptr;
+    int index = -1; // the source's place among the sources
     const Table* table = nullptr;
     Csv::Document document;
     std::vector<int> matched;  // per heading: the column its name matches, or -1

@@ -22,7 +22,7 @@ QString folded(QString heading)
 
 // Every column's folded name and captions to the column, the first column to claim one keeping it;
 // made once a file, so that a heading line costs one look-up a heading however wide it is.
-QHash<QString, int> headingsOf(const Table& table)
+QHash<QString, int> namesOf(const Table& table)
 {
     QHash<QString, int> names;
     auto claim = [&names](const QString& name, qsizetype c) {
@@ -55,6 +55,7 @@ int rank(const QString& table)
 TablePlan skeleton(const Parsed& parsed)
 {
     TablePlan plan;
+    plan.source = parsed.index;
     plan.table = parsed.table->name;
     plan.fileName = parsed.source->fileName;
     plan.encoding = parsed.document.encoding;
@@ -80,54 +81,117 @@ qint64 rowsIn(const QList<Parsed>& all)
     return rows;
 }
 
+// Reads one source; false, with `why`, when it cannot be read or is no table's.
+bool readSource(const Source& source, Parsed& parsed, Outcome& why)
+{
+    parsed.source = &source;
+    parsed.table = table(source.table);
+    if (!parsed.table || !parsed.table->importable) {
+        why = Outcome::refused(
+            QStringLiteral("%1: there is no table \"%2\" to import into").arg(source.fileName, source.table));
+        return false;
+    }
+    parsed.document = Csv::read(source.bytes);
+    if (!parsed.document.ok) {
+        why = Outcome::refused(QStringLiteral("%1: %2").arg(source.fileName, parsed.document.error));
+        return false;
+    }
+    if (parsed.document.isEmpty()) {
+        why = Outcome::refused(QStringLiteral("%1: the file is empty").arg(source.fileName));
+        return false;
+    }
+    if (parsed.document.fieldCount(0) > widestHeading) {
+        why = Outcome::refused(
+            QStringLiteral("%1: the heading line has %2 fields, more than any table has columns (at most %3)")
+                .arg(source.fileName)
+                .arg(parsed.document.fieldCount(0))
+                .arg(widestHeading));
+        return false;
+    }
+    return true;
+}
+
+// Each heading to the column its name matches; a second heading for the same column is ignored.
+void matchByName(Parsed& parsed)
+{
+    std::vector<bool> taken(static_cast<size_t>(parsed.table->columns.size()), false);
+    const QHash<QString, int> names = namesOf(*parsed.table);
+    for (qsizetype h = 0; h < parsed.document.fieldCount(0); ++h) {
+        int c = names.value(folded(parsed.document.field(0, h).toString()), -1);
+        parsed.matched.push_back(c);
+        if (c >= 0 && taken[static_cast<size_t>(c)])
+            c = -1; // a second heading for the same column
+        if (c >= 0)
+            taken[static_cast<size_t>(c)] = true;
+        parsed.columnOf.push_back(c >= 0 && parsed.table->columns.at(c).key ? -1 : c);
+    }
+}
+
+// Each heading to the column the user chose for it. A heading left out that names a column by its
+// name is still said to be ignored, and one that names the key to be the key.
+bool matchByChoice(Parsed& parsed, Outcome& why)
+{
+    const Source& source = *parsed.source;
+    const Table& table = *parsed.table;
+    const QStringList& chosen = *source.columns;
+    const qsizetype width = parsed.document.fieldCount(0);
+    if (chosen.size() != width) {
+        why = Outcome::refused(QStringLiteral("%1: %2 columns are chosen for %3 headings")
+                                   .arg(source.fileName)
+                                   .arg(chosen.size())
+                                   .arg(width));
+        return false;
+    }
+    const QHash<QString, int> names = namesOf(table);
+    std::vector<int> takenBy(static_cast<size_t>(table.columns.size()), -1);
+    for (qsizetype h = 0; h < width; ++h) {
+        int c = -1;
+        if (!chosen.at(h).isEmpty()) {
+            for (qsizetype i = 0; i < table.columns.size() && c < 0; ++i)
+                if (!table.columns.at(i).key && table.columns.at(i).name == chosen.at(h))
+                    c = static_cast<int>(i);
+            if (c < 0) {
+                why = Outcome::refused(
+                    QStringLiteral("%1: %2 has no column %3 to fill").arg(source.fileName, table.name, chosen.at(h)));
+                return false;
+            }
+            if (const int other = takenBy[static_cast<size_t>(c)]; other >= 0) {
+                why = Outcome::refused(
+                    QStringLiteral("%1: the headings \"%2\" and \"%3\" are both mapped to %4; map one of them to "
+                                   "another column or to Ignore.")
+                        .arg(source.fileName, parsed.document.field(0, other).toString(),
+                             parsed.document.field(0, h).toString(), chosen.at(h)));
+                return false;
+            }
+            takenBy[static_cast<size_t>(c)] = static_cast<int>(h);
+        }
+        parsed.columnOf.push_back(c);
+        parsed.matched.push_back(c >= 0 ? c : names.value(folded(parsed.document.field(0, h).toString()), -1));
+    }
+    return true;
+}
+
 } // namespace
 
 QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
 {
     QList<Parsed> all;
-    for (const Source& source : sources) {
+    for (qsizetype s = 0; s < sources.size(); ++s) {
+        const Source& source = sources.at(s);
         Parsed parsed;
-        parsed.source = &source;
-        parsed.table = table(source.table);
-        if (!parsed.table || !parsed.table->importable) {
-            plan.outcome = Outcome::refused(
-                QStringLiteral("%1: there is no table \"%2\" to import into").arg(source.fileName, source.table));
+        parsed.index = static_cast<int>(s);
+        if (!readSource(source, parsed, plan.outcome))
             return {};
-        }
-        parsed.document = Csv::read(source.bytes);
-        if (!parsed.document.ok) {
-            plan.outcome = Outcome::refused(QStringLiteral("%1: %2").arg(source.fileName, parsed.document.error));
+        if (!source.columns)
+            matchByName(parsed);
+        else if (!matchByChoice(parsed, plan.outcome))
             return {};
-        }
-        if (parsed.document.isEmpty()) {
-            plan.outcome = Outcome::refused(QStringLiteral("%1: the file is empty").arg(source.fileName));
-            return {};
-        }
-        if (parsed.document.fieldCount(0) > widestHeading) {
-            plan.outcome = Outcome::refused(
-                QStringLiteral("%1: the heading line has %2 fields, more than any table has columns (at most %3)")
-                    .arg(source.fileName)
-                    .arg(parsed.document.fieldCount(0))
-                    .arg(widestHeading));
-            return {};
-        }
-        std::vector<bool> taken(static_cast<size_t>(parsed.table->columns.size()), false);
-        bool any = false;
-        const QHash<QString, int> names = headingsOf(*parsed.table);
-        for (const QString& heading : parsed.document.fields(0)) {
-            int c = names.value(folded(heading), -1);
-            parsed.matched.push_back(c);
-            if (c >= 0 && taken[static_cast<size_t>(c)])
-                c = -1; // a second heading for the same column
-            if (c >= 0) {
-                taken[static_cast<size_t>(c)] = true;
-                any = any || !parsed.table->columns.at(c).key;
-            }
-            parsed.columnOf.push_back(c >= 0 && parsed.table->columns.at(c).key ? -1 : c);
-        }
-        if (!any) {
-            plan.outcome = Outcome::refused(
-                QStringLiteral("%1: none of the headings names a column of %2").arg(source.fileName, source.table));
+        if (std::all_of(parsed.columnOf.cbegin(), parsed.columnOf.cend(), [](int c) { return c < 0; })) {
+            plan.outcome =
+                Outcome::refused(source.columns ? QStringLiteral("%1: none of the headings is mapped to a column of %2")
+                                                      .arg(source.fileName, source.table)
+                                                : QStringLiteral("%1: none of the headings names a column of %2")
+                                                      .arg(source.fileName, source.table));
             return {};
         }
         all.append(std::move(parsed));
@@ -211,7 +275,15 @@ int Plan::rejected() const
     return count;
 }
 
-QStringList Plan::summary() const
+int Plan::accepted() const
+{
+    int count = 0;
+    for (const TablePlan& t : tables)
+        count += t.added + t.updated + t.skipped;
+    return count;
+}
+
+QStringList Plan::summary(bool withRejected) const
 {
     QStringList lines;
     if (!outcome.ok()) {
@@ -220,14 +292,47 @@ QStringList Plan::summary() const
     }
     for (const TablePlan& t : tables) {
         lines.append(QStringLiteral("%1 into %2: %3").arg(t.fileName, t.table, t.counts()));
+        // Each heading once, the ignored ones among them.
         for (const QString& mapping : t.mappingLines())
             lines.append(QStringLiteral("  ") + mapping);
-        if (!t.unknown.isEmpty())
-            lines.append(QStringLiteral("  Unknown headings, ignored: ") + t.unknown.join(QStringLiteral(", ")));
-        for (const Rejected& r : t.rejected)
+        for (const Rejected& r : withRejected ? t.rejected : QList<Rejected>{})
             lines.append(QStringLiteral("  Rejected line %1: %2").arg(r.line).arg(r.reason));
     }
     return lines;
+}
+
+Headings headingsOf(const Source& source)
+{
+    Headings headings;
+    Parsed parsed;
+    if (!readSource(source, parsed, headings.outcome))
+        return headings;
+    matchByName(parsed);
+    headings.outcome = Outcome::done();
+    headings.headings = parsed.document.fields(0);
+    for (const int c : parsed.columnOf)
+        headings.columns.append(c >= 0 ? parsed.table->columns.at(c).name : QString());
+    return headings;
+}
+
+QStringList fillableColumns(const QString& name)
+{
+    QStringList names;
+    if (const Table* t = table(name))
+        for (const Column& column : t->columns)
+            if (!column.key)
+                names.append(column.name);
+    return names;
+}
+
+QByteArray rejectedRows(const Source& source, const TablePlan& plan)
+{
+    if (plan.rejected.isEmpty())
+        return {};
+    QList<int> lines;
+    for (const Rejected& r : plan.rejected)
+        lines.append(r.line);
+    return Csv::excerpt(source.bytes, lines);
 }
 
 Plan preview(Database& db, const QList<Source>& sources, Existing existing, const Progress& progress)

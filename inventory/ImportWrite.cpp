@@ -305,8 +305,31 @@ namespace Transfer {
 
 using namespace Importing;
 
+namespace {
+
+// Why nothing can be written, or nothing when the plan may be: rejected rows stop it unless they are
+// left out, and then only when there are other rows.
+std::optional<QString> stopped(const Plan& plan, Rejects rejects, bool meanwhile)
+{
+    const int rejected = plan.rejected();
+    if (rejected == 0 || (rejects == Rejects::AreLeftOut && plan.accepted() > 0))
+        return std::nullopt;
+    const bool all = rejects == Rejects::AreLeftOut;
+    if (meanwhile)
+        return (all ? QStringLiteral("The inventory changed meanwhile and all %1 rows were rejected, so nothing "
+                                     "was imported.")
+                    : QStringLiteral("The inventory changed meanwhile and %1 rows were rejected, so nothing was "
+                                     "imported."))
+            .arg(rejected);
+    return (all ? QStringLiteral("All %1 rows were rejected, so nothing was imported.")
+                : QStringLiteral("%1 rows were rejected, so nothing was imported."))
+        .arg(rejected);
+}
+
+} // namespace
+
 Imported import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
-                const Progress& progress)
+                const Progress& progress, Rejects rejects)
 {
     Imported imported;
     const QList<Parsed> all = parseAll(sources, imported.plan);
@@ -318,9 +341,8 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
     if (!imported.outcome)
         return imported;
     imported.plan.outcome = Outcome::done();
-    if (imported.plan.rejected() > 0) {
-        imported.outcome = Outcome::refused(
-            QStringLiteral("%1 rows were rejected, so nothing was imported.").arg(imported.plan.rejected()));
+    if (const std::optional<QString> why = stopped(imported.plan, rejects, false)) {
+        imported.outcome = Outcome::refused(*why);
         return imported;
     }
     const Backups::Made backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic);
@@ -334,7 +356,7 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
     imported.backup = backup.path;
 
     // The plan is made again under the write lock, so what is written fits the inventory as it is now.
-    // Nothing of it stays unless all of it is committed.
+    // Nothing of it stays unless all of it is committed; a rejected row writes nothing.
     Transaction transaction(db, Transaction::Kind::Write);
     if (!transaction.begun()) {
         imported.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
@@ -345,11 +367,9 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
     if (!imported.outcome)
         return imported;
     written.outcome = Outcome::done();
-    if (written.rejected() > 0) {
+    if (const std::optional<QString> why = stopped(written, rejects, true)) {
         imported.plan = written;
-        imported.outcome = Outcome::refused(QStringLiteral("The inventory changed meanwhile and %1 rows were rejected, "
-                                                           "so nothing was imported.")
-                                                .arg(written.rejected()));
+        imported.outcome = Outcome::refused(*why);
         return imported;
     }
     if (!transaction.commit()) {

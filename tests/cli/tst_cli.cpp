@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -61,6 +62,7 @@ private slots:
     void exportNeverWritesOverAnInventory();
     void importExitCodes_data();
     void importExitCodes();
+    void importSavesTheRejectedRowsAsTheFileHasThem();
     void exportThenImportIntoANewInventory();
 
 private:
@@ -247,11 +249,13 @@ void TestCli::misuseIsAnErrorOnStandardError_data()
     QTest::newRow("export --output without a file") << QStringList{"export", "people", "a", "--output"} << exportUsage;
     const QString importUsage = QStringLiteral(
         "quorvane: usage: quorvane import machines|people|software|locations|functions|machine-users|installations "
-        "FILE INPUT.csv [--existing skip|update|add] [--dry-run]");
+        "FILE INPUT.csv [--existing skip|update|add] [--dry-run] [--skip-rejected] [--rejected REJECTED.csv]");
     QTest::newRow("import without a CSV file") << QStringList{"import", "people", "a"} << importUsage;
     QTest::newRow("import into e-mail") << QStringList{"import", "email", "a", "b.csv"} << importUsage;
     QTest::newRow("import with an unknown way")
         << QStringList{"import", "people", "a", "b.csv", "--existing", "merge"} << importUsage;
+    QTest::newRow("import --rejected without a file")
+        << QStringList{"import", "people", "a", "b.csv", "--skip-rejected", "--rejected"} << importUsage;
 }
 
 void TestCli::misuseIsAnErrorOnStandardError()
@@ -610,6 +614,30 @@ void TestCli::importExitCodes_data()
     QTest::newRow("rejected rows, dry run")
         << bad << QStringList{"--dry-run"} << 1 << rejected + "Dry run: nothing was written.\n"
         << "" << 1;
+    QTest::newRow("rejected rows skipped")
+        << bad << QStringList{"--skip-rejected"} << 3
+        << QString(rejected).remove(QRegularExpression("  Rejected.*\n")) +
+               "Imported without the 1 rejected rows, after a backup to BACKUP\n"
+        << "quorvane: INPUT, line 4 was rejected: a machine needs a MachineName or a SerialNumber" << 2;
+    QTest::newRow("rejected rows skipped, dry run")
+        << bad << QStringList{"--skip-rejected", "--dry-run"} << 3
+        << QString(rejected).remove(QRegularExpression("  Rejected.*\n")) + "Dry run: nothing was written.\n"
+        << "quorvane: INPUT, line 4 was rejected: a machine needs a MachineName or a SerialNumber" << 1;
+    QTest::newRow("every row rejected, skipped")
+        << QByteArray("Machine Name,Model\n,M8\n,M9\n") << QStringList{"--skip-rejected"} << 1
+        << "INPUT into machines: 0 new, 0 updated, 0 skipped, 2 rejected\n"
+           "  \"Machine Name\" -> MachineName\n  \"Model\" -> Model\n"
+        << "quorvane: INPUT, line 2 was rejected: a machine needs a MachineName or a SerialNumber\n"
+           "quorvane: INPUT, line 3 was rejected: a machine needs a MachineName or a SerialNumber\n"
+           "quorvane: nothing was imported: All 2 rows were rejected, so nothing was imported."
+        << 1;
+    // A heading that names no column is said to be ignored, once.
+    QTest::newRow("a heading ignored") << QByteArray("Machine Name,Colour\nws-02,blue\n") << QStringList{"--dry-run"}
+                                       << 0
+                                       << "INPUT into machines: 1 new, 0 updated, 0 skipped, 0 rejected\n"
+                                          "  \"Machine Name\" -> MachineName\n  \"Colour\" is ignored\n"
+                                          "Dry run: nothing was written.\n"
+                                       << "" << 1;
     QTest::newRow("not UTF-8") << QByteArray("MachineName\nCaf\xE9\n") << QStringList{} << 2 << ""
                                << "quorvane: INPUT: line 2: the bytes are not valid UTF-8 text" << 1;
     QTest::newRow("no heading matches") << QByteArray("Colour\nblue\n") << QStringList{"--dry-run"} << 2 << ""
@@ -646,6 +674,67 @@ void TestCli::importExitCodes()
     QCOMPARE(result.out, out.replace(QLatin1String("INPUT"), input)
                              .replace(QLatin1String("BACKUP"), imported ? after.constFirst().path : QString()));
     QCOMPARE(file.count(QStringLiteral("Machines")), machines);
+}
+
+void TestCli::importSavesTheRejectedRowsAsTheFileHasThem()
+{
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "ws-01"}});
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("in.csv"));
+    const QString rejects = dir.filePath(QStringLiteral("rejects.csv"));
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    auto contents = [](const QString& path) {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(missing)");
+    };
+    const QByteArray heading = "\xEF\xBB\xBF\"Machine Name\";Serial;Model\r\n";
+    const QByteArray bad = ";;\"M\"\"1\r\nsecond line\"\r\n"
+                           "ws-04;S4\r\n";
+    QVERIFY(put(input, heading + "ws-02;S2;M2\r\n" + bad.left(bad.indexOf("ws-04")) + "ws-03;S3;M3\r\n" +
+                           bad.mid(bad.indexOf("ws-04"))));
+
+    // Without leaving them out, nothing is imported, and the rejected rows are saved all the same.
+    Run result = run({QStringLiteral("import"), QStringLiteral("machines"), file.path(), input,
+                      QStringLiteral("--rejected"), rejects});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.endsWith(QStringLiteral("The rejected rows were saved to %1\n").arg(rejects)),
+             qPrintable(result.out));
+    QCOMPARE(contents(rejects), heading + bad);
+    QCOMPARE(file.count(QStringLiteral("Machines")), 1);
+    QVERIFY(QFile::remove(rejects));
+
+    result = run({QStringLiteral("import"), QStringLiteral("machines"), file.path(), input,
+                  QStringLiteral("--skip-rejected"), QStringLiteral("--rejected"), rejects});
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(result.err, QStringLiteral("quorvane: %1, line 3 was rejected: a machine needs a MachineName or a "
+                                        "SerialNumber\n"
+                                        "quorvane: %1, line 6 was rejected: line 6 has 2 fields, the heading has 3")
+                             .arg(input));
+    QVERIFY2(result.out.contains(QStringLiteral("The rejected rows were saved to %1\nImported without the 2 rejected "
+                                                "rows, after a backup to ")
+                                     .arg(rejects)),
+             qPrintable(result.out));
+    QCOMPARE(contents(rejects), heading + bad);
+    QCOMPARE(file.column(QStringLiteral("SELECT MachineName FROM Machines ORDER BY ID_Machine")),
+             (QStringList{"ws-01", "ws-02", "ws-03"}));
+
+    // Corrected, they import the rest; with nothing rejected no file is written.
+    QByteArray corrected = heading + bad;
+    corrected.replace(";;\"M", "ws-05;;\"M").replace("S4\r\n", "S4;M4\r\n");
+    QVERIFY(put(input, corrected));
+    QVERIFY(QFile::remove(rejects));
+    result = run({QStringLiteral("import"), QStringLiteral("machines"), file.path(), input,
+                  QStringLiteral("--skip-rejected"), QStringLiteral("--rejected"), rejects});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(!QFile::exists(rejects));
+    QCOMPARE(
+        file.column(QStringLiteral("SELECT MachineName || '|' || ifnull(Model, '') FROM Machines ORDER BY ID_Machine")),
+        (QStringList{"ws-01|", "ws-02|M2", "ws-03|M3", "ws-05|M\"1\r\nsecond line", "ws-04|M4"}));
 }
 
 void TestCli::exportThenImportIntoANewInventory()

@@ -86,6 +86,12 @@ private slots:
     void installationsTakeASeatAndNameWhatExists();
     void machineUsersFindPeopleByUserNameOrName();
     void cancelledImportWritesNothing();
+    void chosenColumns_data();
+    void chosenColumns();
+    void skippedRejectedRows_data();
+    void skippedRejectedRows();
+    void rejectedRowsAreSavedAsTheFileHasThem_data();
+    void rejectedRowsAreSavedAsTheFileHasThem();
 
     void roundTripOfEveryTable_data();
     void roundTripOfEveryTable();
@@ -300,6 +306,16 @@ void TestTransfer::headingsMatchColumnNamesAndCaptions()
                                           "\"ID\" is the key ID_Machine, which the inventory gives",
                                       }));
     QCOMPARE(machines.firstRows, (QList<QStringList>{{"ws-01", "SN1", "512 GB", "Debian", "blue", "77"}}));
+    // What the command line prints names each heading once, the ignored one too.
+    QCOMPARE(plan.summary(), (QStringList{
+                                 "machines.csv into machines: 1 new, 0 updated, 0 skipped, 0 rejected",
+                                 "  \" machine name \" -> MachineName",
+                                 "  \"SERIALNUMBER\" -> SerialNumber",
+                                 "  \"Hard Drive:\" -> HD",
+                                 "  \"OS/Version\" -> OSVersion",
+                                 "  \"Colour\" is ignored",
+                                 "  \"ID\" is the key ID_Machine, which the inventory gives",
+                             }));
 
     const Transfer::Imported imported =
         Transfer::import(file.db(), {source(QStringLiteral("machines"), csv)}, Existing::Skip, m_backups.path());
@@ -722,6 +738,230 @@ void TestTransfer::cancelledImportWritesNothing()
     QCOMPARE(seenTotal, 3000);
     QCOMPARE(file.count(QStringLiteral("Machines")), 0);
     QVERIFY(imported.backup.isEmpty());
+}
+
+void TestTransfer::chosenColumns_data()
+{
+    QTest::addColumn<QStringList>("columns"); // per heading of "Host,Serial Number,Model,ID,Colour"
+    QTest::addColumn<QString>("outcome");     // the refusal, or empty
+    QTest::addColumn<QStringList>("mapping");
+    QTest::addColumn<QStringList>("stored");
+
+    // By name: Host and Colour name no column; the Serial Number and Model do.
+    const QStringList byName{"\"Host\" is ignored", "\"Serial Number\" -> SerialNumber", "\"Model\" -> Model",
+                             "\"ID\" is the key ID_Machine, which the inventory gives", "\"Colour\" is ignored"};
+    QTest::newRow("chosen as the names match")
+        << QStringList{"", "SerialNumber", "Model", "", ""} << "" << byName << QStringList{"|SN1|M1|"};
+    QTest::newRow("a heading that names nothing fills a column")
+        << QStringList{"MachineName", "SerialNumber", "Model", "", "Notes"} << ""
+        << QStringList{"\"Host\" -> MachineName", "\"Serial Number\" -> SerialNumber", "\"Model\" -> Model",
+                       "\"ID\" is the key ID_Machine, which the inventory gives", "\"Colour\" -> Notes"}
+        << QStringList{"ws-01|SN1|M1|blue"};
+    QTest::newRow("a heading that names a column is ignored")
+        << QStringList{"MachineName", "SerialNumber", "", "", ""} << ""
+        << QStringList{"\"Host\" -> MachineName", "\"Serial Number\" -> SerialNumber", "\"Model\" is ignored",
+                       "\"ID\" is the key ID_Machine, which the inventory gives", "\"Colour\" is ignored"}
+        << QStringList{"ws-01|SN1||"};
+    QTest::newRow("headings swapped") << QStringList{"Model", "Notes", "MachineName", "", ""} << ""
+                                      << QStringList{"\"Host\" -> Model", "\"Serial Number\" -> Notes",
+                                                     "\"Model\" -> MachineName",
+                                                     "\"ID\" is the key ID_Machine, which the inventory gives",
+                                                     "\"Colour\" is ignored"}
+                                      << QStringList{"M1||ws-01|SN1"};
+    QTest::newRow("two headings for one column")
+        << QStringList{"MachineName", "SerialNumber", "MachineName", "", ""}
+        << "in.csv: the headings \"Host\" and \"Model\" are both mapped to MachineName; map one of them to "
+           "another column or to Ignore."
+        << QStringList{} << QStringList{};
+    QTest::newRow("all ignored") << QStringList{"", "", "", "", ""}
+                                 << "in.csv: none of the headings is mapped to a column of machines" << QStringList{}
+                                 << QStringList{};
+    QTest::newRow("the key is not a column to fill")
+        << QStringList{"MachineName", "", "", "ID_Machine", ""} << "in.csv: machines has no column ID_Machine to fill"
+        << QStringList{} << QStringList{};
+    QTest::newRow("fewer choices than headings")
+        << QStringList{"MachineName"} << "in.csv: 1 columns are chosen for 5 headings" << QStringList{}
+        << QStringList{};
+}
+
+void TestTransfer::chosenColumns()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, mapping);
+    QFETCH(QStringList, stored);
+    TempDatabase file;
+    Transfer::Source in = source(QStringLiteral("machines"),
+                                 "Host,Serial Number,Model,ID,Colour\nws-01,SN1,M1,7,blue\n", QStringLiteral("in.csv"));
+    // What the windows offer before anything is chosen: the columns the names match.
+    const Transfer::Headings headings = Transfer::headingsOf(in);
+    QVERIFY(headings.outcome.ok());
+    QCOMPARE(headings.headings, (QStringList{"Host", "Serial Number", "Model", "ID", "Colour"}));
+    QCOMPARE(headings.columns, (QStringList{"", "SerialNumber", "Model", "", ""}));
+
+    in.columns = columns;
+    const Transfer::Plan plan = Transfer::preview(file.db(), {in}, Existing::Skip);
+    const Transfer::Imported imported = Transfer::import(file.db(), {in}, Existing::Skip, m_backups.path());
+    if (!outcome.isEmpty()) {
+        QCOMPARE(plan.outcome.kind, Outcome::Kind::Refused);
+        QCOMPARE(plan.outcome.message, outcome);
+        QCOMPARE(imported.outcome.message, outcome);
+        QCOMPARE(file.count(QStringLiteral("Machines")), 0);
+        return;
+    }
+    QVERIFY2(plan.outcome.ok(), qPrintable(plan.outcome.message));
+    QCOMPARE(plan.tables.constFirst().mappingLines(), mapping);
+    QCOMPARE(plan.tables.constFirst().counts(), QStringLiteral("1 new, 0 updated, 0 skipped, 0 rejected"));
+    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message));
+    QCOMPARE(file.column(QStringLiteral("SELECT ifnull(MachineName, '') || '|' || ifnull(SerialNumber, '') || '|' || "
+                                        "ifnull(Model, '') || '|' || ifnull(Notes, '') FROM Machines")),
+             stored);
+}
+
+void TestTransfer::skippedRejectedRows_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("skip");
+    QTest::addColumn<QString>("refused"); // empty when imported
+    QTest::addColumn<QStringList>("rejected");
+    QTest::addColumn<QStringList>("rows");
+
+    const QByteArray people = "UserName,AdminPrivs,Notes\r\n"
+                              "ann,yes,\"two\r\nlines\"\r\n" // lines 2-3
+                              "bob,maybe,\r\n"               // line 4
+                              "cy,no\r\n"                    // line 5, one field short
+                              "zoe,,again\r\n"               // there already: skipped
+                              "di,TRUE,x,surplus\r\n"        // line 7
+                              "eve,0,\r\n";
+    const QStringList peopleRejected{"4: AdminPrivs must be True or False, not \"maybe\"",
+                                     "5: line 5 has 2 fields, the heading has 3",
+                                     "7: line 7 has 4 fields, the heading has 3"};
+    QTest::newRow("people, rejected rows skipped")
+        << "people" << people << true << "" << peopleRejected
+        << QStringList{"zoe|False|kept", "ann|True|two\r\nlines", "eve|False|"};
+    QTest::newRow("people, rejected rows stop the import")
+        << "people" << people << false << "3 rows were rejected, so nothing was imported." << peopleRejected
+        << QStringList{"zoe|False|kept"};
+    const QByteArray bad = "UserName,AdminPrivs\nbob,maybe\ncy,perhaps\n";
+    QTest::newRow("every row rejected") << "people" << bad << true
+                                        << "All 2 rows were rejected, so nothing was imported."
+                                        << QStringList{"2: AdminPrivs must be True or False, not \"maybe\"",
+                                                       "3: AdminPrivs must be True or False, not \"perhaps\""}
+                                        << QStringList{"zoe|False|kept"};
+    QTest::newRow("nothing rejected") << "people" << QByteArray("UserName\nann\n") << true << "" << QStringList{}
+                                      << QStringList{"zoe|False|kept", "ann||"};
+    // A rejected installation takes no seat.
+    QTest::newRow("installations, rejected rows skipped")
+        << "installations"
+        << QByteArray("MachineName,Product,Version\nws-01,Editor,2\nws-09,Editor,2\nws-01,Editor,3\n") << true << ""
+        << QStringList{"3: no machine is named \"ws-09\"", "4: no product \"Editor\" of version \"3\""}
+        << QStringList{"ws-01|Editor|4"};
+}
+
+void TestTransfer::skippedRejectedRows()
+{
+    QFETCH(QString, table);
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, skip);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, rejected);
+    QFETCH(QStringList, rows);
+    TempDatabase file;
+    addPerson(file, {{"UserName", "zoe"}, {"AdminPrivs", "False"}, {"Notes", "kept"}});
+    addMachine(file, {{"MachineName", "ws-01"}});
+    addSoftware(file, {{"Product", "Editor"}, {"Version", "2"}, {"Seats", "5"}, {"SeatsAvailable", "5"}});
+    const Transfer::Imported imported =
+        Transfer::import(file.db(), {source(table, csv)}, Existing::Skip, m_backups.path(), {},
+                         skip ? Transfer::Rejects::AreLeftOut : Transfer::Rejects::StopTheImport);
+    QStringList said;
+    for (const Transfer::Rejected& row : imported.plan.tables.constFirst().rejected)
+        said.append(QStringLiteral("%1: %2").arg(row.line).arg(row.reason));
+    QCOMPARE(said, rejected);
+    const QList<Backups::Backup> backups = Backups::list(file.path(), m_backups.path());
+    if (refused.isEmpty()) {
+        QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message));
+        // Backed up first, as every import is.
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(imported.backup, backups.constFirst().path);
+    } else {
+        QCOMPARE(imported.outcome.kind, Outcome::Kind::Refused);
+        QCOMPARE(imported.outcome.message, refused);
+        QVERIFY(backups.isEmpty());
+    }
+    QCOMPARE(
+        file.column(table == QLatin1String("people")
+                        ? QStringLiteral("SELECT UserName || '|' || ifnull(AdminPrivs, '') || '|' || ifnull(Notes, '') "
+                                         "FROM People ORDER BY ID_People")
+                        : QStringLiteral("SELECT m.MachineName || '|' || s.Product || '|' || s.SeatsAvailable "
+                                         "FROM MachineSoftware JOIN Machines m USING (ID_Machine) "
+                                         "JOIN Software s USING (ID_Software)")),
+        rows);
+    QVERIFY(!file.db().inTransaction());
+}
+
+void TestTransfer::rejectedRowsAreSavedAsTheFileHasThem_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("rejected");
+    QTest::addColumn<QByteArray>("from"); // what corrects the rejected rows
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QStringList>("people"); // afterwards
+
+    // Semicolons, quotes, a line end inside quotes, a last row without a line end, blank lines between.
+    const QByteArray heading = "\xEF\xBB\xBF\"User Name\";AdminPrivs;Notes\r\n";
+    const QByteArray bad1 = "\"bob\";maybe;\"say \"\"hi\"\"\r\nthere\"\r\n";
+    const QByteArray bad2 = "cy;perhaps;'=1\n";
+    const QByteArray bad3 = "di;True";
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << heading + "ann;yes;\"a;b\"\r\n" + bad1 + "\r\n" + bad2 + "eve;no;\n\n" + bad3 << heading + bad1 + bad2 + bad3
+        << QByteArray("maybe") << QByteArray("no")
+        << QStringList{"ann|True|a;b", "eve|False|", "bob|False|say \"hi\"\r\nthere", "cy|False|=1", "di|True|"};
+    const QByteArray text = QStringLiteral("UserName,AdminPrivs\nzoë,wahr\nann,yes\nbjörn,falsch\n").toUtf8();
+    QTest::newRow("UTF-16") << utf16(QString::fromUtf8(text), QStringConverter::Utf16LE)
+                            << utf16(QStringLiteral("UserName,AdminPrivs\nzoë,wahr\nbjörn,falsch\n"),
+                                     QStringConverter::Utf16LE)
+                            << QByteArray() << QByteArray()
+                            << QStringList{"ann|True|", QStringLiteral("zoë|True|"), QStringLiteral("björn|False|")};
+}
+
+void TestTransfer::rejectedRowsAreSavedAsTheFileHasThem()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, rejected);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QStringList, people);
+    TempDatabase file;
+    const QList<Transfer::Source> sources{source(QStringLiteral("people"), csv)};
+    const Transfer::Imported imported =
+        Transfer::import(file.db(), sources, Existing::Skip, m_backups.path(), {}, Transfer::Rejects::AreLeftOut);
+    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message));
+    const Transfer::TablePlan& plan = imported.plan.tables.constFirst();
+    QCOMPARE(plan.source, 0);
+    const QByteArray saved = Transfer::rejectedRows(sources.constFirst(), plan);
+    QCOMPARE(saved, rejected);
+    const int before = file.count(QStringLiteral("People"));
+
+    // Corrected, the saved rows import the rest.
+    QByteArray corrected = saved;
+    if (from.isEmpty()) {
+        QString decoded = QStringDecoder(QStringConverter::Utf16LE).decode(saved);
+        decoded.replace(QStringLiteral("wahr"), QStringLiteral("True")).replace(QStringLiteral("falsch"), "False");
+        corrected = utf16(decoded, QStringConverter::Utf16LE);
+    } else {
+        corrected.replace(from, to).replace("perhaps", "no").replace("di;True", "di;True;");
+    }
+    const Transfer::Imported again =
+        Transfer::import(file.db(), {source(QStringLiteral("people"), corrected)}, Existing::Skip, m_backups.path());
+    QVERIFY2(again.outcome.ok(), qPrintable(again.outcome.message + again.plan.summary().join('\n')));
+    QCOMPARE(file.count(QStringLiteral("People")), before + plan.rejected.size());
+    QCOMPARE(again.plan.rejected(), 0);
+    QCOMPARE(file.column(QStringLiteral("SELECT UserName || '|' || AdminPrivs || '|' || ifnull(Notes, '') FROM People "
+                                        "ORDER BY ID_People")),
+             people);
+    // Nothing to save when nothing was rejected.
+    QCOMPARE(Transfer::rejectedRows(sources.constFirst(), again.plan.tables.constFirst()), QByteArray());
 }
 
 void TestTransfer::roundTripOfEveryTable_data()

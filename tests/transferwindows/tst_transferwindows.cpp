@@ -18,6 +18,7 @@
 #include "ui/winSoftware/winSoftware.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -81,6 +82,8 @@ private slots:
     void importShowsThePreviewAndWritesOnlyWhenConfirmed();
     void rejectedRowsAreShownAndCannotBeImported();
     void largeFilesShowProgressAndCanBeCancelled();
+    void eachHeadingsColumnCanBeChosen();
+    void rejectedRowsCanBeSkippedAndSaved();
     void exportShownRowsWritesWhatTheListShows();
     void everyWindowsListOffersExportShownRows();
 
@@ -284,6 +287,135 @@ void TestTransferWindows::largeFilesShowProgressAndCanBeCancelled()
     QCOMPARE(dialogs().progressShown().count(QStringLiteral("Importing...")), 1);
     QCOMPARE(m_file->count(QStringLiteral("Machines")), 1);
     QVERIFY(Backups::list(m_file->path(), app().backupsFolder()).isEmpty());
+}
+
+void TestTransferWindows::eachHeadingsColumnCanBeChosen()
+{
+    // Only Model names a column: every row lacks a machine's name and serial number.
+    write(path("machines.csv"), "Host;Serial;Model\r\nws-01;SN1;New\r\nws-02;;M2\r\n");
+    ui::winImport& win = winImport();
+    dialogs().chooseNextOpenFile(path("machines.csv"));
+    click(win, "pshAddFile");
+    QVERIFY2(preview().startsWith(path("machines.csv") +
+                                  QStringLiteral(" into machines: 0 new, 0 updated, 0 skipped, 2 rejected\nColumns:\n"
+                                                 "  \"Host\" is ignored\n  \"Serial\" is ignored\n"
+                                                 "  \"Model\" -> Model\n")),
+             qPrintable(preview()));
+    auto& import = control<QPushButton>(win, "pshImport");
+    QVERIFY(!import.isEnabled());
+
+    auto& host = control<QComboBox>(win, "cboColumn0_0");
+    auto& serial = control<QComboBox>(win, "cboColumn0_1");
+    auto& model = control<QComboBox>(win, "cboColumn0_2");
+    QCOMPARE(host.accessibleName(), QStringLiteral("Column for \"Host\" of machines.csv"));
+    QCOMPARE(serial.accessibleName(), QStringLiteral("Column for \"Serial\" of machines.csv"));
+    QCOMPARE(host.currentText(), QStringLiteral("Ignore"));
+    QCOMPARE(model.currentText(), QStringLiteral("Model"));
+    // The table's columns, all but the key the inventory gives.
+    QCOMPARE(host.count(), 25);
+    QCOMPARE(host.itemText(1), QStringLiteral("MachineName"));
+    QVERIFY(host.findText(QStringLiteral("ID_Machine")) < 0);
+
+    // The keyboard reaches the choices after the tick, and picks with the arrow keys.
+    QVERIFY(QTest::qWaitForWindowActive(&win));
+    auto& skip = control<QCheckBox>(win, "chkSkipRejected");
+    skip.setFocus();
+    QTest::keyClick(&skip, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &host);
+    pick(host, host.findText(QStringLiteral("MachineName")));
+    QCOMPARE(host.currentText(), QStringLiteral("MachineName"));
+    QVERIFY2(preview().startsWith(path("machines.csv") +
+                                  QStringLiteral(" into machines: 1 new, 0 updated, 1 skipped, 0 rejected\nColumns:\n"
+                                                 "  \"Host\" -> MachineName\n  \"Serial\" is ignored\n")),
+             qPrintable(preview()));
+    QVERIFY(import.isEnabled());
+
+    // Two headings for one column are refused until one of them is chosen anew.
+    QTest::keyClick(&host, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &serial);
+    pick(serial, serial.findText(QStringLiteral("MachineName")));
+    QCOMPARE(preview(), QStringLiteral("%1: the headings \"Host\" and \"Serial\" are both mapped to MachineName; map "
+                                       "one of them to another column or to Ignore.")
+                            .arg(path("machines.csv")));
+    QVERIFY(!import.isEnabled());
+    pick(serial, serial.findText(QStringLiteral("SerialNumber")));
+    pick(model, model.findText(QStringLiteral("Notes")));
+    QVERIFY2(preview().startsWith(path("machines.csv") +
+                                  QStringLiteral(" into machines: 1 new, 0 updated, 1 skipped, 0 rejected\nColumns:\n"
+                                                 "  \"Host\" -> MachineName\n  \"Serial\" -> SerialNumber\n"
+                                                 "  \"Model\" -> Notes\n")),
+             qPrintable(preview()));
+    QVERIFY(import.isEnabled());
+    click(win, "pshImport");
+    QCOMPARE(m_file->column(QStringLiteral("SELECT MachineName || '|' || ifnull(SerialNumber, '') || '|' || "
+                                           "ifnull(Model, '') || '|' || ifnull(Notes, '') FROM Machines "
+                                           "ORDER BY ID_Machine")),
+             (QStringList{"ws-01|SN1|Old|", "ws-02|||M2"}));
+}
+
+void TestTransferWindows::rejectedRowsCanBeSkippedAndSaved()
+{
+    write(path("people.csv"), "UserName;AdminPrivs\r\nann;True\r\nbob;perhaps\r\n\"cy\";no\r\ndi\r\n");
+    ui::winImport& win = winImport();
+    pickTable(win, QStringLiteral("People"));
+    dialogs().chooseNextOpenFile(path("people.csv"));
+    click(win, "pshAddFile");
+    auto& import = control<QPushButton>(win, "pshImport");
+    auto& skip = control<QCheckBox>(win, "chkSkipRejected");
+    QCOMPARE(skip.text(), QStringLiteral("&Skip rejected rows"));
+    QVERIFY(!skip.isChecked());
+    QVERIFY(!import.isEnabled());
+    QVERIFY(preview().endsWith(
+        QLatin1String("Nothing can be imported while rows are rejected: correct the files and add them again.")));
+
+    skip.click();
+    QVERIFY(import.isEnabled());
+    QVERIFY2(preview().endsWith(QLatin1String("Rejected rows:\n"
+                                              "  Line 3: AdminPrivs must be True or False, not \"perhaps\"\n"
+                                              "  Line 5: line 5 has 1 fields, the heading has 2\n\n"
+                                              "Nothing has been written yet: press Import to import the rows without "
+                                              "fault. The rejected rows will be skipped.")),
+             qPrintable(preview()));
+    click(win, "pshImport");
+    const QList<Backups::Backup> backups = Backups::list(m_file->path(), app().backupsFolder());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(dialogs().shown(),
+             QStringList{QStringLiteral("The import is complete.\n\n"
+                                        "people: 2 new, 0 updated, 0 skipped, 2 rejected\n\n"
+                                        "Rejected rows, skipped:\n"
+                                        "%1, line 3: AdminPrivs must be True or False, not \"perhaps\"\n"
+                                        "%1, line 5: line 5 has 1 fields, the heading has 2\n"
+                                        "Save Rejected Rows saves them as files of their own, to correct and import "
+                                        "again.\n\n"
+                                        "The inventory was backed up first as:\n%2")
+                             .arg(path("people.csv"), backups.constFirst().path)});
+    QCOMPARE(m_file->column(QStringLiteral("SELECT UserName || '|' || ifnull(AdminPrivs, '') FROM People "
+                                           "ORDER BY ID_People")),
+             (QStringList{"zoe|", "ann|True", "cy|False"}));
+
+    // The rows left out, saved as the file has them, the heading first.
+    auto& save = control<QPushButton>(win, "pshSaveRejected");
+    QCOMPARE(save.text(), QStringLiteral("Sa&ve Rejected Rows..."));
+    QVERIFY(save.isEnabled());
+    dialogs().clearShown();
+    dialogs().chooseNextSaveFile(path("left out.csv"));
+    click(win, "pshSaveRejected");
+    const auto& asked = dialogs().fileDialogs().constLast();
+    QCOMPARE(asked.kind, QStringLiteral("save"));
+    QCOMPARE(asked.title, QStringLiteral("Save Rejected Rows"));
+    QCOMPARE(asked.suggestedName, QStringLiteral("people-rejected.csv"));
+    QCOMPARE(asked.folder, m_folder.path());
+    QCOMPARE(contents(path("left out.csv")), QByteArray("UserName;AdminPrivs\r\nbob;perhaps\r\ndi\r\n"));
+    QCOMPARE(dialogs().shown(),
+             QStringList{QStringLiteral("2 rejected rows were saved to:\n\n%1").arg(path("left out.csv"))});
+
+    // Corrected and added again, they import the rest.
+    write(path("left out.csv"), "UserName;AdminPrivs\r\nbob;False\r\ndi;True\r\n");
+    dialogs().chooseNextOpenFile(path("left out.csv"));
+    click(win, "pshAddFile");
+    QVERIFY(!save.isEnabled());
+    click(win, "pshImport");
+    QCOMPARE(m_file->count(QStringLiteral("People")), 5);
 }
 
 void TestTransferWindows::exportShownRowsWritesWhatTheListShows()
