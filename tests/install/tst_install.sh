@@ -2,9 +2,10 @@
 # What an install puts on the system beyond the program: the desktop entry scripts/run.sh asks for
 # under a prefix of the user's own (scripts/desktop-entry.sh: which program it starts, and whether
 # the desktop's menu finds it), the entry and the manual page as CMake configures them.
-#   tests/install/tst_install.sh SOURCE_DIR
+#   tests/install/tst_install.sh SOURCE_DIR [CMAKE]
 set -euo pipefail
 source_dir=$(realpath "$1")
+cmake=${2:-cmake}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -76,7 +77,7 @@ check "a prefix reached through a link is the folder it links to" \
 # The install rules as CMake configures them: the entry names the program given, quoted when its
 # path needs it; the manual page goes compressed to share/man/man1.
 build=$scratch/build
-if ! cmake -S "$source_dir" -B "$build" -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF \
+if ! "$cmake" -S "$source_dir" -B "$build" -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF \
     -DQUORVANE_DESKTOP_EXEC="/opt/my apps/bin/quorvane" >"$scratch/cmake.log" 2>&1; then
     cat "$scratch/cmake.log"
     exit 1
@@ -92,7 +93,7 @@ validate() {
 validate "an absolute path"
 check "the configured entry is the one installed" "1" \
     "$(grep -c "applications\" TYPE FILE FILES \"$desktop\"" "$build/packaging/cmake_install.cmake")"
-cmake -S "$source_dir" -B "$build" -DQUORVANE_DESKTOP_EXEC=quorvane >/dev/null
+"$cmake" -S "$source_dir" -B "$build" -DQUORVANE_DESKTOP_EXEC=quorvane >/dev/null
 check "Exec from PATH, as the package has it" 'Exec=quorvane %f' "$(grep '^Exec=' "$desktop")"
 check "TryExec from PATH" 'TryExec=quorvane' "$(grep '^TryExec=' "$desktop")"
 validate "quorvane from PATH"
