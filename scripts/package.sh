@@ -7,9 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --package
 build=${1:-build-package}
+# The package's desktop entry starts quorvane from PATH, also from a build that scripts/run.sh made
+# for a prefix of its own.
 if [[ $# -eq 0 ]]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF >/dev/null
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF \
+        -DQUORVANE_DESKTOP_EXEC=quorvane >/dev/null
     cmake --build "$build" -j"$(nproc)" >&2
+else
+    cmake -S . -B "$build" -DQUORVANE_DESKTOP_EXEC=quorvane >/dev/null
 fi
 rm -f "$build"/quorvane_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

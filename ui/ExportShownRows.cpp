@@ -4,7 +4,7 @@
 #include "inventory/Transfer.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
-#include "ui/Session.h"
+#include "ui/DataFileDialogs.h"
 
 #include <QAction>
 
@@ -25,8 +25,8 @@ void addExportShownRows(ListBox& list, const QString& suggestedName)
     QObject::connect(action, &QAction::triggered, &list, [&list, suggestedName] {
         Dialogs& dialogs = Dialogs::current();
         const QString path =
-            dialogs.saveFile(QStringLiteral("Export Shown Rows"), QStringLiteral("Save the shown rows as"),
-                             suggestedName + QStringLiteral(".csv"), app().dataFilesFolder());
+            chooseFileToSave(QStringLiteral("Export Shown Rows"), QStringLiteral("Save the shown rows as"),
+                             suggestedName, QStringLiteral("csv"));
         if (path.isEmpty())
             return;
         const Outcome written = exportShownRows(list, path);

@@ -37,6 +37,7 @@ private slots:
     void initTestCase();
 
     void versionAndHelp();
+    void manualPageNamesEverythingTheUsageLists();
     void serverLocationsArePrintedWithoutPasswords_data();
     void serverLocationsArePrintedWithoutPasswords();
     void passwordsAreNotLeftInTheProcessList_data();
@@ -127,6 +128,86 @@ void TestCli::versionAndHelp()
     QCOMPARE(shortHelp.exitCode, 0);
     QCOMPARE(shortHelp.out, help.out);
     QCOMPARE(shortHelp.err, QString());
+}
+
+namespace {
+
+// What man shows of a page's lines: a font macro's words (quotes group them) run together, or for
+// .B and .I with a blank between them; escaped hyphens are hyphens; a line ending in \c runs on.
+QString shownText(const QStringList& lines)
+{
+    static const QRegularExpression argument(QStringLiteral(R"re("([^"]*)"|(\S+))re"));
+    QString text;
+    for (QString line : lines) {
+        line.remove(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")));
+        line.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        const bool runsOn = line.endsWith(QLatin1String("\\c"));
+        if (runsOn)
+            line.chop(2);
+        QString macro;
+        if (line.startsWith(QLatin1Char('.')))
+            macro = line.section(QLatin1Char(' '), 0, 0);
+        QStringList words;
+        for (const QRegularExpressionMatch& match : argument.globalMatch(line.mid(macro.size())))
+            words.append(match.captured(1).isNull() ? match.captured(2) : match.captured(1));
+        text += words.join(macro.size() == 3 ? QString() : QStringLiteral(" "));
+        if (!runsOn)
+            text += QLatin1Char(' ');
+    }
+    return text.simplified();
+}
+
+} // namespace
+
+void TestCli::manualPageNamesEverythingTheUsageLists()
+{
+    QFile file(QStringLiteral(QUORVANE_MANUAL_PAGE));
+    QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
+    const QStringList page = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QRegularExpression between(QStringLiteral(R"([\s\[\]|,;()]+)"));
+    const QStringList pageWords = shownText(page).split(between, Qt::SkipEmptyParts);
+
+    // Every command the help lists has a section of the page that opens with its usage, word for word.
+    const Run help = run({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QStringList usages;
+    for (const QString& line : help.out.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("  quorvane ")))
+            continue;
+        usages.append(line.trimmed());
+        const QString command = line.section(QLatin1Char(' '), 3, 3);
+        if (command.startsWith(QLatin1Char('-')))
+            continue;
+        const qsizetype section = page.indexOf(QStringLiteral(".SS ") + command);
+        QVERIFY2(section >= 0, qPrintable(QStringLiteral("no section for %1").arg(command)));
+        const qsizetype end = page.indexOf(QStringLiteral(".PP"), section);
+        QCOMPARE(shownText(page.mid(section + 1, end - section - 1)), line.trimmed());
+        // As the command prints it when misused, its usage names the tables as well.
+        const Run misused = run({command});
+        const QString prefix = QStringLiteral("quorvane: usage: ");
+        QVERIFY2(misused.err.startsWith(prefix + QStringLiteral("quorvane ") + command), qPrintable(misused.err));
+        usages.append(misused.err.mid(prefix.size()));
+        // Where it names the choices of an argument ("TABLE"), the section says what they are.
+        const QStringList general = line.trimmed().split(QLatin1Char(' '));
+        const QStringList particular = usages.constLast().split(QLatin1Char(' '));
+        const qsizetype next = page.indexOf(QRegularExpression(QStringLiteral("^\\.S[SH] ")), section + 1);
+        const QString sectionText = shownText(page.mid(section, next < 0 ? -1 : next - section));
+        for (qsizetype i = 0; i < general.size() && i < particular.size(); ++i) {
+            if (general.at(i) == particular.at(i))
+                continue;
+            QStringList choices = particular.at(i).split(QLatin1Char('|'));
+            const QString last = choices.takeLast();
+            const QString phrase =
+                QStringLiteral("%1 is %2 or %3").arg(general.at(i), choices.join(QStringLiteral(", ")), last);
+            QVERIFY2(sectionText.contains(phrase), qPrintable(phrase));
+        }
+    }
+    QVERIFY2(usages.size() >= 8, qPrintable(help.out));
+    // And the page names each option and each choice they list.
+    for (const QString& usage : std::as_const(usages)) {
+        for (const QString& word : usage.split(between, Qt::SkipEmptyParts))
+            QVERIFY2(pageWords.contains(word), qPrintable(QStringLiteral("%1 (in \"%2\")").arg(word, usage)));
+    }
 }
 
 void TestCli::serverLocationsArePrintedWithoutPasswords_data()

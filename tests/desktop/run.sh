@@ -328,11 +328,13 @@ keys Home Return # Licences, the first report
 shot "$reports" report-preview
 click "$reports" winReports pshSavePdf
 wait_window "Save as PDF" 10 >/dev/null || fail "Save as PDF showed no file dialog"
+# The dialog starts in the folder last used for such a file, which an earlier session may have left
+# anywhere: the whole path goes in.
+pdf="$work/DataFiles/Licences report.pdf"
 keys ctrl+a
-type_text "Licences report.pdf"
+type_text "$pdf"
 keys Return
 wait_gone "Save as PDF" 5 || fail "the file dialog stayed open"
-pdf="$work/DataFiles/Licences report.pdf"
 for _ in $(seq 100); do [[ -s "$pdf" ]] && break; sleep 0.1; done
 [[ -s "$pdf" ]] || fail "the Licences report was not saved as PDF"
 text=$(pdftotext -layout "$pdf" -) || fail "pdftotext could not read the saved report"

@@ -36,6 +36,9 @@ private slots:
     void printPrintsTheReportWithProgress();
     void printCancelledOrStoppedLeavesNothing();
     void machineSheetPrintsFromTheMachinesList();
+    void suggestedFileNamesNameNoFolderAndNoRefusedCharacter_data();
+    void suggestedFileNamesNameNoFolderAndNoRefusedCharacter();
+    void saveAsPdfStartsInTheFolderLastUsed();
 
 private:
     ScriptedDialogs& dialogs() { return **m_dialogs; }
@@ -255,11 +258,59 @@ void TestReportsWindow::machineSheetPrintsFromTheMachinesList()
     const QString printed = m_file->folder() + QStringLiteral("/sheet.pdf");
     dialogs().printNextTo(printed);
     click(win, "pshPrint");
-    QCOMPARE(dialogs().printDialogs(), QStringList{"Machine Sheet: WS-1"});
+    QCOMPARE(dialogs().printDialogs(), QStringList{"Machine Sheet - WS-1"});
     const QString text = pdfText(printed);
     QVERIFY2(text.contains(QLatin1String("Machine Sheet: WS-1")), qPrintable(text));
     QVERIFY(text.contains(QLatin1String("Page 1 of 1")));
     QVERIFY(!text.contains(QLatin1String("s3cret")));
+}
+
+void TestReportsWindow::suggestedFileNamesNameNoFolderAndNoRefusedCharacter_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("suggested");
+    QTest::newRow("plain") << "LT-001"
+                           << "Machine Sheet - LT-001";
+    QTest::newRow("slash") << "a/b"
+                           << "Machine Sheet - a-b";
+    QTest::newRow("backslash and colon") << "c:\\temp\\x"
+                                         << "Machine Sheet - c--temp-x";
+    QTest::newRow("what Windows refuses") << "w?*<>|\"z"
+                                          << "Machine Sheet - w------z";
+    QTest::newRow("control characters") << "tab\there\x01"
+                                        << "Machine Sheet - tab here-";
+    QTest::newRow("trailing dots and blanks") << "up.. "
+                                              << "Machine Sheet - up";
+}
+
+void TestReportsWindow::suggestedFileNamesNameNoFolderAndNoRefusedCharacter()
+{
+    QFETCH(QString, machine);
+    QFETCH(QString, suggested);
+    const QString key = addMachine(*m_file, {{"MachineName", machine}});
+    ui::winReports& win = winReports();
+    win.showInFront();
+    win.ShowReport(ui::winReports::MachineSheet, key);
+    QCOMPARE(control<QComboBox>(win, "cboSubject").currentData().toString(), key);
+    // Both the PDF and the print dialog (which offers the document's name for printing to a file).
+    click(win, "pshSavePdf");
+    click(win, "pshPrint");
+    QCOMPARE(dialogs().fileDialogs().size(), 1);
+    QCOMPARE(dialogs().fileDialogs().constFirst().suggestedName, suggested + QStringLiteral(".pdf"));
+    QCOMPARE(dialogs().printDialogs(), QStringList{suggested});
+}
+
+void TestReportsWindow::saveAsPdfStartsInTheFolderLastUsed()
+{
+    QFile::remove(app().settingsFile()); // a first run: no folder remembered yet
+    ui::winReports& win = winReports();
+    win.showInFront();
+    dialogs().chooseNextSaveFile(m_file->folder() + QStringLiteral("/licences.pdf"));
+    click(win, "pshSavePdf");
+    QCOMPARE(dialogs().fileDialogs().constLast().folder, app().dataFilesFolder());
+    QVERIFY(QFile::exists(m_file->folder() + QStringLiteral("/licences.pdf")));
+    click(win, "pshSavePdf");
+    QCOMPARE(dialogs().fileDialogs().constLast().folder, m_file->folder());
 }
 
 QUORVANE_TEST_MAIN(TestReportsWindow)

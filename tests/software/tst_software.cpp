@@ -98,6 +98,7 @@ private slots:
     void cleanup();
 
     void opensAsTheWindowItIs();
+    void productTakesTheRoomAndTheNumbersTheirWidth();
     void controlPanelOpensIt();
     void controlStates_data();
     void controlStates();
@@ -228,9 +229,13 @@ void TestSoftware::opensAsTheWindowItIs()
 
     QCOMPARE(list().columnCount(), 6);
     QStringList headings;
+    // Product takes the room; the key and the seat counts keep to their width; the rest the user sizes.
+    const QHeaderView::ResizeMode modes[] = {QHeaderView::ResizeToContents, QHeaderView::Stretch,
+                                             QHeaderView::Interactive,      QHeaderView::Interactive,
+                                             QHeaderView::ResizeToContents, QHeaderView::ResizeToContents};
     for (int column = 0; column < 6; ++column) {
         headings.append(list().heading(column));
-        QCOMPARE(list().horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive);
+        QCOMPARE(list().horizontalHeader()->sectionResizeMode(column), modes[column]);
     }
     QCOMPARE(headings, (QStringList{"ID", "Product", "Version", "Serial Number", "Seats", "Remaining"}));
     QCOMPARE(list().sortColumn(), -1);
@@ -279,6 +284,30 @@ void TestSoftware::opensAsTheWindowItIs()
     QVERIFY(control(win, "pshClear").x() < control(win, "pshCancel").x());
     QVERIFY(control(win, "pshCancel").x() < control(win, "pshSave").x());
     QVERIFY(control(win, "pshSave").y() < control(win, "bvlClose").y());
+}
+
+void TestSoftware::productTakesTheRoomAndTheNumbersTheirWidth()
+{
+    addSoftware(*m_file, {{"Product", "Creative Suite for Architects and Engineers"},
+                          {"Version", "2024.1"},
+                          {"SerialNum", "XK-99"},
+                          {"Seats", "1500"},
+                          {"SeatsAvailable", "-12"}});
+    window().showInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    QHeaderView& header = *list().horizontalHeader();
+    QVERIFY(!header.stretchLastSection());
+    QCOMPARE(header.sectionResizeMode(1), QHeaderView::Stretch);
+    const int product = list().columnWidth(1), remaining = list().columnWidth(5);
+    QVERIFY2(product > 2 * remaining,
+             qPrintable(QStringLiteral("Product %1, Remaining %2").arg(product).arg(remaining)));
+    // Every column fits the list, and each number column its heading.
+    int total = 0;
+    for (int column = 0; column < 6; ++column)
+        total += list().columnWidth(column);
+    QVERIFY2(total <= list().viewport()->width(), qPrintable(QString::number(total)));
+    for (int column : {0, 4, 5})
+        QVERIFY(list().columnWidth(column) >= header.fontMetrics().horizontalAdvance(list().heading(column)));
 }
 
 void TestSoftware::controlPanelOpensIt()

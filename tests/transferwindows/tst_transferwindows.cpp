@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -86,6 +87,7 @@ private slots:
     void rejectedRowsCanBeSkippedAndSaved();
     void exportShownRowsWritesWhatTheListShows();
     void everyWindowsListOffersExportShownRows();
+    void fileDialogsStartInTheFolderLastUsed();
 
 private:
     ScriptedDialogs& dialogs() { return **m_dialogs; }
@@ -461,6 +463,41 @@ void TestTransferWindows::everyWindowsListOffersExportShownRows()
     people.findChild<QAction*>(QStringLiteral("ExportShownRows"))->trigger();
     QCOMPARE(dialogs().fileDialogs().size(), 1);
     QVERIFY(dialogs().shown().isEmpty());
+}
+
+void TestTransferWindows::fileDialogsStartInTheFolderLastUsed()
+{
+    QFile::remove(app().settingsFile()); // a first run: no folder remembered yet
+    QTemporaryDir exports, imports;
+    const QString dataFiles = app().dataFilesFolder();
+    const auto lastFolder = [this] { return dialogs().fileDialogs().constLast().folder; };
+
+    // The first export starts in DataFiles; the folder it went to is where the next dialogs start.
+    fileMenuItem("FileExport")->trigger();
+    pickTable(winExport(), QStringLiteral("People"));
+    dialogs().chooseNextSaveFile(QDir(exports.path()).filePath(QStringLiteral("people.csv")));
+    click(winExport(), "pshExport");
+    QCOMPARE(lastFolder(), dataFiles);
+    ListBox& machines = control<ListBox>(winMachines(), "lbMachineList");
+    machines.findChild<QAction*>(QStringLiteral("ExportShownRows"))->trigger(); // cancelled
+    QCOMPARE(lastFolder(), exports.path());
+    fileMenuItem("FileImport")->trigger();
+    write(QDir(imports.path()).filePath(QStringLiteral("machines.csv")), "MachineName\nws-09\n");
+    dialogs().chooseNextOpenFile(QDir(imports.path()).filePath(QStringLiteral("machines.csv")));
+    click(winImport(), "pshAddFile");
+    QCOMPARE(lastFolder(), exports.path());
+
+    // A file opened counts as much as one saved; a cancelled dialog leaves the folder as it was.
+    click(winImport(), "pshAddFile"); // cancelled
+    QCOMPARE(lastFolder(), imports.path());
+    click(winExport(), "pshExport"); // cancelled
+    QCOMPARE(lastFolder(), imports.path());
+
+    // A folder that has gone since is no place to start: DataFiles again.
+    QVERIFY(imports.remove());
+    machines.findChild<QAction*>(QStringLiteral("ExportShownRows"))->trigger();
+    QCOMPARE(lastFolder(), dataFiles);
+    QCOMPARE(dialogs().fileDialogs().size(), 6);
 }
 
 QUORVANE_TEST_MAIN(TestTransferWindows)

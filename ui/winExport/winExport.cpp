@@ -3,6 +3,7 @@
 #include "inventory/Transfer.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
+#include "ui/DataFileDialogs.h"
 #include "ui/Session.h"
 
 #include <QCheckBox>
@@ -79,8 +80,8 @@ void winExport::pshExport_Action()
         if (dialogs.askMessageDialog(question) != question.actionCaption)
             return;
     }
-    const QString path = dialogs.saveFile(QStringLiteral("Export"), QStringLiteral("Export the table as"),
-                                          table + QStringLiteral(".csv"), app().dataFilesFolder());
+    const QString path =
+        chooseFileToSave(QStringLiteral("Export"), QStringLiteral("Export the table as"), table, QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     const Transfer::Exported exported = Transfer::exportTable(app().QuorvaneDB(), table, withPasswords);

@@ -4,6 +4,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ListBox.h"
+#include "ui/DataFileDialogs.h"
 #include "ui/Session.h"
 
 #include <QCheckBox>
@@ -131,8 +132,8 @@ Transfer::Existing winImport::existing() const
 void winImport::pshAddFile_Action()
 {
     Dialogs& dialogs = Dialogs::current();
-    const QString path = dialogs.openFile(QStringLiteral("Import"), app().dataFilesFolder(),
-                                          FileType{QStringLiteral("CSV"), QStringLiteral("csv")});
+    const QString path =
+        chooseFileToOpen(QStringLiteral("Import"), FileType{QStringLiteral("CSV"), QStringLiteral("csv")});
     if (path.isEmpty())
         return;
     QFile file(path);

@@ -7,6 +7,7 @@
 #include "store/ResultSet.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
+#include "ui/DataFileDialogs.h"
 #include "ui/Session.h"
 
 #include <QComboBox>
@@ -142,7 +143,8 @@ void winReports::pshPrint_Action()
 {
     if (!m_document)
         return;
-    m_printer->setDocName(m_report.title);
+    // The print dialog offers the document's name as the name of a PDF file to print to.
+    m_printer->setDocName(fileNameFrom(m_report.title));
     if (!Dialogs::current().choosePrinter(*m_printer))
         return;
     std::unique_ptr<ProgressReport> progress = Dialogs::current().showProgress(QStringLiteral("Printing..."));
@@ -169,11 +171,8 @@ void winReports::pshSavePdf_Action()
 {
     if (!m_report.outcome)
         return;
-    QString suggested = m_report.title;
-    suggested.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(':'), QLatin1Char(' '));
-    const QString path =
-        Dialogs::current().saveFile(QStringLiteral("Save as PDF"), QStringLiteral("Save the report as"),
-                                    suggested.simplified() + QStringLiteral(".pdf"), app().dataFilesFolder());
+    const QString path = chooseFileToSave(QStringLiteral("Save as PDF"), QStringLiteral("Save the report as"),
+                                          m_report.title, QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
     std::unique_ptr<ProgressReport> progress = Dialogs::current().showProgress(QStringLiteral("Writing the PDF..."));

@@ -8,6 +8,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -132,6 +133,20 @@ void winSoftware::layOutControls()
     setTabOrderChain({m_lbSoftwareList, m_pshDeleteSoftware, m_pshEditSoftware, m_pshNewSoftware, m_txtSoftwareProduct,
                       m_txtSoftwareSerialNum, m_txtSoftwareVersion, m_txtSoftwareSeats, m_txtSoftwareSeatsAvailable,
                       m_txtNotes, m_pshClear, m_pshCancel, m_pshSave, m_bvlClose});
+}
+
+void winSoftware::sizeListColumns()
+{
+    // Product names are long and the numbers short: Product takes whatever room the list has, the
+    // key and the seat counts are as wide as their numbers or their heading, and Version and Serial
+    // Number start at the usual width, for the user to widen at Product's cost.
+    constexpr int productColumn = 1;
+    constexpr int numberColumns[] = {0, 4, 5};
+    QHeaderView* header = m_lbSoftwareList->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(productColumn, QHeaderView::Stretch);
+    for (int column : numberColumns)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 } // namespace ui

@@ -71,6 +71,7 @@ void winSoftware::onOpen()
 void winSoftware::lbSoftwareList_Open()
 {
     m_lbSoftwareList->setHeadings(QStringLiteral("ID\tProduct\tVersion\tSerial Number\tSeats\tRemaining"));
+    sizeListColumns();
 }
 
 void winSoftware::Event_Open()

@@ -84,6 +84,8 @@ private:
     // The controls and their layout (SoftwareLayout.cpp), then what they do.
     void buildControls();
     void layOutControls();
+    // Sizes the list's columns once its headings are set.
+    void sizeListColumns();
     void connectHandlers();
 
     // The warning icon and tool tip of a product's Remaining cell, when its seats are not in order.
