@@ -589,9 +589,12 @@ void TestControlPanel::newInventoryMakesAndOpensAFile()
     QCOMPARE(item->text(), QStringLiteral("N&ew Inventory..."));
     QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
 
+    // Ctrl+N on the panel, as the user presses it.
     DialogScript dialogs;
     dialogs->chooseNextSaveFile(path);
-    item->trigger();
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QTest::keyClick(&panel, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(dialogs->fileDialogs().size(), 1);
     const auto& save = dialogs->fileDialogs().constFirst();
     QCOMPARE(save.kind, QStringLiteral("save"));
