@@ -53,38 +53,64 @@ void Window::fitToScreen()
     QScreen* screen = QGuiApplication::screenAt(pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (!screen || m_givenSize.isEmpty())
+    if (!screen)
         return;
     const QRect available = screen->availableGeometry();
     // The title bar and borders the window system adds, before it has drawn any.
     const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     const QSize frame(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
     const QSize room = available.size() - frame;
-    if (m_givenSize.width() <= room.width() && m_givenSize.height() <= room.height())
-        return;
 
-    // Too large for this screen: the window opens as large as fits, and its content, laid out at the
-    // given size, scrolls so that every control can still be reached.
-    if (!findChild<QScrollArea*>(QStringLiteral("windowScrollArea"), Qt::FindDirectChildrenOnly)) {
-        auto* content = new QWidget;
-        content->setObjectName(QStringLiteral("windowContent"));
-        if (QLayout* contentLayout = layout())
-            content->setLayout(contentLayout); // takes the layout with every control in it
-        content->setFixedSize(m_givenSize);
-        auto* area = new QScrollArea;
-        area->setObjectName(QStringLiteral("windowScrollArea"));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidget(content);
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(area);
+    if (!m_givenSize.isEmpty()) {
+        if (m_givenSize.width() <= room.width() && m_givenSize.height() <= room.height()) {
+            keepInside(available, frame);
+            return;
+        }
+        // Too large for this screen: the window opens as large as fits, and its content, laid out at
+        // the given size, scrolls so that every control can still be reached.
+        if (!findChild<QScrollArea*>(QStringLiteral("windowScrollArea"), Qt::FindDirectChildrenOnly)) {
+            auto* content = new QWidget;
+            content->setObjectName(QStringLiteral("windowContent"));
+            if (QLayout* contentLayout = layout())
+                content->setLayout(contentLayout); // takes the layout with every control in it
+            content->setFixedSize(m_givenSize);
+            auto* area = new QScrollArea;
+            area->setObjectName(QStringLiteral("windowScrollArea"));
+            area->setFrameShape(QFrame::NoFrame);
+            area->setWidget(content);
+            auto* outer = new QVBoxLayout(this);
+            outer->setContentsMargins(0, 0, 0, 0);
+            outer->addWidget(area);
+        }
+        setFixedSize(m_givenSize.boundedTo(room));
+    } else {
+        // A window that sizes itself opens at the size it asks for, or as large as fits.
+        if (!testAttribute(Qt::WA_Resized))
+            adjustSize();
+        if (width() > room.width() || height() > room.height())
+            resize(size().boundedTo(room).expandedTo(minimumSize()));
     }
-    setFixedSize(m_givenSize.boundedTo(room));
+    keepInside(available, frame);
+}
+
+void Window::keepInside(const QRect& available, const QSize& frame)
+{
+    const QSize outer = size() + frame;
+    if (!testAttribute(Qt::WA_Moved)) {
+        // No place of its own: the window system centres a window that leaves it room, but may put one
+        // nearly as large as the screen in its corner, partly off the screen. Centred here, it opens
+        // whole.
+        if (outer.width() * 9 < available.width() * 8 && outer.height() * 9 < available.height() * 8)
+            return;
+        move(available.left() + std::max(0, (available.width() - outer.width()) / 2),
+             available.top() + std::max(0, (available.height() - outer.height()) / 2));
+        return;
+    }
     // The given place when the window fits there, else as near to it as the screen allows.
     const int left =
-        std::clamp(x(), available.left(), std::max(available.left(), available.right() + 1 - frame.width() - width()));
+        std::clamp(x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width()));
     const int top =
-        std::clamp(y(), available.top(), std::max(available.top(), available.bottom() + 1 - frame.height() - height()));
+        std::clamp(y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height()));
     move(left, top);
 }
 

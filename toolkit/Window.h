@@ -45,7 +45,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Before the window first shows: it fits the available area of its screen, shrinking (or
+    // scrolling, at a given size) where it must, and opens inside it.
     void fitToScreen();
+    void keepInside(const QRect& available, const QSize& frame);
 
     bool m_closed = false;
     bool m_editsSettled = false;

@@ -52,6 +52,7 @@ void actOnFocusedText(QAction* action, LineOperation onLine, AreaOperation onAre
 
 MenuBar1::MenuBar1()
 {
+    m_fileNewInventory = makeAction("FileNewInventory", tr("N&ew Inventory..."), QKeySequence(Qt::CTRL | Qt::Key_N));
     m_fileConnectToServer = makeAction("FileConnectToServer", tr("Co&nnect to Server..."));
     m_fileCopyToServer = makeAction("FileCopyToServer", tr("Copy Inventory to Ser&ver..."));
     m_fileCopyServerToFile = makeAction("FileCopyServerToFile", tr("Copy Server Inventory to F&ile..."));

@@ -18,6 +18,8 @@ public:
 
     QMenuBar* createFor(QWidget* window);
 
+    // The Control Panel's own item, first in its File menu: the other windows' menus leave it out.
+    QAction& fileNewInventory() { return *m_fileNewInventory; }
     QAction& fileConnectToServer() { return *m_fileConnectToServer; }
     QAction& fileCopyToServer() { return *m_fileCopyToServer; }
     QAction& fileCopyServerToFile() { return *m_fileCopyServerToFile; }
@@ -42,6 +44,7 @@ public:
 private:
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& shortcut = {});
 
+    QAction* m_fileNewInventory;
     QAction* m_fileConnectToServer;
     QAction* m_fileCopyToServer;
     QAction* m_fileCopyServerToFile;

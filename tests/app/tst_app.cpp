@@ -306,7 +306,9 @@ void TestApp::welcomeWindowHandsOverToTheControlPanel()
     ui::winControlPanel& panel = *liveWindow<ui::winControlPanel>();
     QVERIFY(panel.isVisible());
     QCOMPARE(panel.windowTitle(), QStringLiteral("Control Panel"));
-    QCOMPARE(panel.size(), QSize(180, 300));
+    // As wide as its title needs (tests/controlpanel), never narrower than 180.
+    QCOMPARE(panel.height(), 300);
+    QVERIFY(panel.width() >= 180);
     QVERIFY(!liveWindow<ui::winSplash>());
 }
 

@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -47,6 +48,10 @@ private slots:
     void checkOfAServerInventorySaysWhatWasChecked();
     void copyItemsAskWhereAndShowProgress();
     void aServerThatWantsAPasswordIsAskedForIt();
+    void theDialogShowsAUrlWhole_data();
+    void theDialogShowsAUrlWhole();
+    void fieldsAreRememberedWithoutPasswords_data();
+    void fieldsAreRememberedWithoutPasswords();
 
 private:
     // Connects the application to `database` through the dialog, answering the tables question with
@@ -92,6 +97,8 @@ void fillServerFields(QWidget& window, const QString& database, const QString& u
     typeInto(window, "edfPort", serverQuery.queryItemValue(QStringLiteral("port")));
     typeInto(window, "edfDatabase", database);
     typeInto(window, "edfUser", user);
+    // A connection string typed at an earlier opening is still there, and would win over the fields.
+    typeInto(window, "edfConnectionString", QString());
 }
 
 } // namespace
@@ -689,6 +696,89 @@ void TestConnect::aServerThatWantsAPasswordIsAskedForIt()
              qPrintable(dialogs->shown().constFirst()));
     QVERIFY(!dialogs->shown().constFirst().contains(testPassword));
     QVERIFY(!liveWindow<ui::winConnect>());
+}
+
+void TestConnect::theDialogShowsAUrlWhole_data()
+{
+    QTest::addColumn<ui::winConnect::Purpose>("purpose");
+    QTest::newRow("Connect to Server") << ui::winConnect::Purpose::Connect;
+    QTest::newRow("Copy Inventory to Server") << ui::winConnect::Purpose::CopyToServer;
+}
+
+// A connection string as long as most shows whole: the field does not scroll it out of sight.
+void TestConnect::theDialogShowsAUrlWhole()
+{
+    QFETCH(ui::winConnect::Purpose, purpose);
+    ui::winConnect& window = ::winConnect(purpose);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString url = QStringLiteral("postgresql://inventory@db.example.org:5432/inventory");
+    typeInto(window, "edfConnectionString", url);
+    auto& field = control<QLineEdit>(window, "edfConnectionString");
+    // The field works out how far it scrolls as it paints.
+    field.home(false);
+    field.repaint();
+    const int start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    field.end(false);
+    field.repaint();
+    // Scrolled, the end of the text would sit nearer its start than the text is wide.
+    QVERIFY2(field.inputMethodQuery(Qt::ImCursorRectangle).toRect().left() - start >=
+                 field.fontMetrics().horizontalAdvance(url),
+             qPrintable(QStringLiteral("field %1 wide for a URL %2 wide")
+                            .arg(field.width())
+                            .arg(field.fontMetrics().horizontalAdvance(url))));
+    QVERIFY(field.width() <= window.width());
+}
+
+void TestConnect::fieldsAreRememberedWithoutPasswords_data()
+{
+    QTest::addColumn<QString>("connectionString");
+    QTest::addColumn<QString>("remembered");
+    QTest::newRow("URL") << "postgresql://anna:Secr3tWord@db.example.org/stock?sslpassword=KeyPhrase99&sslmode=require"
+                         << "postgresql://anna@db.example.org/stock?sslmode=require";
+    QTest::newRow("percent-encoded") << "postgres://anna:Secr3t%57ord@db.example.org/stock?PassWord=KeyPhrase99"
+                                     << "postgres://anna@db.example.org/stock";
+    // Not a URL: nothing can take a password out of it, so it is not kept at all.
+    QTest::newRow("keywords") << "host=db.example.org password=Secr3tWord sslpassword=KeyPhrase99"
+                              << "";
+}
+
+// The fields typed last are there at the next opening, kept in the settings file; a password typed
+// into a connection string never is.
+void TestConnect::fieldsAreRememberedWithoutPasswords()
+{
+    QFETCH(QString, connectionString);
+    QFETCH(QString, remembered);
+    const auto forget = qScopeGuard(
+        [] { QSettings(app().settingsFile(), QSettings::IniFormat).remove(QStringLiteral("ConnectToServer")); });
+    DialogScript dialogs;
+    {
+        ui::winConnect& window = ::winConnect(ui::winConnect::Purpose::Connect);
+        typeInto(window, "edfHost", QStringLiteral("db.example.org"));
+        typeInto(window, "edfPort", QStringLiteral("5433"));
+        typeInto(window, "edfDatabase", QStringLiteral("stock"));
+        typeInto(window, "edfUser", QStringLiteral("anna"));
+        typeInto(window, "edfConnectionString", connectionString);
+        click(window, "pshConnect");
+        // Refused: a password does not belong in the connection string.
+        QCOMPARE(dialogs->shown().size(), 1);
+        click(window, "pshCancel");
+    }
+    QVERIFY(!liveWindow<ui::winConnect>());
+
+    // The copy dialog is the same window, opened afresh.
+    ui::winConnect& again = ::winConnect(ui::winConnect::Purpose::CopyToServer);
+    QCOMPARE(control<QLineEdit>(again, "edfHost").text(), QStringLiteral("db.example.org"));
+    QCOMPARE(control<QLineEdit>(again, "edfPort").text(), QStringLiteral("5433"));
+    QCOMPARE(control<QLineEdit>(again, "edfDatabase").text(), QStringLiteral("stock"));
+    QCOMPARE(control<QLineEdit>(again, "edfUser").text(), QStringLiteral("anna"));
+    QCOMPARE(control<QLineEdit>(again, "edfConnectionString").text(), remembered);
+
+    QFile settings(app().settingsFile());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray stored = settings.readAll();
+    QVERIFY(stored.contains("db.example.org"));
+    for (const char* secret : {"Secr3t", "KeyPhrase99"})
+        QVERIFY2(!stored.contains(secret), secret);
 }
 
 QUORVANE_TEST_MAIN(TestConnect)

@@ -5,17 +5,23 @@
 
 #include "app/App.h"
 #include "store/Database.h"
+#include "store/Location.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 #include "toolkit/ListBox.h"
 #include "ui/Windows.h"
+#include "ui/winControlPanel/LocationLabel.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -50,6 +56,10 @@ private slots:
     void openRecentListsTheLastEightNewestFirst();
     void openRecentOpensThePickedInventory();
     void openRecentGreysAMissingFileAndRemovesIt();
+    void newInventoryMakesAndOpensAFile();
+    void theTitleFitsTheTitleBar();
+    void aServerLocationBreaksBetweenWords_data();
+    void aServerLocationBreaksBetweenWords();
 
 private:
     QString dataFiles() const { return app().dataFilesFolder(); }
@@ -101,7 +111,8 @@ void TestControlPanel::opensInItsPlaceWithItsButtons()
 {
     ui::winControlPanel& panel = winControlPanel();
     QCOMPARE(panel.windowTitle(), QStringLiteral("Control Panel"));
-    QCOMPARE(panel.size(), QSize(180, 300));
+    QCOMPARE(panel.height(), 300);
+    QVERIFY(panel.width() >= 180);
     QCOMPARE(panel.pos(), QPoint(20, 50));
     QVERIFY(!(panel.windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(panel.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -272,7 +283,7 @@ void TestControlPanel::cancellingBothDialogsChangesNothing()
     QCOMPARE(save.kind, QStringLiteral("save"));
     QCOMPARE(save.title, QStringLiteral("Save New Database"));
     QCOMPARE(save.prompt, QStringLiteral("Save the new database file"));
-    QCOMPARE(save.suggestedName, QStringLiteral("DoNotRemoveExtension.sqlite"));
+    QCOMPARE(save.suggestedName, QStringLiteral("Inventory.sqlite"));
     QCOMPARE(save.folder, dataFiles());
 }
 
@@ -561,6 +572,131 @@ void TestControlPanel::openRecentGreysAMissingFileAndRemovesIt()
     QVERIFY(!recentAction(QStringLiteral("FileRemoveMissing"))->isEnabled());
     closeAllWindows();
     QCOMPARE(recentPaths(), QStringList{kept.path()});
+}
+
+void TestControlPanel::newInventoryMakesAndOpensAFile()
+{
+    TempDatabase before;
+    before.useInApp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Stock.sqlite"));
+    ui::winControlPanel& panel = winControlPanel();
+    auto* file = control<QMenuBar>(panel, "MenuBar1").findChild<QMenu*>(QStringLiteral("FileMenu"));
+    QVERIFY(file);
+    QAction* item = file->actions().value(0);
+    QVERIFY(item);
+    QCOMPARE(item->objectName(), QStringLiteral("FileNewInventory"));
+    QCOMPARE(item->text(), QStringLiteral("N&ew Inventory..."));
+    QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+
+    // Ctrl+N on the panel, as the user presses it.
+    DialogScript dialogs;
+    dialogs->chooseNextSaveFile(path);
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QTest::keyClick(&panel, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(dialogs->fileDialogs().size(), 1);
+    const auto& save = dialogs->fileDialogs().constFirst();
+    QCOMPARE(save.kind, QStringLiteral("save"));
+    QCOMPARE(save.title, QStringLiteral("Save New Database"));
+    QCOMPARE(save.prompt, QStringLiteral("Save the new database file"));
+    QCOMPARE(save.suggestedName, QStringLiteral("Inventory.sqlite"));
+    QCOMPARE(save.folder, dataFiles());
+    QCOMPARE(dialogs->shown(), QStringList{"Connection Success"});
+    QCOMPARE(label().text(), QStringLiteral("Stock.sqlite"));
+    QCOMPARE(app().QuorvaneDB().file(), path);
+    QCOMPARE(recentPaths().value(0), path);
+    Database made;
+    made.setFile(path);
+    QVERIFY(made.createOrOpen());
+    auto tables = made.select(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name "
+                                             "<> 'sqlite_sequence' ORDER BY rowid"));
+    QStringList statements;
+    for (; tables && !tables->eof(); tables->moveNext())
+        statements.append(tables->fieldAt(1));
+    QCOMPARE(statements, Schema::tableStatements());
+
+    // Cancelled, it changes nothing.
+    dialogs->clearShown();
+    dialogs->chooseNextSaveFile({});
+    item->trigger();
+    QCOMPARE(dialogs->fileDialogs().size(), 2);
+    QVERIFY(dialogs->shown().isEmpty());
+    QCOMPARE(app().QuorvaneDB().file(), path);
+}
+
+// The title is not cut short by the window system: the window leaves room for it in the title
+// bar's font, beside the window's buttons.
+void TestControlPanel::theTitleFitsTheTitleBar()
+{
+    ui::winControlPanel& panel = winControlPanel();
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int title = QFontMetrics(font).horizontalAdvance(QStringLiteral("Control Panel"));
+    const int button = panel.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QVERIFY2(panel.width() >= title + 2 * 3 * button,
+             qPrintable(QStringLiteral("%1 for a title of %2").arg(panel.width()).arg(title)));
+}
+
+void TestControlPanel::aServerLocationBreaksBetweenWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("words") << "spare parts and printers inventory on this computer"
+                           << "postgresql:///spare%20parts%20and%20printers%20inventory?host=/run/postgresql" << false;
+    QTest::newRow("a word wider than the label")
+        << "inventory on printers-and-spare-parts.branch-office.example.org"
+        << "postgresql://printers-and-spare-parts.branch-office.example.org/inventory" << true;
+    QTest::newRow("password left out")
+        << "inventory_of_the_branch_office_printers on db.example.org"
+        << "postgresql://anna:Secr3t@db.example.org/inventory_of_the_branch_office_printers" << true;
+}
+
+// A server's title breaks between its words, never inside one; a word too wide for the label is
+// cut short, and the tool tip and a screen reader have the whole text.
+void TestControlPanel::aServerLocationBreaksBetweenWords()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, location);
+    QFETCH(bool, cut);
+    ui::winControlPanel& panel = winControlPanel();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto* shown = dynamic_cast<ui::LocationLabel*>(&label());
+    QVERIFY(shown);
+    shown->showLocation(text, location);
+    const QStringList lines = shown->shownLines();
+    QVERIFY2(lines.size() > 1, qPrintable(lines.join(u'|')));
+    const QStringList words = text.split(u' ');
+    QStringList shownWords;
+    for (const QString& line : lines)
+        shownWords += line.split(u' ');
+    QVERIFY2(shownWords.size() == words.size(), qPrintable(lines.join(u'|')));
+    bool elided = false;
+    for (qsizetype at = 0; at < words.size(); ++at) {
+        const QString& word = shownWords.at(at);
+        if (word == words.at(at))
+            continue;
+        // Cut short: its start, then "…".
+        QVERIFY2(word.endsWith(QChar(0x2026)) && words.at(at).startsWith(word.chopped(1)), qPrintable(word));
+        QVERIFY(shown->fontMetrics().horizontalAdvance(words.at(at)) > shown->contentsRect().width());
+        elided = true;
+    }
+    QCOMPARE(elided, cut);
+    QCOMPARE(shown->text(), text);
+    const QString url = Location::withoutPassword(location);
+    QCOMPARE(shown->toolTip(), cut ? text + u'\n' + url : url);
+    QVERIFY(!shown->toolTip().contains(QStringLiteral("Secr3t")));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(shown);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), text);
+
+    // A file name has no words: it breaks wherever it must, and nothing is cut.
+    const QString path = QStringLiteral("/srv/data/printers_and_spare_parts_of_the_branch_office.sqlite");
+    shown->showLocation(QFileInfo(path).fileName(), path);
+    QVERIFY(shown->shownLines().size() > 1);
+    QCOMPARE(shown->shownLines().join(QString()), QFileInfo(path).fileName());
+    QCOMPARE(shown->toolTip(), path);
 }
 
 QUORVANE_TEST_MAIN(TestControlPanel)

@@ -5,9 +5,14 @@
 
 #include "app/App.h"
 #include "ui/Windows.h"
+#include "ui/winCheck/winCheck.h"
+#include "ui/winConnect/winConnect.h"
 #include "ui/winControlPanel/winControlPanel.h"
+#include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
+#include "ui/winReports/winReports.h"
+#include "ui/winRestore/winRestore.h"
 #include "ui/winSoftware/winSoftware.h"
 #include "ui/winSplash/winSplash.h"
 
@@ -33,6 +38,8 @@ private slots:
 
     void windowsFitTheScreen_data();
     void windowsFitTheScreen();
+    void windowsOpenInsideTheScreen_data();
+    void windowsOpenInsideTheScreen();
 
 private:
     std::unique_ptr<TempDatabase> m_file;
@@ -66,7 +73,8 @@ void TestSmallScreen::windowsFitTheScreen_data()
                             << QStringList{"pshSave", "pshCancel", "bvlClose", "pshNewUserRecord"};
     QTest::newRow("Software") << "winSoftware" << QSize(760, 640) << false
                               << QStringList{"pshSave", "pshCancel", "bvlClose", "pshNewSoftware"};
-    QTest::newRow("Control Panel") << "winControlPanel" << QSize(180, 300) << true << QStringList{"bvlQuit"};
+    // The Control Panel's width is its title's (tests/controlpanel), at least 180.
+    QTest::newRow("Control Panel") << "winControlPanel" << QSize(-1, 300) << true << QStringList{"bvlQuit"};
     QTest::newRow("Welcome") << "winSplash" << QSize(580, 460) << true << QStringList{};
 }
 
@@ -92,7 +100,12 @@ void TestSmallScreen::windowsFitTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(win));
     auto* area = win->findChild<QScrollArea*>(QStringLiteral("windowScrollArea"));
     if (fits) {
-        QCOMPARE(win->size(), given);
+        if (given.width() < 0) {
+            QCOMPARE(win->height(), given.height());
+            QVERIFY(win->width() >= 180);
+        } else {
+            QCOMPARE(win->size(), given);
+        }
         QVERIFY(!area);
     } else {
         // As large as the screen allows, and nowhere beyond it.
@@ -116,6 +129,41 @@ void TestSmallScreen::windowsFitTheScreen()
                      qPrintable(name));
         QCOMPARE(win->childAt(shown.center()), &button);
     }
+}
+
+void TestSmallScreen::windowsOpenInsideTheScreen_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char* name : {"winCheck", "winReports", "winRestore", "winConnect", "winLocationFunction"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Windows that size themselves, or that have no place of their own, open whole on the screen too,
+// title bar and all.
+void TestSmallScreen::windowsOpenInsideTheScreen()
+{
+    QFETCH(QString, window);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    Window* win = nullptr;
+    if (window == QLatin1String("winCheck"))
+        win = &winCheck();
+    else if (window == QLatin1String("winReports"))
+        win = &winReports();
+    else if (window == QLatin1String("winRestore"))
+        win = &winRestore();
+    else if (window == QLatin1String("winConnect"))
+        win = &winConnect(ui::winConnect::Purpose::Connect);
+    else
+        win = &winLocationFunction();
+    QVERIFY(QTest::qWaitForWindowExposed(win));
+    const QRect frame = win->frameGeometry();
+    QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                       .arg(frame.x())
+                                                       .arg(frame.y())
+                                                       .arg(frame.width())
+                                                       .arg(frame.height())
+                                                       .arg(available.width())
+                                                       .arg(available.height())));
 }
 
 QUORVANE_TEST_MAIN_ON_SCREEN(TestSmallScreen, 1600, 1000)

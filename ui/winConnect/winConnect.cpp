@@ -1,6 +1,7 @@
 #include "ui/winConnect/winConnect.h"
 
 #include "inventory/Copy.h"
+#include "store/Location.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "ui/Session.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStyle>
 #include <QVBoxLayout>
 
 ui::winConnect& winConnect(ui::winConnect::Purpose purpose)
@@ -26,6 +29,12 @@ ui::winConnect& winConnect(ui::winConnect::Purpose purpose)
 namespace ui {
 
 namespace {
+
+// A URL as long as most, which the connection string field shows whole.
+const QString typicalUrl = QStringLiteral("postgresql://inventory@db.example.org:5432/inventory");
+
+// The fields are kept for the next time, in the application's settings file; never a password.
+const QString settingsGroup = QStringLiteral("ConnectToServer");
 
 QLineEdit* addField(QFormLayout* form, const char* name, const QString& label)
 {
@@ -53,6 +62,9 @@ winConnect::winConnect()
     m_edfConnectionString->setPlaceholderText(QStringLiteral("postgresql://user@host:5432/inventory"));
     m_edfConnectionString->setToolTip(
         QStringLiteral("Instead of the fields above; a password does not belong in it: the server asks."));
+    // Room for the URL, the field's frame and its text margins.
+    m_edfConnectionString->setMinimumWidth(m_edfConnectionString->fontMetrics().horizontalAdvance(typicalUrl) +
+                                           2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
     m_cboTLS = makeControl<QComboBox>("cboTLS");
     // libpq's own names: "prefer" encrypts when the server can, "verify-full" insists on a
     // certificate that names the host.
@@ -78,6 +90,36 @@ winConnect::winConnect()
     connect(m_pshConnect, &QPushButton::clicked, this, &winConnect::pshConnect_Action);
     connect(m_pshCancel, &QPushButton::clicked, this, &winConnect::pshCancel_Action);
     setPurpose(Purpose::Connect);
+    recallFields();
+}
+
+void winConnect::recallFields()
+{
+    QSettings settings(app().settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(settingsGroup);
+    m_edfHost->setText(settings.value(QStringLiteral("host")).toString());
+    m_edfPort->setText(settings.value(QStringLiteral("port")).toString());
+    m_edfDatabase->setText(settings.value(QStringLiteral("database")).toString());
+    m_edfUser->setText(settings.value(QStringLiteral("user")).toString());
+    m_edfConnectionString->setText(settings.value(QStringLiteral("connectionString")).toString());
+}
+
+void winConnect::rememberFields() const
+{
+    // A connection string is kept only as a server URL, without its passwords: other text typed
+    // there (libpq's "host=... password=..." form, say) may hold one where nothing can take it out.
+    const QString typed = m_edfConnectionString->text().trimmed();
+    const QString connectionString =
+        Location::kind(typed) == Location::Kind::Server ? Location::withoutPassword(typed) : QString();
+    QSettings settings(app().settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(settingsGroup);
+    settings.setValue(QStringLiteral("host"), m_edfHost->text().trimmed());
+    settings.setValue(QStringLiteral("port"), m_edfPort->text().trimmed());
+    settings.setValue(QStringLiteral("database"), m_edfDatabase->text().trimmed());
+    settings.setValue(QStringLiteral("user"), m_edfUser->text());
+    settings.setValue(QStringLiteral("connectionString"), connectionString);
+    settings.endGroup();
+    settings.sync();
 }
 
 void winConnect::setPurpose(Purpose purpose)
@@ -106,6 +148,7 @@ QString winConnect::serverUrl() const
 
 void winConnect::pshConnect_Action()
 {
+    rememberFields();
     const QString url = serverUrl();
     if (url.isEmpty())
         return;

@@ -34,6 +34,11 @@ private:
     winConnect();
     template <class W> friend W& ::accessWindow();
 
+    // The host, port, database, user and connection string typed last, kept between runs; never a
+    // password, not even one inside a typed URL.
+    void recallFields();
+    void rememberFields() const;
+
     Purpose m_purpose = Purpose::Connect;
     QLineEdit* m_edfHost;
     QLineEdit* m_edfPort;

@@ -4,53 +4,19 @@
 #include "toolkit/Controls.h"
 #include "ui/MenuBar1.h"
 #include "ui/Session.h"
+#include "ui/winControlPanel/LocationLabel.h"
 
 #include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace ui {
-
-namespace {
-
-// A file name shown whole in a narrow window: plain text (a name may hold "<" and ">"), centred,
-// broken at any character where it does not fit, since a file name has no words to break at.
-class FileNameLabel : public QLabel
-{
-public:
-    explicit FileNameLabel(const QString& text) : QLabel(text) { setTextFormat(Qt::PlainText); }
-
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-    QSize sizeHint() const override { return {0, heightForWidth(width())}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const QRect room(0, 0, std::max(1, width - 2 * margin()), 100000);
-        return fontMetrics().boundingRect(room, flags(), text()).height() + 2 * margin();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        style()->drawItemText(&painter, contentsRect().adjusted(margin(), margin(), -margin(), -margin()), flags(),
-                              palette(), isEnabled(), text(), foregroundRole());
-    }
-
-private:
-    int flags() const { return static_cast<int>(alignment()) | Qt::TextWrapAnywhere; }
-};
-} // namespace
 
 void winControlPanel::buildLayout()
 {
     m_bvlDBchooser = makeControl<QPushButton>("bvlDBchooser", QStringLiteral("&DB Chooser"));
-    m_lblDBName = makeControl<FileNameLabel>("lblDBName", QString());
+    m_lblDBName = makeControl<LocationLabel>("lblDBName", QString());
     m_lblDBName->setAlignment(Qt::AlignCenter);
     m_lblDBName->setStyleSheet(QStringLiteral("color: #1d7a1d; font-weight: bold;"));
     m_lblServerUnreachable =

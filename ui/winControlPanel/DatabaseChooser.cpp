@@ -1,5 +1,5 @@
 // The Control Panel's database chooser: pick an existing file, or, when the user cancels that,
-// create a new one.
+// create a new one; File > New Inventory creates one straight away.
 #include "ui/winControlPanel/winControlPanel.h"
 
 #include "toolkit/Dialogs.h"
@@ -58,9 +58,15 @@ void winControlPanel::bvlDBchooser_Action()
         return;
     }
 
+    createInventory();
+}
+
+void winControlPanel::createInventory()
+{
+    Dialogs& dialogs = Dialogs::current();
     const QString created =
         dialogs.saveFile(QStringLiteral("Save New Database"), QStringLiteral("Save the new database file"),
-                         QStringLiteral("DoNotRemoveExtension.sqlite"), dataFilesFolder());
+                         QStringLiteral("Inventory.sqlite"), dataFilesFolder());
     if (created.isEmpty())
         return;
     QString why;

@@ -4,6 +4,7 @@
 
 #include "store/Database.h"
 #include "store/Location.h"
+#include "ui/MenuBar1.h"
 #include "ui/RecentInventories.h"
 #include "ui/Session.h"
 
@@ -21,9 +22,11 @@ void winControlPanel::addOpenRecent(QMenuBar* bar)
         return;
     m_openRecent = new QMenu(tr("Open &Recent"), file);
     m_openRecent->setObjectName(QStringLiteral("FileOpenRecent"));
-    // First, with the other ways of opening an inventory.
+    // First, with the other ways of opening an inventory, after the way of making one.
     QList<QAction*> items = file->actions();
-    file->insertMenu(items.isEmpty() ? nullptr : items.constFirst(), m_openRecent);
+    QAction* first = items.isEmpty() ? nullptr : items.constFirst();
+    file->insertAction(first, &app().menuBar1().fileNewInventory());
+    file->insertMenu(first, m_openRecent);
     connect(m_openRecent, &QMenu::aboutToShow, this, &winControlPanel::updateOpenRecent);
     updateOpenRecent();
 }

@@ -3,25 +3,45 @@
 #include "store/Database.h"
 #include "store/Location.h"
 #include "toolkit/Dialogs.h"
+#include "ui/MenuBar1.h"
 #include "ui/RecentInventories.h"
 #include "ui/Session.h"
 #include "ui/Windows.h"
+#include "ui/winControlPanel/LocationLabel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
 #include "ui/winSoftware/winSoftware.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace ui {
 
 namespace {
 const QString noDatabase = QStringLiteral("CHOOSE A DATABASE");
+
+// The width the window system needs to show the title whole: the title in the title bar's font (bold
+// on most desktops), with room on both sides of a centred title for the window's buttons (three on
+// many desktops, each about as wide as the bar is high) and the borders.
+int widthForTitle(const QWidget& window)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight), metrics.height());
+    const int border = window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    return metrics.horizontalAdvance(window.windowTitle()) + 2 * 3 * bar + 2 * border;
+}
 } // namespace
 
 winControlPanel::winControlPanel()
@@ -29,12 +49,13 @@ winControlPanel::winControlPanel()
     setObjectName(QStringLiteral("winControlPanel"));
     setWindowTitle(QStringLiteral("Control Panel"));
     setWindowBoxes(false, true);
-    setFixedWindowSize(180, 300);
+    setFixedWindowSize(std::max(180, widthForTitle(*this)), 300);
 
     buildLayout();
     // No inventory is chosen yet.
     m_lblDBName->setText(noDatabase);
 
+    connect(&app().menuBar1().fileNewInventory(), &QAction::triggered, this, &winControlPanel::createInventory);
     connect(m_bvlDBchooser, &QPushButton::clicked, this, &winControlPanel::bvlDBchooser_Action);
     connect(m_bevMachines, &QPushButton::clicked, this, &winControlPanel::bevMachines_Action);
     connect(m_bevPeople, &QPushButton::clicked, this, &winControlPanel::bevPeople_Action);
@@ -68,8 +89,7 @@ void winControlPanel::closeEvent(QCloseEvent* event)
 void winControlPanel::showDatabaseFile(const QString& path)
 {
     // A server's title comes from its connection, which knows the host the URL may leave to libpq.
-    m_lblDBName->setText(Location::isFilePath(path) ? Location::title(path) : app().QuorvaneDB().title());
-    m_lblDBName->setToolTip(Location::shown(path));
+    m_lblDBName->showLocation(Location::isFilePath(path) ? Location::title(path) : app().QuorvaneDB().title(), path);
 }
 
 void winControlPanel::showServerReachable(bool reachable)

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace ui {
 
+class LocationLabel;
+
 // The small window the user works from all day: it picks or creates the database file, shows its
 // name, and opens the editing windows.
 class winControlPanel : public Window
@@ -26,6 +28,9 @@ public:
     // Connects the windows to the file as picking it in the database chooser does; says
     // "Connection Failed" and why, and changes nothing, when it cannot be used.
     bool openInventory(const QString& path);
+    // File > New Inventory..., and the chooser when its open dialog is cancelled: asks where, makes
+    // an empty inventory there and opens it.
+    void createInventory();
     // File > Open Recent: the inventories opened last; one that is gone is greyed, and
     // "Remove Missing Files" takes those off the list.
     void updateOpenRecent();
@@ -56,7 +61,7 @@ private:
 
     QMenu* m_openRecent = nullptr;
     QPushButton* m_bvlDBchooser;
-    QLabel* m_lblDBName;
+    LocationLabel* m_lblDBName;
     QLabel* m_lblServerUnreachable;
     QPushButton* m_bevMachines;
     QPushButton* m_bevPeople;
