@@ -323,7 +323,7 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
             QStringLiteral("%1 rows were rejected, so nothing was imported.").arg(imported.plan.rejected()));
         return imported;
     }
-    const Backups::Made backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic);
+    const Backups::Made backup = Backups::makeAutomatic(db.file(), backupFolder, Backups::Reason::Import);
     if (!backup.outcome) {
         imported.outcome =
             Outcome::failed(QStringLiteral("The inventory could not be backed up first, so nothing was imported: %1")
