@@ -251,6 +251,14 @@ void winPeople::cancelPerson(QCheckBox* showPasswordBox)
     m_lbxPeopleList->setFocus();
 }
 
+void winPeople::showStoredRecord()
+{
+    const QString key = m_txtID_People->text();
+    pshCancel_Action();
+    selectKeyQuietly(*m_lbxPeopleList, key);
+    lbxPeopleList_Change();
+}
+
 void winPeople::pshCancel_Action()
 {
     cancelPerson(m_chkShowUserPassword);
