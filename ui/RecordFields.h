@@ -19,7 +19,7 @@ template <class Field> RecordValue::Column fieldColumn(const char* name, const F
                                field->loadedText(),
                                field->accessibleName(),
                                field->objectName(),
-                               column.endsWith(QLatin1String("Password"))};
+                               column.endsWith(QLatin1String("Password")) || column.endsWith(QLatin1String("PW"))};
 }
 
 // Selects the row whose first cell is `key` (none when no row is), without the list's change

@@ -89,7 +89,7 @@ RecordValue winPeople::recordValue() const
                 fieldColumn("Password", m_edfPassword),
                 {QStringLiteral("AdminPrivs"),
                  m_chkHasAdminPrivs->isChecked() ? QStringLiteral("True") : QStringLiteral("False"), adminPrivsEdited(),
-                 m_adminPrivsAsStored},
+                 m_adminPrivsAsStored, QStringLiteral("Has Admin Privs")},
                 fieldColumn("Notes", m_edfPeopleNotes),
             },
             std::nullopt};
