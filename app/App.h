@@ -22,6 +22,7 @@ class QSocketNotifier;
 class QTimer;
 class ResultSet;
 class Window;
+struct RecordValue;
 
 // The application object: lives for the whole run, owns the one database connection and carries
 // the database methods every window shares.
@@ -97,6 +98,11 @@ public:
     // when nothing was written, why (the record or its owner is gone, someone else changed it, or
     // the database error, which is rolled back). Returns whether the record was written.
     bool showSaveOutcome(const Outcome& outcome) override;
+    // The same for the record `record` of `window`. A record someone else changed meanwhile is not
+    // just refused: the user reads what they changed and either loads their version (the window
+    // drops what was typed) or keeps editing, to write over those changes knowingly with the next
+    // Save.
+    bool showSaveOutcome(Window& window, const RecordValue& record, const Outcome& outcome);
 
     // The folder that holds the application; tests point it elsewhere.
     QString applicationFolder() const;

@@ -21,6 +21,9 @@ bool App::ConfirmDelete(const QString& kind)
 
 QString App::databaseErrorText(int code, const QString& message)
 {
+    // A lost connection says so in words; its code would tell the user nothing more.
+    if (code == StoreError::ConnectionLost)
+        return message;
     return QStringLiteral("Database Error: ") + QString::number(code) + QStringLiteral("\n\n") + message;
 }
 

@@ -8,5 +8,6 @@
 
 bool App::SaveMachineRecord()
 {
-    return showSaveOutcome(Records::save(QuorvaneDB(), winMachines().recordValue()));
+    const RecordValue machine = winMachines().recordValue();
+    return showSaveOutcome(winMachines(), machine, Records::save(QuorvaneDB(), machine));
 }

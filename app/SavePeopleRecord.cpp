@@ -8,5 +8,6 @@
 
 bool App::SavePeopleRecord()
 {
-    return showSaveOutcome(Records::save(QuorvaneDB(), ::winPeople().recordValue()));
+    const RecordValue person = ::winPeople().recordValue();
+    return showSaveOutcome(::winPeople(), person, Records::save(QuorvaneDB(), person));
 }

@@ -12,7 +12,7 @@ bool App::SaveSoftwareRecord()
     const RecordValue product = winSoftware().recordValue();
     const Outcome outcome = Records::save(QuorvaneDB(), product);
     if (!product.key.isEmpty())
-        return showSaveOutcome(outcome);
+        return showSaveOutcome(winSoftware(), product, outcome);
     // A new product is added without a word; only a failure is shown, and written to the log.
     if (outcome.ok())
         return true;

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Backups {
 
@@ -31,6 +32,41 @@ const QString timeFormat = QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'");
 QString kindWord(Kind kind)
 {
     return kind == Kind::Automatic ? QStringLiteral("auto") : QStringLiteral("user");
+}
+
+// The words a backup's ".reason" file holds.
+const std::pair<Reason, const char*> reasonWords[] = {
+    {Reason::Daily, "daily"}, {Reason::Import, "import"}, {Reason::Repair, "repair"}, {Reason::Restore, "restore"}};
+
+QString reasonFile(const QString& backupPath)
+{
+    return backupPath + QStringLiteral(".reason");
+}
+
+// Written once the backup is complete. The reason only explains the backup: without it the backup is
+// just as good, so a failure to write it is no failure of the backup.
+void keepReason(const QString& backupPath, Reason reason)
+{
+    for (const auto& [known, word] : reasonWords) {
+        if (known != reason)
+            continue;
+        QFile file(reasonFile(backupPath));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QByteArray(word) + '\n');
+    }
+}
+
+Reason readReason(const QString& backupPath)
+{
+    QFile file(reasonFile(backupPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return Reason::Unknown;
+    const QByteArray word = file.read(64).trimmed();
+    for (const auto& [known, text] : reasonWords) {
+        if (word == text)
+            return known;
+    }
+    return Reason::Unknown;
 }
 
 // The part of a backup's name that says which inventory it belongs to.
@@ -155,13 +191,17 @@ QList<Backup> list(const QString& inventoryPath, const QString& folder)
         QDateTime made = QDateTime::fromString(match.captured(1), timeFormat);
         made.setTimeZone(QTimeZone::utc());
         const Kind kind = match.captured(2) == QLatin1String("auto") ? Kind::Automatic : Kind::UserMade;
-        backups.append({file.absoluteFilePath(), made, kind, file.size()});
+        const QString path = file.absoluteFilePath();
+        backups.append({path, made, kind, file.size(), kind == Kind::Automatic ? readReason(path) : Reason::Unknown});
     }
     std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) { return a.made > b.made; });
     return backups;
 }
 
-Made make(const QString& inventoryPath, const QString& folder, Kind kind, const Progress& progress, bool prune)
+namespace {
+
+Made makeBackup(const QString& inventoryPath, const QString& folder, Kind kind, Reason reason, const Progress& progress,
+                bool prune)
 {
     Made made;
     const bool pageBackup = Database::abilitiesOf(inventoryPath).pageBackup;
@@ -225,9 +265,23 @@ Made make(const QString& inventoryPath, const QString& folder, Kind kind, const 
         return made;
     }
     made.path = path;
+    keepReason(path, reason);
     if (kind == Kind::Automatic && prune)
         Backups::prune(inventoryPath, folder);
     return made;
+}
+
+} // namespace
+
+Made make(const QString& inventoryPath, const QString& folder, Kind kind, const Progress& progress, bool prune)
+{
+    return makeBackup(inventoryPath, folder, kind, Reason::Unknown, progress, prune);
+}
+
+Made makeAutomatic(const QString& inventoryPath, const QString& folder, Reason reason, const Progress& progress,
+                   bool prune)
+{
+    return makeBackup(inventoryPath, folder, Kind::Automatic, reason, progress, prune);
 }
 
 Made makeIfDue(const QString& inventoryPath, const QString& folder, const QDateTime& nowUtc, const Progress& progress)
@@ -238,7 +292,7 @@ Made makeIfDue(const QString& inventoryPath, const QString& folder, const QDateT
         if (backup.made > dayAgo && backup.made <= nowUtc.addSecs(60))
             return {};
     }
-    return make(inventoryPath, folder, Kind::Automatic, progress);
+    return makeAutomatic(inventoryPath, folder, Reason::Daily, progress);
 }
 
 QStringList prune(const QString& inventoryPath, const QString& folder, int keep)
@@ -252,8 +306,10 @@ QStringList prune(const QString& inventoryPath, const QString& folder, int keep)
             ++kept;
             continue;
         }
-        if (QFile::remove(backup.path))
+        if (QFile::remove(backup.path)) {
+            QFile::remove(reasonFile(backup.path));
             removed.append(backup.path);
+        }
     }
     return removed;
 }
@@ -333,7 +389,7 @@ Restored restore(Database& db, const QString& backupPath, const QString& folder,
         return restored;
     }
     // The backup being restored may be the oldest automatic one: nothing is removed before the copy.
-    const Made safety = make(db.file(), folder, Kind::Automatic, progress, false);
+    const Made safety = makeAutomatic(db.file(), folder, Reason::Restore, progress, false);
     if (!safety.outcome) {
         restored.outcome =
             Outcome{safety.outcome.kind,

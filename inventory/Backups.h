@@ -18,7 +18,9 @@ class Database;
 //   Inventory-3f2a9c1b-20261213T002000123Z-auto.sqlite
 // the inventory's file name without extension, eight hex digits derived from the inventory's full
 // path (so that two inventories of the same name in different folders never mix), the time in UTC,
-// and "auto" or "user". A server inventory's backup is a file too, its rows copied into a new
+// and "auto" or "user". Why Quorvane made an automatic one is kept beside it, in a small file of the
+// same name with ".reason" added, so that the names stay as every version reads them; a backup
+// without one (made by an earlier version) is simply automatic. A server inventory's backup is a file too, its rows copied into a new
 // inventory file: named for the database, the digits derived from its URL without a password.
 namespace Backups {
 
@@ -26,6 +28,16 @@ enum class Kind
 {
     Automatic,
     UserMade
+};
+
+// Why an automatic backup was made.
+enum class Reason
+{
+    Unknown, // not recorded: made by an earlier version, or by hand
+    Daily,   // the first connection of the day
+    Import,  // just before an import
+    Repair,  // just before the check's repair
+    Restore  // just before a restore replaced the inventory's content
 };
 
 // Automatic backups beyond this many of one inventory are removed; the user's are never removed.
@@ -41,6 +53,7 @@ struct Backup
     QDateTime made; // UTC
     Kind kind = Kind::Automatic;
     qint64 size = 0;
+    Reason reason = Reason::Unknown;
 };
 
 struct Made
@@ -59,7 +72,11 @@ QList<Backup> list(const QString& inventoryPath, const QString& folder);
 Made make(const QString& inventoryPath, const QString& folder, Kind kind, const Progress& progress = {},
           bool prune = true);
 
-// Makes an automatic backup when the inventory has none from the last 24 hours.
+// The same for an automatic backup made for `reason`, which is kept with it.
+Made makeAutomatic(const QString& inventoryPath, const QString& folder, Reason reason, const Progress& progress = {},
+                   bool prune = true);
+
+// Makes an automatic backup (Reason::Daily) when the inventory has none from the last 24 hours.
 Made makeIfDue(const QString& inventoryPath, const QString& folder, const QDateTime& nowUtc,
                const Progress& progress = {});
 

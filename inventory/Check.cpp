@@ -272,7 +272,7 @@ Repaired repair(Database& db, const QString& backupFolder, const Backups::Progre
     }
     if (before.repairable() == 0)
         return outcome;
-    const Backups::Made backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic, progress);
+    const Backups::Made backup = Backups::makeAutomatic(db.file(), backupFolder, Backups::Reason::Repair, progress);
     if (!backup.outcome) {
         outcome.outcome = Outcome{backup.outcome.kind,
                                   QStringLiteral("The inventory could not be backed up first, so nothing was "

@@ -345,7 +345,7 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
         imported.outcome = Outcome::refused(*why);
         return imported;
     }
-    const Backups::Made backup = Backups::make(db.file(), backupFolder, Backups::Kind::Automatic);
+    const Backups::Made backup = Backups::makeAutomatic(db.file(), backupFolder, Backups::Reason::Import);
     if (!backup.outcome) {
         imported.outcome =
             Outcome::failed(QStringLiteral("The inventory could not be backed up first, so nothing was imported: %1")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // What an operation on an inventory came to: its kind and, where there is something to say, a
@@ -19,10 +20,20 @@ struct Outcome
         Failed,           // the store or the file system failed; `code` is the store's code, if any
     };
 
+    // A field of a record as someone else stored it, after ChangedElsewhere.
+    struct Change
+    {
+        QString column;
+        QString caption;     // as the window labels the field
+        QString value;       // as stored now
+        bool secret = false; // a password: shown as changed, its value never
+    };
+
     Kind kind = Kind::Done;
-    QString message; // for the user, as it stands; may be empty when the operation succeeded
-    QString key;     // the new record's key after Added
-    int code = 0;    // the store's error code after Failed, 0 when not the store's
+    QString message;            // for the user, as it stands; may be empty when the operation succeeded
+    QString key;                // the new record's key after Added
+    int code = 0;               // the store's error code after Failed, 0 when not the store's
+    QList<Change> changes = {}; // after ChangedElsewhere: each field that no longer holds what was loaded
 
     bool ok() const { return kind == Kind::Done || kind == Kind::Added || kind == Kind::Updated; }
     explicit operator bool() const { return ok(); }
@@ -31,7 +42,10 @@ struct Outcome
     static Outcome added(const QString& key, const QString& message = {}) { return {Kind::Added, message, key, 0}; }
     static Outcome updated(const QString& message = {}) { return {Kind::Updated, message, {}, 0}; }
     static Outcome gone(const QString& message) { return {Kind::Gone, message, {}, 0}; }
-    static Outcome changedElsewhere(const QString& message) { return {Kind::ChangedElsewhere, message, {}, 0}; }
+    static Outcome changedElsewhere(const QString& message, const QList<Change>& changes = {})
+    {
+        return {Kind::ChangedElsewhere, message, {}, 0, changes};
+    }
     static Outcome refused(const QString& message) { return {Kind::Refused, message, {}, 0}; }
     static Outcome cancelled(const QString& message = {}) { return {Kind::Cancelled, message, {}, 0}; }
     static Outcome failed(const QString& message, int code = 0) { return {Kind::Failed, message, {}, code}; }

@@ -68,18 +68,17 @@ Outcome insert(Database& db, Transaction& transaction, const RecordValue& record
 
 Outcome update(Database& db, Transaction& transaction, const RecordValue& record)
 {
-    // The row as stored now, in the columns the user changed: each must still hold the value the
-    // window loaded, or the user would overwrite a change they never saw. Columns the user left
-    // alone are neither compared nor written, so a change to them elsewhere stays.
-    std::vector<const RecordValue::Column*> edited;
+    // The row as stored now: each column the user changed must still hold the value the window
+    // loaded, or the user would overwrite a change they never saw. Columns the user left alone are
+    // not written, so a change to them elsewhere stays; they are read only to tell the user
+    // everything that changed when a save is refused.
     QStringList selected{quoteIdentifier(record.keyColumn)};
     QStringList assignments;
     QStringList values;
     for (const RecordValue::Column& column : record.columns) {
+        selected.append(quoteIdentifier(column.name));
         if (!column.edited)
             continue;
-        edited.push_back(&column);
-        selected.append(quoteIdentifier(column.name));
         assignments.append(quoteIdentifier(column.name) + QStringLiteral("=?"));
         values.append(column.text);
     }
@@ -92,11 +91,19 @@ Outcome update(Database& db, Transaction& transaction, const RecordValue& record
     // A record that is gone is said to be gone, not reported as updated.
     if (stored->eof())
         return Outcome::gone(goneMessage(record.table));
-    for (size_t i = 0; i < edited.size(); ++i) {
-        if (stored->fieldAt(static_cast<int>(i) + 2) != edited[i]->loaded)
-            return Outcome::changedElsewhere(changedMessage(record.table));
+    QList<Outcome::Change> changes;
+    bool overwrites = false;
+    for (size_t i = 0; i < record.columns.size(); ++i) {
+        const RecordValue::Column& column = record.columns[i];
+        const QString now = stored->fieldAt(static_cast<int>(i) + 2);
+        if (now == column.loaded)
+            continue;
+        overwrites = overwrites || column.edited;
+        changes.append({column.name, column.caption.isEmpty() ? column.name : column.caption, now, column.secret});
     }
     stored->close();
+    if (overwrites)
+        return Outcome::changedElsewhere(changedMessage(record.table), changes);
 
     if (!assignments.isEmpty()) {
         values.append(record.key);

@@ -25,6 +25,9 @@ struct RecordValue
         QString text;
         bool edited = true;
         QString loaded;
+        QString caption = {}; // as the window labels it; the column's name when empty
+        QString control = {}; // the objectName of the field that holds it on screen, if any
+        bool secret = false;  // a password, whose value is never shown
     };
     // A row the record belongs to, which must still exist when the record is written.
     struct Owner
@@ -63,7 +66,8 @@ namespace Records {
 // written. Without a key it is inserted as a new row (Added, with the new key; a new product starts
 // with all its seats free). With one, only its edited columns are written (Updated), unless the row
 // is no longer there (Gone) or an edited column no longer holds the text it was loaded with
-// (ChangedElsewhere): then nothing is written. A record with an owner is written only while the
+// (ChangedElsewhere, which lists every column of the record whose stored text is no longer the
+// loaded one, with that text): then nothing is written. A record with an owner is written only while the
 // owner is there (Gone). Failed carries the store's code and message; the connection's error state
 // says the same. Messages name the record, e.g. "This machine is no longer in the database."
 Outcome save(Database& db, const RecordValue& record);

@@ -97,7 +97,8 @@ Report readLicences(Database& db)
         report.tables.append(
             {QStringLiteral("%1 (ID %2): %3").arg(p.product, p.key, p.problems()),
              {QStringLiteral("Machine ID"), QStringLiteral("Machine Name"), QStringLiteral("Location")},
-             *machines});
+             *machines,
+             p.product});
     }
     return report;
 }

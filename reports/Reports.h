@@ -21,6 +21,9 @@ struct Table
     QString heading; // above the table, may be empty
     QStringList columns;
     QList<QStringList> rows;
+    // What a page that carries on with this table's rows starts with, before ", continued"; none when
+    // empty.
+    QString continued = {};
 };
 
 struct Report

@@ -151,4 +151,7 @@ constexpr int CantOpen = 14;
 constexpr int Misuse = 21;
 constexpr int Range = 25;
 constexpr int NotADatabase = 26;
+// The connection to a server went (and could not be made again at once). Beyond every SQLite code:
+// its message is one a user reads as it stands, without the code.
+constexpr int ConnectionLost = 0x10000;
 } // namespace StoreError

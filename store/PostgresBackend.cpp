@@ -100,7 +100,10 @@ bool PostgresBackend::connectNow()
     if (PQstatus(m_connection.get()) != CONNECTION_OK) {
         const bool wantsPassword = PQconnectionNeedsPassword(m_connection.get()) && password.isEmpty();
         m_db.setNeedsPassword(wantsPassword);
-        m_db.setError(StoreError::CantOpen, QString::fromUtf8(PQerrorMessage(m_connection.get())).trimmed());
+        if (m_wasConnected)
+            reportLost();
+        else
+            m_db.setError(StoreError::CantOpen, QString::fromUtf8(PQerrorMessage(m_connection.get())).trimmed());
         m_connection.reset();
         return false;
     }
@@ -111,6 +114,7 @@ bool PostgresBackend::connectNow()
         m_connection.reset();
         return false;
     }
+    m_wasConnected = true;
     m_db.clearError();
     return true;
 }
@@ -123,14 +127,19 @@ bool PostgresBackend::ensureConnected()
     return connectNow();
 }
 
+// One message for a lost connection, whichever action found it lost, with libpq's reason in brackets.
+void PostgresBackend::reportLost()
+{
+    const QString reason = m_connection ? QString::fromUtf8(PQerrorMessage(m_connection.get())).trimmed() : QString();
+    m_db.setError(StoreError::ConnectionLost,
+                  QStringLiteral("The connection to the server was lost%1. The next action connects again.")
+                      .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
+}
+
 void PostgresBackend::reportFailure(pg_result* result)
 {
     if (!m_connection || PQstatus(m_connection.get()) != CONNECTION_OK) {
-        const QString reason =
-            m_connection ? QString::fromUtf8(PQerrorMessage(m_connection.get())).trimmed() : QString();
-        m_db.setError(StoreError::CantOpen,
-                      QStringLiteral("The connection to the server was lost%1. The next action connects again.")
-                          .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
+        reportLost();
         return;
     }
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;

@@ -65,6 +65,7 @@ public:
 
 private:
     bool connectNow();
+    void reportLost();
     bool runOne(const QString& statement, const QStringList& values, RowSink* sink);
     bool takeResult(pg_result* result, const QString& statement, RowSink* sink);
     struct TableKey
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<pg_conn, PgConnectionCloser> m_connection;
     QHash<unsigned int, TableKey> m_tableKeys;
     bool m_tableKeysRead = false;
+    bool m_wasConnected = false; // a connection was made once: failing to make it again means it was lost
     bool m_notifiedInTransaction = false;
     int m_generation = 0;
     bool m_guarded = false;

@@ -131,7 +131,7 @@ QString QtDialogs::askMessageDialog(const MessageDialogQuestion& question)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("messageDialog"));
-    box.setWindowTitle(QApplication::applicationName());
+    box.setWindowTitle(question.title.isEmpty() ? QApplication::applicationName() : question.title);
     box.setIcon(QMessageBox::Warning);
     box.setText(question.message);
     box.setInformativeText(question.explanation);

@@ -12,6 +12,7 @@ class QWidget;
 // cancel button, and an optional alternate button beside them ("Discard" beside "Save" and "Cancel").
 struct MessageDialogQuestion
 {
+    QString title; // the dialog's title bar; the application's name when empty
     QString message;
     QString explanation;
     QString actionCaption;

@@ -147,6 +147,7 @@ QString TextArea::text() const
 void TextArea::setText(const QString& text)
 {
     m_setText = text;
+    m_loadedText = text;
     m_previewing = text.size() > PreviewLength;
     setShownText(m_previewing ? text.left(PreviewLength) : text);
 }

@@ -45,6 +45,9 @@ public:
     // The text as last set by code: the stored value the record on screen was loaded with. A pick
     // from a chooser is the user's change and leaves it as it was.
     QString loadedText() const { return m_loadedText; }
+    // Takes `text` as the stored value the field's text replaces, leaving the text and whether it
+    // was edited as they are: the user chose to write over a value someone else stored meanwhile.
+    void setLoadedText(const QString& text) { m_loadedText = text; }
 
     // Where the text cursor stands, in the field's coordinates.
     QRect caretRect() const { return cursorRect(); }
@@ -88,7 +91,9 @@ public:
     void setText(const QString& text);
     void clear() { setText(QString()); }
     bool isEdited() const;
-    QString loadedText() const { return m_setText; }
+    QString loadedText() const { return m_loadedText; }
+    // As TextField::setLoadedText.
+    void setLoadedText(const QString& text) { m_loadedText = text; }
     void setAlignLeft();
     // Puts the whole value in the area, once the user is about to work in it.
     void showWholeValue();
@@ -108,6 +113,7 @@ private:
     void setShownText(const QString& text);
 
     QString m_setText; // the text as last set by code
+    QString m_loadedText;
     // The editor's own plain text of what code set: the area is edited while its text differs from
     // this, however it changed (typed, or set through the accessibility interface, which leaves
     // the document unmodified).

@@ -130,7 +130,11 @@ bool Window::settleEditsBeforeClosing()
         return true;
     showInFront();
     MessageDialogQuestion question;
+    // Named, so that a user asked about several windows at quit knows which record each question means.
+    question.title = windowTitle();
     question.message = QStringLiteral("Save the changes to this record?");
+    if (const QString name = editedRecordName(); !name.isEmpty())
+        question.message += QLatin1Char('\n') + name;
     question.actionCaption = QStringLiteral("Save");
     question.alternateCaption = QStringLiteral("Discard");
     question.cancelCaption = QStringLiteral("Cancel");

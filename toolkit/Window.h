@@ -18,6 +18,11 @@ public:
 
     // Whether one of this window's records is being edited or entered.
     virtual bool isEditingRecord() const { return false; }
+    // The name of the record being edited, as the user knows it; empty for a record not yet named.
+    virtual QString editedRecordName() const { return {}; }
+    // Leaves editing and shows the record that was being edited as it is stored now, dropping what
+    // was typed.
+    virtual void showStoredRecord() {}
     // Before the window closes or the run ends: asks whether to save a record being edited. True
     // when the window may go (nothing was being edited, the record was saved, or the user discarded
     // it); false when the user cancelled or the save failed, and everything stays as it was. The

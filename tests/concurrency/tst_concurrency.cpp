@@ -4,6 +4,7 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
+#include "store/Database.h"
 #include "store/ResultSet.h"
 #include "store/WholeNumber.h"
 #include "toolkit/ListBox.h"
@@ -309,6 +310,10 @@ class TestConcurrency : public QObject
 
 private slots:
     void clientsSharingOneInventoryKeepItWhole();
+    void aSaveRefusedForAnotherUsersChangeSaysWhatTheyChanged_data();
+    void aSaveRefusedForAnotherUsersChangeSaysWhatTheyChanged();
+    void aLostConnectionIsToldInWords_data();
+    void aLostConnectionIsToldInWords();
 };
 
 void TestConcurrency::clientsSharingOneInventoryKeepItWhole()
@@ -433,6 +438,145 @@ void TestConcurrency::clientsSharingOneInventoryKeepItWhole()
     for (auto now = notesNow.cbegin(); now != notesNow.cend(); ++now)
         QVERIFY2(saved.contains(now.value()) || now.value() == now.key(),
                  qPrintable(now.key() + QStringLiteral(" holds notes no save wrote: ") + now.value()));
+}
+
+void TestConcurrency::aSaveRefusedForAnotherUsersChangeSaysWhatTheyChanged_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("theirsLoaded");
+    QTest::newRow("Keep Editing") << QStringList{"Keep Editing"} << false;
+    QTest::newRow("Load Their Version, Yes") << QStringList{"Load Their Version", "Yes"} << true;
+    QTest::newRow("Load Their Version, No") << QStringList{"Load Their Version", "No"} << false;
+}
+
+// Someone else changed the machine being edited: the refused save says what they changed (a
+// password only that it changed), and the user either loads their version or keeps editing, to
+// write over their change with the next Save.
+void TestConcurrency::aSaveRefusedForAnotherUsersChangeSaysWhatTheyChanged()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(bool, theirsLoaded);
+    TempDatabase inventory;
+    inventory.useInApp();
+    DialogScript dialogs;
+    const QString key = addMachine(inventory, {{"MachineName", "WS-1"},
+                                               {"Model", "T14"},
+                                               {"Processor", "i5"},
+                                               {"Notes", "old notes"},
+                                               {"AdminPassword", "old-secret"}});
+    ui::winMachines& window = winMachines();
+    clickRow(control<ListBox>(window, "lbMachineList"), 0);
+    click(window, "pshEditMachine");
+    typeInto(window, "edfModel", QStringLiteral("X1"));
+    Database other;
+    other.setFile(inventory.path());
+    QVERIFY(other.createOrOpen());
+    other.execute(QStringLiteral("UPDATE Machines SET Model = ?, Notes = ?, AdminPassword = ? WHERE ID_Machine = ?"),
+                  {QStringLiteral("P14s"), QStringLiteral("their notes"), QStringLiteral("their-secret"), key});
+    QVERIFY(!other.error());
+    for (const QString& answer : answers)
+        dialogs->answerNextWith(answer);
+    click(window, "pshSave");
+
+    QCOMPARE(dialogs->messageDialogs().size(), answers.size());
+    const MessageDialogQuestion& question = dialogs->messageDialogs().constFirst();
+    QCOMPARE(question.message, changedElsewhere);
+    QCOMPARE(question.explanation, QStringLiteral("Model: P14s\nAdmin Password (changed)\nNotes: their notes"));
+    QCOMPARE(question.actionCaption, QStringLiteral("Load Their Version"));
+    QCOMPARE(question.cancelCaption, QStringLiteral("Keep Editing"));
+    QVERIFY(question.alternateCaption.isEmpty());
+    if (answers.size() == 2) {
+        const MessageDialogQuestion& sure = dialogs->messageDialogs().at(1);
+        QCOMPARE(sure.message, QStringLiteral("Load their version? What you typed will be lost."));
+        QCOMPARE(sure.actionCaption, QStringLiteral("Yes"));
+        QCOMPARE(sure.cancelCaption, QStringLiteral("No"));
+    }
+    for (const MessageDialogQuestion& asked : dialogs->messageDialogs())
+        QVERIFY(!(asked.message + asked.explanation).contains(QLatin1String("secret")));
+    QCOMPARE(inventory.value(QStringLiteral("SELECT Model FROM Machines")), QStringLiteral("P14s"));
+    QCOMPARE(window.isEditingRecord(), !theirsLoaded);
+    QCOMPARE(control<QLineEdit>(window, "edfModel").text(),
+             theirsLoaded ? QStringLiteral("P14s") : QStringLiteral("X1"));
+    QCOMPARE(control<TextArea>(window, "edfMachineNotes").text(),
+             theirsLoaded ? QStringLiteral("their notes") : QStringLiteral("old notes"));
+    if (theirsLoaded) {
+        closeAllWindows();
+        return;
+    }
+
+    // Saved again: after Keep Editing the user writes over their model, and their other changes stay;
+    // after No nothing was settled, and the save is refused again.
+    dialogs->clearShown();
+    dialogs->answerNextWith(QStringLiteral("Keep Editing"));
+    typeInto(window, "edfProcessor", QStringLiteral("i7"));
+    click(window, "pshSave");
+    if (answers.constFirst() == QLatin1String("Keep Editing")) {
+        QCOMPARE(dialogs->shown(), QStringList{"Record Updated"});
+        QCOMPARE(inventory.value(QStringLiteral("SELECT Model || '/' || Processor || '/' || Notes || '/' || "
+                                                "AdminPassword FROM Machines")),
+                 QStringLiteral("X1/i7/their notes/their-secret"));
+    } else {
+        QCOMPARE(dialogs->shown(), QStringList{changedElsewhere});
+        QCOMPARE(inventory.value(QStringLiteral("SELECT Model FROM Machines")), QStringLiteral("P14s"));
+    }
+    closeAllWindows();
+}
+
+void TestConcurrency::aLostConnectionIsToldInWords_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char* action : {"editing", "saving", "dropping a product", "releasing a product"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+// The server ends the application's connection and, for now, takes no new one: whatever the user does
+// next says so in words, never as a database error with its code.
+void TestConcurrency::aLostConnectionIsToldInWords()
+{
+    if (!onServer())
+        QSKIP("a server's matter");
+    QFETCH(QString, action);
+    TempDatabase inventory;
+    const QString machine = addMachine(inventory, {{"MachineName", "WS-1"}});
+    const QString installed = addSoftware(inventory, {{"Product", "Office"}, {"Seats", "5"}, {"SeatsAvailable", "4"}});
+    const QString product = addSoftware(inventory, {{"Product", "Viewer"}, {"Seats", "5"}, {"SeatsAvailable", "5"}});
+    inventory.addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", installed}});
+    inventory.useInApp();
+    DialogScript dialogs;
+    ui::winMachines& window = winMachines();
+    clickRow(control<ListBox>(window, "lbMachineList"), 0);
+    if (action != QLatin1String("editing")) {
+        click(window, "pshEditMachine");
+        typeInto(window, "edfModel", QStringLiteral("X1"));
+    }
+    QVERIFY(dialogs->shown().isEmpty());
+
+    inventory.exec(QStringLiteral("UPDATE pg_database SET datallowconn = false WHERE datname = current_database()"));
+    inventory.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                                  "datname = current_database() AND pid <> pg_backend_pid()"));
+    if (action == QLatin1String("editing")) {
+        click(window, "pshEditMachine");
+    } else if (action == QLatin1String("saving")) {
+        click(window, "pshSave");
+    } else if (action == QLatin1String("dropping a product")) {
+        ListBox& software = control<ListBox>(window, "lbSoftware");
+        showPageOf(software);
+        dropText(software, product);
+    } else {
+        ListBox& software = control<ListBox>(window, "lbSoftware");
+        showPageOf(software);
+        clickRow(software, 0);
+        click(window, "bvlReleaseSoftware");
+    }
+    inventory.exec(QStringLiteral("UPDATE pg_database SET datallowconn = true WHERE datname = current_database()"));
+
+    QVERIFY2(!dialogs->shown().isEmpty(), qPrintable(action));
+    for (const QString& shown : dialogs->shown()) {
+        QVERIFY2(shown.startsWith(QLatin1String("The connection to the server was lost (")) &&
+                     shown.endsWith(QLatin1String("). The next action connects again.")),
+                 qPrintable(shown));
+    }
+    closeAllWindows();
 }
 
 int main(int argc, char** argv)

@@ -26,6 +26,7 @@ private slots:
     void missingPersonOrMachineIsAnError();
     void csvQuotesWhatNeedsIt();
     void pdfCarriesTitleInventoryDateAndPageNumbers();
+    void pagesThatContinueAProductNameIt();
     void writingStopsWhenProgressSaysSo();
     void aFullDiskLeavesTheOldPdf();
 
@@ -203,6 +204,48 @@ void TestReports::pdfCarriesTitleInventoryDateAndPageNumbers()
     const QString sheetText = pdfText(sheet);
     QVERIFY(sheetText.contains(rowPattern({"MAC Address", "aa:bb"})));
     QVERIFY(!sheetText.contains(QLatin1String("s3cret")));
+}
+
+// A product installed on more machines than a page holds: each page its rows run onto starts with
+// its name, and no row is lost or repeated on the way.
+void TestReports::pagesThatContinueAProductNameIt()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed (scripts/deps.sh --tests installs it)");
+    const int machines = 150;
+    m_file->exec(QStringLiteral("BEGIN"));
+    const QString studio =
+        addSoftware(*m_file, {{"Product", "Visual Studio Professional"}, {"Seats", "1"}, {"SeatsAvailable", "1"}});
+    for (int i = 0; i < machines; ++i) {
+        const QString machine =
+            addMachine(*m_file, {{"MachineName", QStringLiteral("VS-%1").arg(i, 3, 10, QLatin1Char('0'))}});
+        m_file->addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", machine}, {"ID_Software", studio}});
+    }
+    m_file->exec(QStringLiteral("COMMIT"));
+    const QString pdf = m_file->folder() + QStringLiteral("/licences.pdf");
+    const Outcome written =
+        Reports::writePdf(Reports::licences(m_file->db()), QStringLiteral("office.db"), QDate(2026, 1, 31), pdf);
+    QVERIFY2(written.ok(), qPrintable(written.message));
+    const QString text = pdfText(pdf);
+    QStringList pages = text.split(QLatin1Char('\f'));
+    pages.removeLast(); // after the last form feed
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        if (first < 0 && pages.at(page).contains(QLatin1String("Visual Studio Professional (ID")))
+            first = page;
+        if (pages.at(page).contains(QLatin1String("VS-149")))
+            last = page;
+    }
+    QVERIFY2(first >= 0 && last >= first + 2, qPrintable(text)); // three pages at least
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        const bool continues = page > first && page <= last;
+        QVERIFY2(pages.at(page).trimmed().startsWith(QLatin1String("Visual Studio Professional, continued\n")) ==
+                     continues,
+                 qPrintable(QStringLiteral("page %1:\n%2").arg(page + 1).arg(pages.at(page))));
+    }
+    for (int i = 0; i < machines; ++i)
+        QCOMPARE(text.count(QStringLiteral("VS-%1").arg(i, 3, 10, QLatin1Char('0'))), 1);
 }
 
 void TestReports::writingStopsWhenProgressSaysSo()

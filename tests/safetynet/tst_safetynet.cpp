@@ -7,6 +7,8 @@
 
 #include "app/App.h"
 #include "inventory/Backups.h"
+#include "inventory/Check.h"
+#include "inventory/Import.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "toolkit/ListBox.h"
@@ -85,6 +87,7 @@ private slots:
     void connectingBacksUpOncePerDay();
 
     void restoreListsTheBackupsWithWhatTheyHold();
+    void restoreListSaysWhyEachAutomaticBackupWasMade();
     void restoreBacksUpFirstAndRefreshesEveryOpenWindow();
     void restoreWaitsWhileARecordIsEdited();
     void restoreCancelledChangesNothing();
@@ -229,6 +232,40 @@ void TestSafetyNet::restoreListsTheBackupsWithWhatTheyHold()
     QCOMPARE(rowOf(list, 1).mid(1), (QStringList{"automatic", locale.formattedDataSize(QFileInfo(older.path).size()),
                                                  "2", "1", "0", QFileInfo(older.path).fileName()}));
     QCOMPARE(list.selectedRow(), 0);
+}
+
+// Each automatic backup says what it was made for; one from an earlier version, which kept no
+// reason, is just automatic.
+void TestSafetyNet::restoreListSaysWhyEachAutomaticBackupWasMade()
+{
+    addMachine(*m_file, {{"MachineName", "WS-1"}});
+    const QString folder = backupsFolder();
+    const QString earlier = Backups::make(m_file->path(), folder, Backups::Kind::Automatic).path;
+    const QString byHand = Backups::make(m_file->path(), folder, Backups::Kind::UserMade).path;
+    const QString daily = Backups::makeIfDue(m_file->path(), folder, QDateTime::currentDateTimeUtc().addDays(2)).path;
+    const Transfer::Imported imported =
+        Transfer::import(m_file->db(), {{QStringLiteral("machines"), QStringLiteral("in.csv"), "MachineName\nWS-2\n"}},
+                         Transfer::Existing::Skip, folder);
+    QVERIFY2(imported.outcome.ok(), qPrintable(imported.outcome.message));
+    m_file->addRow(QStringLiteral("MachineSoftware"), {{"ID_Machine", "999"}, {"ID_Software", "999"}});
+    const Check::Repaired repaired = Check::repair(m_file->db(), folder);
+    QVERIFY2(repaired.outcome.ok(), qPrintable(repaired.outcome.message));
+    const Backups::Restored restored = Backups::restore(m_file->db(), byHand, folder);
+    QVERIFY2(restored.outcome.ok(), qPrintable(restored.outcome.message));
+    const QMap<QString, QString> expected{{QFileInfo(earlier).fileName(), "automatic"},
+                                          {QFileInfo(byHand).fileName(), "by hand"},
+                                          {QFileInfo(daily).fileName(), "daily backup"},
+                                          {QFileInfo(imported.backup).fileName(), "before import"},
+                                          {QFileInfo(repaired.backup).fileName(), "before repair"},
+                                          {QFileInfo(restored.safetyBackup).fileName(), "before restore"}};
+    QCOMPARE(expected.size(), 6);
+
+    chooseFromFileMenu(winControlPanel(), "FileRestoreFromBackup");
+    auto& list = control<ListBox>(*liveWindow<ui::winRestore>(), "lbBackups");
+    QMap<QString, QString> shown;
+    for (int row = 0; row < list.rowCount(); ++row)
+        shown.insert(rowOf(list, row).constLast(), rowOf(list, row).at(1));
+    QCOMPARE(shown, expected);
 }
 
 void TestSafetyNet::restoreBacksUpFirstAndRefreshesEveryOpenWindow()

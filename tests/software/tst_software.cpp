@@ -911,7 +911,8 @@ void TestSoftware::closing_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("closeBox");
     QTest::addColumn<QStringList>("shown");
-    const QStringList asked{"Save the changes to this record?"};
+    // The question names the record by its product as typed.
+    const QStringList asked{"Save the changes to this record?\nunsaved"};
     QTest::newRow("Close while browsing") << QStringList{"select 0"} << false << QStringList{};
     QTest::newRow("close box while browsing") << QStringList{} << true << QStringList{};
     // A record being edited or entered is discarded only when the user says so.

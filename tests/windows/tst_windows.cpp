@@ -53,6 +53,8 @@ private slots:
     void savingOnCloseKeepsTheAccountBeingTyped();
     void quitAsksForEachWindowThatIsEditing_data();
     void quitAsksForEachWindowThatIsEditing();
+    void closeQuestionNamesWindowAndRecord_data();
+    void closeQuestionNamesWindowAndRecord();
 
     void aRecordDeletedElsewhereIsNeitherEditedNorAdded_data();
     void aRecordDeletedElsewhereIsNeitherEditedNorAdded();
@@ -329,20 +331,24 @@ struct EditedWindow
     const char* field;
     QString table;
     QString column;
+    QString title;
 };
 
 EditedWindow startNewRecord(const QString& name)
 {
     if (name == QLatin1String("winMachines")) {
         click(winMachines(), "pshNewMachine");
-        return {&winMachines(), "edfMachineName", QStringLiteral("Machines"), QStringLiteral("MachineName")};
+        return {&winMachines(), "edfMachineName", QStringLiteral("Machines"), QStringLiteral("MachineName"),
+                QStringLiteral("Machines")};
     }
     if (name == QLatin1String("winPeople")) {
         click(winPeople(), "pshNewUserRecord");
-        return {&winPeople(), "edfLastName", QStringLiteral("People"), QStringLiteral("LastName")};
+        return {&winPeople(), "edfLastName", QStringLiteral("People"), QStringLiteral("LastName"),
+                QStringLiteral("People")};
     }
     click(winSoftware(), "pshNewSoftware");
-    return {&winSoftware(), "txtSoftwareProduct", QStringLiteral("Software"), QStringLiteral("Product")};
+    return {&winSoftware(), "txtSoftwareProduct", QStringLiteral("Software"), QStringLiteral("Product"),
+            QStringLiteral("Software")};
 }
 
 } // namespace
@@ -363,8 +369,9 @@ void TestWindows::closingWhileEditingAsks()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(dialogs().messageDialogs().size(), 1);
-    QCOMPARE(dialogs().shown().constFirst(), QStringLiteral("Save the changes to this record?"));
+    QCOMPARE(dialogs().shown().constFirst(), QStringLiteral("Save the changes to this record?\ntyped"));
     const MessageDialogQuestion& question = dialogs().messageDialogs().constFirst();
+    QCOMPARE(question.title, edited.title);
     QCOMPARE(question.actionCaption, QStringLiteral("Save"));
     QCOMPARE(question.alternateCaption, QStringLiteral("Discard"));
     QCOMPARE(question.cancelCaption, QStringLiteral("Cancel"));
@@ -395,7 +402,7 @@ void TestWindows::savingOnCloseKeepsTheAccountBeingTyped()
     win->windowHandle()->close(); // as the close box does
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(dialogs().shown(),
-             (QStringList{"Save the changes to this record?", "New Record Added", "Record Updated"}));
+             (QStringList{"Save the changes to this record?\nAda", "New Record Added", "Record Updated"}));
     QCOMPARE(m_file->value(QStringLiteral("SELECT EmailAddress FROM Email")), QStringLiteral("ada@example.org"));
     QVERIFY(win.isNull() || win->isClosed());
 }
@@ -435,8 +442,15 @@ void TestWindows::quitAsksForEachWindowThatIsEditing()
 
     QCOMPARE(result, quits ? 0 : 2);
     QCOMPARE(dialogs().messageDialogs().size(), answers.size());
-    for (const MessageDialogQuestion& question : dialogs().messageDialogs())
-        QCOMPARE(question.message, QStringLiteral("Save the changes to this record?"));
+    QStringList titles;
+    for (const MessageDialogQuestion& question : dialogs().messageDialogs()) {
+        QCOMPARE(question.message, QStringLiteral("Save the changes to this record?\ntyped"));
+        titles.append(question.title);
+    }
+    if (answers.size() == 2) {
+        titles.sort();
+        QCOMPARE(titles, (QStringList{"Machines", "Software"}));
+    }
     QCOMPARE(dialogs().unanswered(), 0);
     if (savedMachines >= 0) {
         QCOMPARE(m_file->count(QStringLiteral("Machines")), savedMachines);
@@ -502,6 +516,57 @@ QString addNamed(TempDatabase& file, const QString& window, const QString& name)
 }
 
 } // namespace
+
+void TestWindows::closeQuestionNamesWindowAndRecord_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("existing"); // else a new record, with only a field other than the name typed
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("machine") << "winMachines" << true << "Machines"
+                             << "Save the changes to this record?\nWS-7";
+    QTest::newRow("person") << "winPeople" << true << "People"
+                            << "Save the changes to this record?\nAda Lovelace";
+    QTest::newRow("product") << "winSoftware" << true << "Software"
+                             << "Save the changes to this record?\nVisual Studio Professional 2022";
+    QTest::newRow("new machine") << "winMachines" << false << "Machines"
+                                 << "Save the changes to this record?";
+    QTest::newRow("new person") << "winPeople" << false << "People"
+                                << "Save the changes to this record?";
+    QTest::newRow("new product") << "winSoftware" << false << "Software"
+                                 << "Save the changes to this record?";
+}
+
+// The question says which window and which record it is about: at quit several windows may ask.
+void TestWindows::closeQuestionNamesWindowAndRecord()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, existing);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    addMachine(*m_file, {{"MachineName", "WS-7"}});
+    addPerson(*m_file, {{"FirstName", "Ada"}, {"LastName", "Lovelace"}});
+    addSoftware(*m_file, {{"Product", "Visual Studio Professional"}, {"Version", "2022"}});
+    const RecordWindow records = recordWindow(window);
+    if (existing) {
+        clickRow(control<ListBox>(*records.window, records.list), 0);
+        click(*records.window, records.edit);
+    } else {
+        startNewRecord(window);
+    }
+    // Not the name field: a new record stays unnamed.
+    const char* other = window == QLatin1String("winMachines") ? "edfModel"
+                        : window == QLatin1String("winPeople") ? "edfUserName"
+                                                               : "txtSoftwareSerialNum";
+    typeInto(*records.window, other, QStringLiteral("typed"));
+    dialogs().answerNextWith(QStringLiteral("Cancel"));
+    records.window->windowHandle()->close(); // as the close box does
+
+    QCOMPARE(dialogs().messageDialogs().size(), 1);
+    QCOMPARE(dialogs().messageDialogs().constFirst().title, title);
+    QCOMPARE(dialogs().messageDialogs().constFirst().message, message);
+    QVERIFY(records.window->isEditingRecord());
+}
 
 void TestWindows::aRecordDeletedElsewhereIsNeitherEditedNorAdded_data()
 {
@@ -593,7 +658,8 @@ void TestWindows::anotherInventoryRefillsTheOpenWindows()
 
     QCOMPARE(dialogs().messageDialogs().size(), answer.isEmpty() ? 0 : 1);
     if (!answer.isEmpty())
-        QCOMPARE(dialogs().messageDialogs().constFirst().message, QStringLiteral("Save the changes to this record?"));
+        QCOMPARE(dialogs().messageDialogs().constFirst().message,
+                 QStringLiteral("Save the changes to this record?\nold"));
     QCOMPARE(app().inventoryPath(), switches ? other.path() : m_file->path());
     QCOMPARE(m_file->value(QStringLiteral("SELECT Model FROM Machines")),
              answer == QLatin1String("Save") ? QStringLiteral("typed") : QString());

@@ -193,6 +193,9 @@ void winMachines::pshSave_Action()
     // comes back even after a drop took it away: a save that cannot go through must not leave the
     // user with no way out of the machine.
     if (!app().SaveMachineRecord()) {
+        // The user chose to load the stored machine instead: the window browses it.
+        if (!isEditingRecord())
+            return;
         m_pshCancel->setEnabled(true);
         // The list no longer offers a machine deleted meanwhile.
         const QString key = m_txtID_Machine->text();
@@ -207,6 +210,14 @@ void winMachines::pshSave_Action()
     EnableMachineTableUI();
     m_bvlClose->setEnabled(true);
     m_lbMachineList->setFocus();
+}
+
+void winMachines::showStoredRecord()
+{
+    const QString key = m_txtID_Machine->text();
+    pshCancel_Action();
+    selectKeyQuietly(*m_lbMachineList, key);
+    lbMachineList_Change();
 }
 
 void winMachines::pshCancel_Action()

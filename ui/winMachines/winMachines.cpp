@@ -197,6 +197,11 @@ bool winMachines::isEditingRecord() const
     return m_pshSave->isEnabled();
 }
 
+QString winMachines::editedRecordName() const
+{
+    return m_edfMachineName->text().trimmed();
+}
+
 bool winMachines::saveEditedRecord()
 {
     pshSave_Action();

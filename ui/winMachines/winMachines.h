@@ -95,6 +95,8 @@ public:
     static void offerDropFromKeyboard(ListBox& source, LinkList list);
 
     bool isEditingRecord() const override;
+    QString editedRecordName() const override;
+    void showStoredRecord() override;
 
 protected:
     void onOpen() override;

@@ -89,7 +89,7 @@ RecordValue winPeople::recordValue() const
                 fieldColumn("Password", m_edfPassword),
                 {QStringLiteral("AdminPrivs"),
                  m_chkHasAdminPrivs->isChecked() ? QStringLiteral("True") : QStringLiteral("False"), adminPrivsEdited(),
-                 m_adminPrivsAsStored},
+                 m_adminPrivsAsStored, QStringLiteral("Has Admin Privs")},
                 fieldColumn("Notes", m_edfPeopleNotes),
             },
             std::nullopt};
@@ -249,6 +249,14 @@ void winPeople::cancelPerson(QCheckBox* showPasswordBox)
     showPasswordBox->setChecked(false);
     m_bvlClose->setEnabled(true);
     m_lbxPeopleList->setFocus();
+}
+
+void winPeople::showStoredRecord()
+{
+    const QString key = m_txtID_People->text();
+    pshCancel_Action();
+    selectKeyQuietly(*m_lbxPeopleList, key);
+    lbxPeopleList_Change();
 }
 
 void winPeople::pshCancel_Action()

@@ -253,6 +253,13 @@ bool winPeople::isEditingRecord() const
     return m_pshSave->isEnabled() || m_bvlSaveEmail->isEnabled();
 }
 
+QString winPeople::editedRecordName() const
+{
+    return QStringList{m_edfFirstName->text().trimmed(), m_edfLastName->text().trimmed()}
+        .join(QLatin1Char(' '))
+        .trimmed();
+}
+
 bool winPeople::saveEditedRecord()
 {
     // An account being typed is saved first, then the person; a save that fails keeps the window

@@ -83,6 +83,8 @@ public:
     void chkShowPasswordEmail_Action();
 
     bool isEditingRecord() const override;
+    QString editedRecordName() const override;
+    void showStoredRecord() override;
 
 protected:
     void onOpen() override;

@@ -47,6 +47,26 @@ QString madeText(const QDateTime& made)
     return made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// Who made a backup, and for an automatic one why, where that was kept.
+QString kindText(const Backups::Backup& backup)
+{
+    if (backup.kind == Backups::Kind::UserMade)
+        return QStringLiteral("by hand");
+    switch (backup.reason) {
+    case Backups::Reason::Daily:
+        return QStringLiteral("daily backup");
+    case Backups::Reason::Import:
+        return QStringLiteral("before import");
+    case Backups::Reason::Repair:
+        return QStringLiteral("before repair");
+    case Backups::Reason::Restore:
+        return QStringLiteral("before restore");
+    case Backups::Reason::Unknown:
+        break;
+    }
+    return QStringLiteral("automatic");
+}
+
 } // namespace
 
 winRestore::winRestore()
@@ -81,7 +101,7 @@ winRestore::winRestore()
 void winRestore::onOpen()
 {
     m_lbBackups->setHeadings(QStringLiteral("Made\tKind\tSize\tMachines\tPeople\tProducts\tFile"));
-    m_lbBackups->setColumnWidths(QStringLiteral("19%,9%,9%,9%,8%,9%,37%"));
+    m_lbBackups->setColumnWidths(QStringLiteral("19%,12%,9%,9%,8%,9%,34%"));
     m_lbBackups->setColumnsResizable(true);
     UpdateBackupList();
 }
@@ -97,11 +117,9 @@ void winRestore::UpdateBackupList()
         const auto count = [&contents](qint64 rows) {
             return contents.readable ? QString::number(rows) : QStringLiteral("unreadable");
         };
-        cells.insert(cells.end(),
-                     {madeText(backup.made),
-                      backup.kind == Backups::Kind::Automatic ? QStringLiteral("automatic") : QStringLiteral("by hand"),
-                      locale.formattedDataSize(backup.size), count(contents.machines), count(contents.people),
-                      count(contents.products), QFileInfo(backup.path).fileName()});
+        cells.insert(cells.end(), {madeText(backup.made), kindText(backup), locale.formattedDataSize(backup.size),
+                                   count(contents.machines), count(contents.people), count(contents.products),
+                                   QFileInfo(backup.path).fileName()});
     }
     m_lbBackups->setRows(std::move(cells), FileName + 1);
     if (m_lbBackups->rowCount() > 0)

@@ -117,6 +117,14 @@ void winSoftware::pshSave_Action()
     m_lbSoftwareList->setFocus();
 }
 
+void winSoftware::showStoredRecord()
+{
+    const QString key = m_txtSoftwareID->text();
+    pshCancel_Action();
+    selectKeyQuietly(*m_lbSoftwareList, key);
+    lbSoftwareList_Change();
+}
+
 void winSoftware::pshCancel_Action()
 {
     ClearSoftwareTextFields();

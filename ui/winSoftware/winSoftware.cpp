@@ -218,6 +218,14 @@ bool winSoftware::isEditingRecord() const
     return m_pshSave->isEnabled();
 }
 
+// The product with its version, as a user tells two editions of one product apart.
+QString winSoftware::editedRecordName() const
+{
+    return QStringList{m_txtSoftwareProduct->text().trimmed(), m_txtSoftwareVersion->text().trimmed()}
+        .join(QLatin1Char(' '))
+        .trimmed();
+}
+
 bool winSoftware::saveEditedRecord()
 {
     pshSave_Action();

@@ -60,6 +60,8 @@ public:
     void txtNotes_LostFocus();
 
     bool isEditingRecord() const override;
+    QString editedRecordName() const override;
+    void showStoredRecord() override;
 
 protected:
     void onOpen() override;
