@@ -116,7 +116,8 @@ void addRecordsWithOtherText(TempDatabase& file)
                                           {"EmailLoginPW", "MailPass-99"}});
     file.addRow(QStringLiteral("Email"), {{"ID_People", ann}, {"EmailAddress", "ann@home.example"}});
     addPerson(file, {{"FirstName", QString::fromUtf8("José")}, {"LastName", QString::fromUtf8("García")}});
-    addPerson(file, {{"FirstName", "Bob"}, {"LastName", "Ray"}});
+    // Written decomposed, as some systems write it: "u" and a combining diaeresis.
+    addPerson(file, {{"FirstName", "Bob"}, {"LastName", QString::fromUtf8("Mu\u0308ller")}});
     addSoftware(file, {{"Product", "Atlas CAD"},
                        {"SerialNum", "ATL-9981-XQ"},
                        {"Seats", "5"},
@@ -469,6 +470,10 @@ void TestFilter::theFilterSearchesTheRecordsOtherText_data()
                                          << QStringList{QString::fromUtf8("José")} << "1 of 3";
     QTest::newRow("jose finds José") << "people"
                                      << "jose" << QStringList{QString::fromUtf8("José")} << "1 of 3";
+    QTest::newRow("MÜLLER finds Müller written decomposed")
+        << "people" << QString::fromUtf8("MÜLLER") << QStringList{"Bob"} << "1 of 3";
+    QTest::newRow("muller finds Müller written decomposed") << "people"
+                                                            << "muller" << QStringList{"Bob"} << "1 of 3";
     QTest::newRow("product serial number") << "software"
                                            << "atl-9981" << QStringList{"Atlas CAD"} << "1 of 2";
     QTest::newRow("product notes") << "software"
