@@ -182,6 +182,17 @@ std::vector<std::uint32_t> ListRows::sort(int column, bool descending)
         key.isNumber = number.has_value();
         key.number = number.value_or(0);
     }
+    // The keys side by side, so that the sort reads one short stretch of memory rather than wide rows.
+    size_t keyBytes = 0;
+    for (const Key& key : keys)
+        keyBytes += key.folded.size();
+    std::string packed;
+    packed.reserve(keyBytes);
+    for (Key& key : keys) {
+        const size_t at = packed.size();
+        packed.append(key.folded);
+        key.folded = {packed.data() + at, key.folded.size()};
+    }
     std::vector<std::uint32_t> order(rows);
     std::iota(order.begin(), order.end(), 0u);
     // Whole numbers by value ("9" before "10") and before text; text by its folded form, which orders
