@@ -5,6 +5,7 @@
 #include "store/Schema.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -66,6 +67,49 @@ void buildInventory(const QString& path, int machines, int usersEach, int instal
     db.commit();
     if (db.error())
         qFatal("building the inventory failed: %s", qPrintable(db.errorMessage()));
+}
+
+void addMachineDetails(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(path));
+    rawExec(db,
+            "UPDATE Machines SET SerialNumber = printf('SN%08d', (ID_Machine * 7919) % 100000000), "
+            "IPAddress = printf('10.%d.%d.%d', ID_Machine / 65536 % 256, ID_Machine / 256 % 256, ID_Machine % 256), "
+            "SubnetMask = '255.255.0.0', "
+            "MACAddress = printf('00:1A:2B:%02X:%02X:%02X', ID_Machine / 65536 % 256, ID_Machine / 256 % 256, "
+            "ID_Machine % 256), "
+            "Location = 'Building ' || (ID_Machine % 12) || ', floor ' || (ID_Machine % 5), "
+            "Function = CASE ID_Machine % 4 WHEN 0 THEN 'Office desktop' WHEN 1 THEN 'Developer workstation' "
+            "WHEN 2 THEN 'Reception' ELSE 'Meeting room' END, "
+            "AdminLongName = 'Local Administrator', AdminShortName = 'localadmin', AdminPassword = 'S3cret-pass', "
+            "BUAdminLongName = 'Help Desk', BUAdminShortName = 'helpdesk', BUAdminPassword = 'S3cret-pass-2', "
+            "Notes = Notes || '; bought with a three-year warranty, docking station and two monitors'");
+    sqlite3_close(db);
+}
+
+const char* const machineListSelect =
+    "SELECT ID_Machine, MachineName, Model, OSVersion, RAM, HD, Processor, SerialNumber, IPAddress, SubnetMask, "
+    "MACAddress, Location, Function, AdminLongName, AdminShortName, BUAdminLongName, BUAdminShortName, "
+    "OtherAdminLongName, OtherAdminShortName, Notes FROM Machines";
+const int machineListColumns = 20;
+
+QStringList machineSearchedColumns()
+{
+    return {QStringLiteral("Serial Number"),
+            QStringLiteral("IP Address"),
+            QStringLiteral("Subnet Mask"),
+            QStringLiteral("MAC Address"),
+            QStringLiteral("Location"),
+            QStringLiteral("Function"),
+            QStringLiteral("Admin Long Name"),
+            QStringLiteral("Admin Short Name"),
+            QStringLiteral("Backup Admin Long Name"),
+            QStringLiteral("Backup Admin Short Name"),
+            QStringLiteral("Other Admin Long Name"),
+            QStringLiteral("Other Admin Short Name"),
+            QStringLiteral("Notes")};
 }
 
 double bestOf(int runs, const std::function<void()>& work)

@@ -3,6 +3,7 @@
 #include "toolkit/Dialogs.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -14,6 +15,17 @@ struct sqlite3;
 // indexed as in a file this version makes; without, as in a file made by an earlier version.
 void buildInventory(const QString& path, int machines, int usersEach = 0, int installsEach = 0, bool indexes = true,
                     int products = 1000);
+
+// Gives every machine of an inventory built above the text a user fills in beyond the list's own
+// columns: serial number, addresses, location, function, administrators' names and passwords, and
+// longer notes; what the machine list's filter searches besides its shown columns.
+void addMachineDetails(const QString& path);
+
+// The machine list's select: the shown columns, then those its filter also searches.
+extern const char* const machineListSelect;
+extern const int machineListColumns;
+// The captions the Machines window gives the searched columns.
+QStringList machineSearchedColumns();
 
 // The best wall time of `runs` runs, in milliseconds.
 double bestOf(int runs, const std::function<void()>& work);

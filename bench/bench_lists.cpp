@@ -3,11 +3,15 @@
 //
 //   bench_lists [--million] [N ...]      (default: 10000 100000; --million adds 1000000)
 //
-// For each N it builds a database of N machines in a temporary folder, then measures in one run:
-//   a) raw: the select stepped with the SQLite C API, every cell copied into a std::string;
+// For each N it builds a database of N machines in a temporary folder, each with the text the list's
+// filter searches besides its shown columns (serial number, addresses, location, function,
+// administrators, notes), then measures in one run:
+//   a) raw: the list's select, the shown columns and the searched ones, stepped with the SQLite C API,
+//      every cell copied into a std::string;
 //   b) fill: the same select through the store and App::PopulateListBox into a machine list on a
 //      shown (offscreen) window, until the window has processed the change;
-//   c) memory: the bytes the list's rows take, beside the size of their text in UTF-16;
+//   c) memory: the bytes the list's rows take, beside the size of their text (every column the list
+//      holds) in UTF-16;
 //   d) sort: clicking a heading (Machine Name, descending; Model, ascending) until the window has
 //      processed it, beside std::stable_sort of that column's QStrings with the same comparison
 //      (whole numbers by value and first, text without regard to case), keys made beforehand.
@@ -34,8 +38,6 @@
 #include <vector>
 
 namespace {
-
-const char* const listSelect = "SELECT ID_Machine, MachineName, Model, OSVersion, RAM, HD, Processor FROM Machines";
 
 // The comparison the list sorts by, over keys made once per row, as a plain QString sort does it.
 double plainSort(const ListBox& list, int column, bool descending)
@@ -95,11 +97,12 @@ int main(int argc, char** argv)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bench.sqlite"));
         buildInventory(path, machines);
+        addMachineDetails(path);
 
         sqlite3* raw = nullptr;
         sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
         size_t cells = 0;
-        const double rawMs = bestOf(5, [&] { cells = rawSelect(raw, listSelect); });
+        const double rawMs = bestOf(5, [&] { cells = rawSelect(raw, machineListSelect); });
         sqlite3_close(raw);
 
         if (!application.openDatabaseFile(path))
@@ -108,24 +111,30 @@ int main(int argc, char** argv)
         auto* list = new ListBox;
         list->setObjectName(QStringLiteral("lbMachineList"));
         list->setHeadings(QStringLiteral("ID\tMachine Name\tModel\tOS/Version\tRAM\tHD\tProcessor"));
+        list->setSearchedColumns(machineSearchedColumns());
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(list);
         window.resize(760, 700);
         window.show();
         QCoreApplication::processEvents();
         const double fillMs = bestOf(5, [&] {
-            auto rows = application.QuorvaneDB().select(QString::fromLatin1(listSelect));
+            auto rows = application.QuorvaneDB().select(QString::fromLatin1(machineListSelect));
             application.PopulateListBox(*list, rows.get());
             rows->close();
             QCoreApplication::processEvents();
         });
-        if (list->rowCount() * 7 != static_cast<int>(cells))
+        if (list->rowCount() * machineListColumns != static_cast<int>(cells))
             qFatal("the list holds %d rows, the raw read %zu cells", list->rowCount(), cells);
 
+        // The searched columns are the list's own and never shown: their text is read from the store.
         size_t utf16 = 0;
-        for (int row = 0; row < list->rowCount(); ++row) {
-            for (int column = 0; column < 7; ++column)
-                utf16 += static_cast<size_t>(list->cell(row, column).size()) * sizeof(char16_t);
+        {
+            auto rows = application.QuorvaneDB().select(QString::fromLatin1(machineListSelect));
+            for (; !rows->eof(); rows->moveNext()) {
+                for (int position = 1; position <= machineListColumns; ++position)
+                    utf16 += static_cast<size_t>(rows->fieldAt(position).size()) * sizeof(char16_t);
+            }
+            rows->close();
         }
         const double modelMB = list->modelByteSize() / 1e6;
         const double textMB = utf16 / 1e6;

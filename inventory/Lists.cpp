@@ -2,24 +2,64 @@
 
 #include "store/Database.h"
 #include "store/ResultSet.h"
+#include "store/TextRows.h"
+
+#include <QHash>
 
 namespace Lists {
 
 std::unique_ptr<ResultSet> machines(Database& db)
 {
-    return db.select(
-        QStringLiteral("SELECT ID_Machine, MachineName, Model, OSVersion, RAM, HD, Processor FROM Machines"));
+    return db.select(QStringLiteral(
+        "SELECT ID_Machine, MachineName, Model, OSVersion, RAM, HD, Processor, SerialNumber, IPAddress, SubnetMask, "
+        "MACAddress, Location, Function, AdminLongName, AdminShortName, BUAdminLongName, BUAdminShortName, "
+        "OtherAdminLongName, OtherAdminShortName, Notes FROM Machines"));
 }
 
 std::unique_ptr<ResultSet> people(Database& db)
 {
-    return db.select(QStringLiteral("SELECT ID_People, FirstName, LastName, UserName, ShortName FROM People"));
+    auto people =
+        db.select(QStringLiteral("SELECT ID_People, FirstName, LastName, UserName, ShortName, Notes FROM People"));
+    if (!people)
+        return people;
+    auto accounts = db.select(QStringLiteral("SELECT ID_People, EmailAddress FROM Email"));
+    if (!accounts)
+        return accounts;
+    // Each person's addresses, in the order of the accounts, joined into one cell after the person's.
+    QHash<QString, QString> addresses;
+    for (; !accounts->eof(); accounts->moveNext()) {
+        const QString address = accounts->fieldAt(2);
+        if (address.isEmpty())
+            continue;
+        QString& joined = addresses[accounts->fieldAt(1)];
+        if (!joined.isEmpty())
+            joined += QStringLiteral(", ");
+        joined += address;
+    }
+    accounts->close();
+    const int columns = people->columnCount();
+    QStringList names;
+    for (int position = 1; position <= columns; ++position)
+        names.append(people->columnName(position));
+    names.append(QStringLiteral("EmailAddresses"));
+    TextRows rows(columns + 1);
+    rows.reserve(static_cast<size_t>(people->rowCount()), 0);
+    TextRows read = people->takeRemainingRows();
+    people->close();
+    for (qsizetype row = 0; row < read.rowCount(); ++row) {
+        rows.beginRow();
+        for (int column = 0; column < columns; ++column)
+            rows.appendCell(read.cell(row, column));
+        const QByteArray joined = addresses.value(read.text(row, 0)).toUtf8();
+        rows.appendCell({joined.constData(), static_cast<size_t>(joined.size())});
+    }
+    return std::make_unique<ResultSet>(db, names, std::move(rows), QString(), -1);
 }
 
 std::unique_ptr<ResultSet> software(Database& db)
 {
     return db.select(
-        QStringLiteral("SELECT ID_Software, Product, Version, SerialNum, Seats, SeatsAvailable FROM Software;"));
+        QStringLiteral("SELECT ID_Software, Product, Version, SerialNum, Seats, SeatsAvailable, Notes FROM Software;"));
 }
 
 std::unique_ptr<ResultSet> emailAccounts(Database& db, const QString& personKey)

@@ -20,11 +20,17 @@ enum class Lookup
     Function
 };
 
-// Key, name, model, OS version, RAM, hard disk and processor of every machine.
+// The three lists of records: the columns each list shows, then the columns its filter also
+// searches, never a password.
+
+// Key, name, model, OS version, RAM, hard disk and processor of every machine; then serial number,
+// IP address, subnet mask, MAC address, location, function, the administrators' long and short names
+// (admin, backup, other) and notes.
 std::unique_ptr<ResultSet> machines(Database& db);
-// Key, first name, last name, user name and short name of every person.
+// Key, first name, last name, user name and short name of every person; then notes and the addresses
+// of the person's e-mail accounts, joined by ", ".
 std::unique_ptr<ResultSet> people(Database& db);
-// Key, product, version, serial number, seats and seats available of every product.
+// Key, product, version, serial number, seats and seats available of every product; then notes.
 std::unique_ptr<ResultSet> software(Database& db);
 
 // Key and address of each of the person's e-mail accounts.

@@ -62,6 +62,11 @@ int ListBox::columnCount() const
     return m_model->columnCount();
 }
 
+void ListBox::setSearchedColumns(const QStringList& captions)
+{
+    m_model->setSearchedColumns(captions);
+}
+
 void ListBox::setColumnWidths(const QString& shares)
 {
     m_widthShares.clear();

@@ -17,10 +17,10 @@ class QMimeData;
 // sorting by a clicked heading, text drag payloads and dropped text. A table view over a lean model
 // of packed UTF-8 text (ListRows), so that a million rows fill in a blink and take little memory.
 //
-// A filter text shows only the rows that hold each of its words in some cell, ignoring case. It is a
-// matter of the view alone: rows are always numbered in the whole list (rowCount(), cell(),
-// selectedRow(), setSelectedRow(), removeRow() and the drag handler's row), whether shown or not. A
-// refill keeps the filter; a row the filter hides is never selected.
+// A filter text shows only the rows that hold each of its words in some cell, ignoring case and
+// accents. It is a matter of the view alone: rows are always numbered in the whole list (rowCount(),
+// cell(), selectedRow(), setSelectedRow(), removeRow() and the drag handler's row), whether shown or
+// not. A refill keeps the filter; a row the filter hides is never selected.
 class ListBox : public QTableView
 {
     Q_OBJECT
@@ -31,7 +31,11 @@ public:
     // All headings at once, from one tab-separated text; the list gets that many columns.
     void setHeadings(const QString& tabSeparated);
     QString heading(int column) const;
-    int columnCount() const;
+    int columnCount() const; // the headed columns
+    // Columns that only the filter sees: each row given to the list carries their cells after the
+    // headed columns' cells. A row shown for what only they hold names them in its tool tip by these
+    // captions ("Serial Number: SN3444044").
+    void setSearchedColumns(const QStringList& captions);
     // Relative column widths, for example "20%,80%".
     void setColumnWidths(const QString& shares);
     void setColumnsResizable(bool resizable);
@@ -48,7 +52,8 @@ public:
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
 
-    // The filter: every word must occur in some cell of a shown row, ignoring case.
+    // The filter: every word must occur in some cell of a shown row, or in a searched column, ignoring
+    // case and accents.
     void setFilterText(const QString& text);
     QString filterText() const { return m_filterText; }
     bool isFiltered() const;

@@ -56,10 +56,23 @@ QBoxLayout* ListFilter::withList()
     return stack;
 }
 
+void ListFilter::setTotalNames(const QString& one, const QString& many)
+{
+    m_one = one;
+    m_many = many;
+    showCount();
+}
+
 void ListFilter::showCount()
 {
     if (!m_list->isFiltered()) {
-        m_count->hide();
+        if (m_many.isEmpty()) {
+            m_count->hide();
+            return;
+        }
+        const int rows = m_list->rowCount();
+        m_count->setText(QString::number(rows) + QLatin1Char(' ') + (rows == 1 ? m_one : m_many));
+        m_count->show();
         return;
     }
     m_count->setText(QString::number(m_list->shownRowCount()) + QStringLiteral(" of ") +

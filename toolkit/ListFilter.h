@@ -10,8 +10,8 @@ class QLabel;
 class QLineEdit;
 
 // A filter field for one list box: typing narrows the list at every keystroke to the rows that hold
-// every typed word, ignoring case, and a label beside the field says "N of M" while a filter is
-// applied. Escape in the field clears it. The field never selects a row nor changes the record shown.
+// every typed word, ignoring case and accents, and a label beside the field says "N of M" while a
+// filter is applied. Escape in the field clears it. The field never selects a row nor changes the record shown.
 class ListFilter : public QWidget
 {
     Q_OBJECT
@@ -23,6 +23,10 @@ public:
     QLineEdit* field() const { return m_field; }
     QLabel* countLabel() const { return m_count; }
     ListBox* list() const { return m_list; }
+
+    // With the filter empty, the label says how many rows the list holds, in these words ("1 machine",
+    // "142 machines"); without them it is hidden then.
+    void setTotalNames(const QString& one, const QString& many);
 
     // The filter above its list, as one piece for the window's layout: the filter's height comes out
     // of the list's share of the window.
@@ -40,4 +44,6 @@ private:
     ListBox* m_list;
     QLineEdit* m_field;
     QLabel* m_count;
+    QString m_one;
+    QString m_many;
 };

@@ -4,6 +4,8 @@
 
 #include <QMimeData>
 
+#include <algorithm>
+
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const
 {
     if (m_decorator && index.isValid() && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
@@ -14,6 +16,12 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const
     }
     if ((role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) || !index.isValid())
         return {};
+    if (role == Qt::ToolTipRole) {
+        // A row shown for what only its searched columns hold says so, on every cell.
+        QString found = foundInSearchedColumns(listRow(index.row()));
+        if (!found.isEmpty())
+            return found;
+    }
     // Only the beginning of a very long cell is ever drawn; decode no more than that.
     std::string_view bytes = m_rows.bytes(listRow(index.row()), index.column());
     constexpr size_t enough = 4 * 1002;
@@ -129,6 +137,66 @@ void ListBoxModel::setFilter(const QString& text)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+namespace {
+
+// The part of a long value around the word found in it, on one line: about `room` characters, cut
+// at spaces where it can be, "…" where it is cut.
+QString excerpt(const QString& value, const std::string& word)
+{
+    constexpr qsizetype room = 60;
+    const QString line = value.simplified();
+    if (line.size() <= room)
+        return line;
+    const auto found = ListRows::find(line, word);
+    const qsizetype start = found ? found->first : 0;
+    const qsizetype end = found ? found->first + found->second : 0;
+    qsizetype from = std::max<qsizetype>(0, std::min(start - room / 3, line.size() - room));
+    qsizetype to = std::min(line.size(), std::max(end, from + room));
+    if (from > 0) {
+        const qsizetype space = line.indexOf(QLatin1Char(' '), from);
+        if (space >= 0 && space < start)
+            from = space + 1;
+        else if (line.at(from).isLowSurrogate())
+            ++from;
+    }
+    if (to < line.size()) {
+        const qsizetype space = line.lastIndexOf(QLatin1Char(' '), to);
+        if (space >= end)
+            to = space;
+        else if (line.at(to).isLowSurrogate())
+            ++to;
+    }
+    return (from > 0 ? QStringLiteral("…") : QString()) + line.mid(from, to - from).trimmed() +
+           (to < line.size() ? QStringLiteral("…") : QString());
+}
+
+} // namespace
+
+QString ListBoxModel::foundInSearchedColumns(int row) const
+{
+    if (!m_filtering || m_searchedCaptions.isEmpty() || row < 0 || row >= listRowCount())
+        return {};
+    const std::vector<int> columns = m_rows.columnsHolding(row, m_words);
+    // Each searched column holding a word that no shown cell holds, in column order, with that word.
+    std::vector<std::pair<int, size_t>> wanted;
+    for (size_t word = 0; word < columns.size(); ++word) {
+        const int column = columns[word];
+        if (column < m_columns)
+            continue;
+        if (std::none_of(wanted.begin(), wanted.end(), [column](const auto& each) { return each.first == column; }))
+            wanted.emplace_back(column, word);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    QStringList lines;
+    for (const auto& [column, word] : wanted) {
+        const int searched = column - m_columns;
+        if (searched < m_searchedCaptions.size())
+            lines.append(m_searchedCaptions.at(searched) + QStringLiteral(": ") +
+                         excerpt(m_rows.text(row, column), m_words[word]));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString ListBoxModel::cell(int row, int column) const
 {
     if (row < 0 || row >= listRowCount() || column < 0 || column >= m_columns)
@@ -153,10 +221,22 @@ void ListBoxModel::setHeadings(const QStringList& headings)
 {
     beginResetModel();
     m_headings = headings;
-    const int columns = std::max<int>(1, static_cast<int>(headings.size()));
-    if (columns != m_columns) {
-        m_columns = columns;
-        m_rows.clear(columns);
+    m_columns = std::max<int>(1, static_cast<int>(headings.size()));
+    const int stored = m_columns + static_cast<int>(m_searchedCaptions.size());
+    if (stored != m_rows.columnCount()) {
+        m_rows.clear(stored);
+        m_shown.clear();
+    }
+    endResetModel();
+}
+
+void ListBoxModel::setSearchedColumns(const QStringList& captions)
+{
+    beginResetModel();
+    m_searchedCaptions = captions;
+    const int stored = m_columns + static_cast<int>(m_searchedCaptions.size());
+    if (stored != m_rows.columnCount()) {
+        m_rows.clear(stored);
         m_shown.clear();
     }
     endResetModel();
@@ -165,7 +245,7 @@ void ListBoxModel::setHeadings(const QStringList& headings)
 void ListBoxModel::clear()
 {
     beginResetModel();
-    m_rows.clear(m_columns);
+    m_rows.clear(m_columns + static_cast<int>(m_searchedCaptions.size()));
     m_shown.clear();
     endResetModel();
 }

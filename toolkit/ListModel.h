@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-// The list's rows (see ListRows) as Qt sees them. While a filter is applied the view shows only the
-// matching rows, in the list's order; the rest of ListBox, and every window, numbers rows in the
+// The list's rows (see ListRows) as Qt sees them. Rows may hold searched columns after the shown
+// ones, which Qt never sees. While a filter is applied the view shows only the matching rows, in the
+// list's order; the rest of ListBox, and every window, numbers rows in the
 // whole list, and this model maps between the two.
 class ListBoxModel : public QAbstractTableModel
 {
@@ -52,14 +53,20 @@ public:
     void sort(int column, Qt::SortOrder order) override;
     void sortRows();
 
-    // Shows only the rows where every word of `text` is found in some cell, ignoring case; all rows
-    // when it has none. A view row that stays shown keeps its selection; one filtered out loses it.
+    // Shows only the rows where every word of `text` is found in some cell, shown or searched, ignoring
+    // case and accents; all rows when it has none. A view row that stays shown keeps its selection;
+    // one filtered out loses it.
     void setFilter(const QString& text);
     bool filtering() const { return m_filtering; }
+
+    // What the filter found in the searched columns of a row, when some filter word is in none of its
+    // shown cells: "Caption: value" for each such column, a line each; else empty.
+    QString foundInSearchedColumns(int row) const;
 
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
     void setHeadings(const QStringList& headings);
+    void setSearchedColumns(const QStringList& captions);
     void clear();
     int appendRow(const QStringList& cells);
     void setRows(TextRows rows);
@@ -68,8 +75,10 @@ public:
     size_t byteSize() const { return m_rows.byteSize() + m_shown.capacity() * sizeof(std::uint32_t); }
 
     QStringList m_headings;
+    // Columns stored after the shown ones, searched by the filter and never shown.
+    QStringList m_searchedCaptions;
     ListRows m_rows;
-    int m_columns = 1;
+    int m_columns = 1; // the shown columns
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     ListBox::DragRowHandler m_dragHandler;

@@ -4,19 +4,45 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <numeric>
 
 namespace {
 
-// Appends the case-folded form of one cell and the NUL that ends it. ASCII text, nearly every cell
-// of an inventory, folds byte by byte; anything else goes through Qt's Unicode case folding.
-void appendFolded(std::string& out, std::string_view cell)
+// What the filter compares: the text decomposed (NFKD), its marks dropped, then case-folded, so that
+// "garcia" finds "García". Shown and stored text never changes; only this copy is folded.
+QString searchForm(QStringView text)
+{
+    const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
+    QString bare;
+    bare.reserve(decomposed.size());
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        const QChar c = decomposed.at(i);
+        if (c.isHighSurrogate() && i + 1 < decomposed.size() && decomposed.at(i + 1).isLowSurrogate()) {
+            if (!QChar::isMark(QChar::surrogateToUcs4(c, decomposed.at(i + 1))))
+                bare.append(c).append(decomposed.at(i + 1));
+            ++i;
+        } else if (!c.isMark()) {
+            bare.append(c);
+        }
+    }
+    return bare.toCaseFolded();
+}
+
+bool isAscii(std::string_view cell)
 {
     unsigned char any = 0;
     for (const char c : cell)
         any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// Appends the search form of one cell and the NUL that ends it. ASCII text, nearly every cell of an
+// inventory, folds byte by byte; anything else goes through Qt's Unicode normalization and folding.
+void appendFolded(std::string& out, std::string_view cell)
+{
     const size_t at = out.size();
-    if (any < 0x80) {
+    if (isAscii(cell)) {
         out.resize(at + cell.size() + 1);
         char* to = out.data() + at;
         for (size_t i = 0; i < cell.size(); ++i) {
@@ -27,8 +53,7 @@ void appendFolded(std::string& out, std::string_view cell)
         to[cell.size()] = '\0';
         return;
     }
-    const QByteArray folded =
-        QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())).toCaseFolded().toUtf8();
+    const QByteArray folded = searchForm(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()))).toUtf8();
     out.append(folded.constData(), static_cast<size_t>(folded.size()));
     std::replace(out.begin() + static_cast<ptrdiff_t>(at), out.end(), '\0', '\1');
     out.push_back('\0');
@@ -136,16 +161,37 @@ std::vector<std::uint32_t> ListRows::sort(int column, bool descending)
     };
     const size_t rows = m_order.size();
     std::vector<Key> keys(rows);
+    // The list orders by case alone: an ASCII cell's search form is exactly that, any other cell's
+    // key is its text case-folded, made here.
+    std::deque<std::string> caseFolded;
     for (size_t row = 0; row < rows; ++row) {
-        std::string_view folded = foldedRow(m_order[row]);
-        for (int skip = 0; skip < column; ++skip)
-            folded.remove_prefix(folded.find('\0') + 1);
-        folded = folded.substr(0, folded.find('\0'));
+        const std::string_view cell = bytes(static_cast<qsizetype>(row), column);
         Key& key = keys[row];
-        key.folded = folded;
-        const std::optional<qint64> number = WholeNumber::alone(bytes(static_cast<qsizetype>(row), column));
+        if (isAscii(cell)) {
+            std::string_view folded = foldedRow(m_order[row]);
+            for (int skip = 0; skip < column; ++skip)
+                folded.remove_prefix(folded.find('\0') + 1);
+            key.folded = folded.substr(0, folded.find('\0'));
+        } else {
+            QByteArray folded =
+                QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())).toCaseFolded().toUtf8();
+            folded.replace('\0', '\1');
+            key.folded = caseFolded.emplace_back(folded.constData(), static_cast<size_t>(folded.size()));
+        }
+        const std::optional<qint64> number = WholeNumber::alone(cell);
         key.isNumber = number.has_value();
         key.number = number.value_or(0);
+    }
+    // The keys side by side, so that the sort reads one short stretch of memory rather than wide rows.
+    size_t keyBytes = 0;
+    for (const Key& key : keys)
+        keyBytes += key.folded.size();
+    std::string packed;
+    packed.reserve(keyBytes);
+    for (Key& key : keys) {
+        const size_t at = packed.size();
+        packed.append(key.folded);
+        key.folded = {packed.data() + at, key.folded.size()};
     }
     std::vector<std::uint32_t> order(rows);
     std::iota(order.begin(), order.end(), 0u);
@@ -171,9 +217,11 @@ ListRows::Words ListRows::filterWords(const QString& text)
 {
     Words words;
     for (const QString& word : text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QByteArray folded = word.toCaseFolded().toUtf8();
+        QByteArray folded = searchForm(word).toUtf8();
         folded.replace('\0', '\1');
-        words.emplace_back(folded.constData(), static_cast<size_t>(folded.size()));
+        // A word of marks alone has nothing left to look for.
+        if (!folded.isEmpty())
+            words.emplace_back(folded.constData(), static_cast<size_t>(folded.size()));
     }
     return words;
 }
@@ -242,6 +290,47 @@ std::vector<std::uint32_t> ListRows::match(const Words& words, const std::vector
             found.push_back(static_cast<std::uint32_t>(position));
     }
     return found;
+}
+
+std::vector<int> ListRows::columnsHolding(qsizetype row, const Words& words) const
+{
+    std::vector<int> columns(words.size(), -1);
+    std::string_view folded = foldedRow(storage(row));
+    for (int column = 0; column < columnCount() && !folded.empty(); ++column) {
+        const size_t end = folded.find('\0');
+        const std::string_view cell = folded.substr(0, end);
+        for (size_t word = 0; word < words.size(); ++word) {
+            if (columns[word] < 0 && contains(cell, words[word]))
+                columns[word] = column;
+        }
+        folded.remove_prefix(std::min(folded.size(), end + 1));
+    }
+    return columns;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> ListRows::find(const QString& text, const std::string& word)
+{
+    // The text folded a character at a time, each folded byte remembering the character it came from.
+    std::string folded;
+    std::vector<qsizetype> from;
+    std::vector<qsizetype> width;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype size =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QByteArray utf8 = QStringView(text).mid(i, size).toUtf8();
+        appendFolded(folded, {utf8.constData(), static_cast<size_t>(utf8.size())});
+        folded.pop_back(); // the NUL that ends a cell
+        from.resize(folded.size(), i);
+        width.resize(folded.size(), size);
+        i += size;
+    }
+    if (word.empty())
+        return std::nullopt;
+    const size_t at = std::string_view(folded).find(word);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const size_t last = at + word.size() - 1;
+    return std::make_pair(from[at], from[last] + width[last] - from[at]);
 }
 
 size_t ListRows::byteSize() const

@@ -6,12 +6,15 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The rows of a list box, lean enough for a million: the cells' UTF-8 text packed in one buffer, a
-// case-folded copy of each row for finding text, and the order the list shows them in. Rows are
+// folded copy of each row for finding text (accents and case ignored), and the order the list shows
+// them in. Rows are
 // numbered in that order, 0 to count() - 1. A changed or removed row leaves its old bytes behind
 // until the next refill; the list refills far more often than it edits single cells.
 class ListRows
@@ -36,7 +39,8 @@ public:
     // to case. Returns the old row now at each position.
     std::vector<std::uint32_t> sort(int column, bool descending);
 
-    // The words of a filter text, case-folded: a row matches when every word occurs in one of its cells.
+    // The words of a filter text, folded as the rows are (decomposed, marks dropped, case-folded): a
+    // row matches when every word occurs in one of its cells.
     using Words = std::vector<std::string>;
     static Words filterWords(const QString& text);
     // Whether every row matching `narrower` matches `wider` too, so a narrower filter need look only
@@ -45,6 +49,11 @@ public:
     // The rows matching `words`, in order; among `within` (rows in order) only, when given.
     std::vector<std::uint32_t> match(const Words& words, const std::vector<std::uint32_t>* within = nullptr) const;
     bool matches(qsizetype row, const Words& words) const;
+    // For each of `words`, the first column of the row whose cell holds it, or -1.
+    std::vector<int> columnsHolding(qsizetype row, const Words& words) const;
+    // Where one filter word occurs in `text`, as the filter finds it: its first character and its
+    // length in characters.
+    static std::optional<std::pair<qsizetype, qsizetype>> find(const QString& text, const std::string& word);
 
     // Memory held, in bytes.
     size_t byteSize() const;
@@ -60,7 +69,7 @@ private:
     void appendStorage(const std::vector<std::string_view>& cells);
 
     TextRows m_text;
-    // Each row's cells case-folded, each followed by a NUL, so that no word matches across cells.
+    // Each row's cells folded for finding, each followed by a NUL, so that no word matches across cells.
     std::string m_folded;
     std::vector<std::uint64_t> m_foldedStart; // one more than there are stored rows
     std::vector<std::uint32_t> m_order;       // the stored row at each position

@@ -37,6 +37,11 @@ private slots:
     void draggingFromAFilteredListCarriesTheShownRowsKey();
     void ctrlFFindsTheFilterAndEscapeClearsIt();
     void theFilterIsUsableExactlyWhenItsListIs();
+    void theFilterSearchesTheRecordsOtherText_data();
+    void theFilterSearchesTheRecordsOtherText();
+    void aRowFoundInAnUnshownColumnSaysWhereInItsToolTip_data();
+    void aRowFoundInAnUnshownColumnSaysWhereInItsToolTip();
+    void anEmptyFilterCountsTheWholeList();
 
 private:
     ScriptedDialogs& dialogs() { return **m_dialogs; }
@@ -72,6 +77,87 @@ int rowOf(const ListBox& list, const QString& key)
     return static_cast<int>(firstCells(list).indexOf(key));
 }
 
+const char* const longNote = "Bought in 2019 together with the spare power supply; the left fan rattles when the "
+                             "room is warm, so replace it at the next service.";
+
+// Records whose other text the filter searches, and passwords it must never search.
+void addRecordsWithOtherText(TempDatabase& file)
+{
+    addMachine(file, {{"MachineName", "alpha"},
+                      {"SerialNumber", "SN3444044"},
+                      {"IPAddress", "10.20.30.41"},
+                      {"SubnetMask", "255.255.254.0"},
+                      {"MACAddress", "00:1A:2B:3C:4D:5E"},
+                      {"Location", "Cellar Lab"},
+                      {"Function", "Print Server"},
+                      {"AdminLongName", QString::fromUtf8("Marta García")},
+                      {"AdminShortName", "martag"},
+                      {"AdminPassword", "Zebra-Secret-77"},
+                      {"Notes", QString::fromUtf8(longNote)}});
+    addMachine(file, {{"MachineName", "beta"},
+                      {"SerialNumber", "SN5550001"},
+                      {"IPAddress", "192.168.7.9"},
+                      {"MACAddress", "AA:BB:CC:DD:EE:FF"},
+                      {"Location", "Front Office"},
+                      {"Function", "Reception Desk"},
+                      {"BUAdminLongName", "Ola Nordmann"},
+                      {"BUAdminShortName", "onord"},
+                      {"BUAdminPassword", "Walrus-Moon-3"},
+                      {"OtherAdminLongName", "Operations Team"},
+                      {"OtherAdminShortName", "opsroot"},
+                      {"OtherAdminPassword", "hunter2word"}});
+    addMachine(file, {{"MachineName", "gamma"}, {"Model", "OptiPlex"}});
+    const QString ann = addPerson(
+        file,
+        {{"FirstName", "Ann"}, {"LastName", "Lee"}, {"Password", "Sesame-Open-12"}, {"Notes", "Works Tuesdays only"}});
+    file.addRow(QStringLiteral("Email"), {{"ID_People", ann},
+                                          {"EmailAddress", "ann.lee@example.org"},
+                                          {"EmailLoginID", "annlee"},
+                                          {"EmailLoginPW", "MailPass-99"}});
+    file.addRow(QStringLiteral("Email"), {{"ID_People", ann}, {"EmailAddress", "ann@home.example"}});
+    addPerson(file, {{"FirstName", QString::fromUtf8("José")}, {"LastName", QString::fromUtf8("García")}});
+    // Written decomposed, as some systems write it: "u" and a combining diaeresis.
+    addPerson(file, {{"FirstName", "Bob"}, {"LastName", QString::fromUtf8("Mu\u0308ller")}});
+    addSoftware(file, {{"Product", "Atlas CAD"},
+                       {"SerialNum", "ATL-9981-XQ"},
+                       {"Seats", "5"},
+                       {"SeatsAvailable", "5"},
+                       {"Notes", "Licence renewed by purchasing in March"}});
+    addSoftware(file, {{"Product", "Zephyr"}, {"SerialNum", "ZP-1"}, {"Seats", "1"}, {"SeatsAvailable", "1"}});
+}
+
+// One of the three windows of records, with the names of its list and filter field.
+struct RecordList
+{
+    QWidget* window;
+    ListBox* list;
+    QLineEdit* field;
+    QLabel* count;
+};
+
+RecordList recordList(const QString& which)
+{
+    QWidget* window = nullptr;
+    QString prefix;
+    QString listName;
+    if (which == QLatin1String("machines")) {
+        window = &winMachines();
+        prefix = QStringLiteral("Machine");
+        listName = QStringLiteral("lbMachineList");
+    } else if (which == QLatin1String("people")) {
+        window = &winPeople();
+        prefix = QStringLiteral("People");
+        listName = QStringLiteral("lbxPeopleList");
+    } else {
+        window = &winSoftware();
+        prefix = QStringLiteral("Software");
+        listName = QStringLiteral("lbSoftwareList");
+    }
+    return {window, &control<ListBox>(*window, qPrintable(listName)),
+            &control<QLineEdit>(*window, qPrintable(QStringLiteral("edf") + prefix + QStringLiteral("Filter"))),
+            &control<QLabel>(*window, qPrintable(QStringLiteral("lbl") + prefix + QStringLiteral("FilterCount")))};
+}
+
 } // namespace
 
 void TestFilter::init()
@@ -97,31 +183,35 @@ void TestFilter::everyListHasAFilterAboveIt_data()
     QTest::addColumn<int>("shownColumn");
     QTest::addColumn<QString>("fieldName");
     QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("total"); // the count with the filter empty; none when hidden
     QTest::newRow("machines") << "winMachines"
                               << "Machines"
                               << "MachineName"
                               << "lbMachineList" << 1 << "edfMachineFilter"
-                              << "Filter machines";
+                              << "Filter machines"
+                              << "4 machines";
     QTest::newRow("people") << "winPeople"
                             << "People"
                             << "LastName"
                             << "lbxPeopleList" << 2 << "edfPeopleFilter"
-                            << "Filter people";
+                            << "Filter people"
+                            << "4 people";
     QTest::newRow("software") << "winSoftware"
                               << "Software"
                               << "Product"
                               << "lbSoftwareList" << 1 << "edfSoftwareFilter"
-                              << "Filter software";
+                              << "Filter software"
+                              << "4 products";
     QTest::newRow("locations") << "winLocationFunction"
                                << "MachineLocations"
                                << "Location"
                                << "lbLocationList" << 0 << "edfLocationFilter"
-                               << "Filter locations";
+                               << "Filter locations" << QString();
     QTest::newRow("functions") << "winLocationFunction"
                                << "MachineFunctions"
                                << "Function"
                                << "lbFunctionList" << 0 << "edfFunctionFilter"
-                               << "Filter functions";
+                               << "Filter functions" << QString();
 }
 
 void TestFilter::everyListHasAFilterAboveIt()
@@ -133,6 +223,7 @@ void TestFilter::everyListHasAFilterAboveIt()
     QFETCH(int, shownColumn);
     QFETCH(QString, fieldName);
     QFETCH(QString, accessibleName);
+    QFETCH(QString, total);
     for (const char* value : {"Ärger Büro", "Lab 2", "lab annex", "Kitchen"})
         m_file->addRow(table, {{column, QString::fromUtf8(value)}});
     QWidget* window = nullptr;
@@ -153,7 +244,9 @@ void TestFilter::everyListHasAFilterAboveIt()
     QVERIFY(field.isClearButtonEnabled());
     QCOMPARE(field.accessibleName(), accessibleName);
     QVERIFY(field.isVisible());
-    QVERIFY(!count.isVisible());
+    QCOMPARE(count.isVisible(), !total.isEmpty());
+    if (!total.isEmpty())
+        QCOMPARE(count.text(), total);
     QVERIFY(field.mapTo(window, QPoint(0, field.height())).y() <= list.mapTo(window, QPoint(0, 0)).y());
 
     typeKeys(field, QStringLiteral("LAB"));
@@ -166,7 +259,9 @@ void TestFilter::everyListHasAFilterAboveIt()
     QCOMPARE(count.text(), QStringLiteral("1 of 4"));
     field.clear();
     QCOMPARE(list.model()->rowCount(), 4);
-    QVERIFY(!count.isVisible());
+    QCOMPARE(count.isVisible(), !total.isEmpty());
+    if (!total.isEmpty())
+        QCOMPARE(count.text(), total);
     QCOMPARE(window->size(), size);
 }
 
@@ -316,6 +411,187 @@ void TestFilter::theFilterIsUsableExactlyWhenItsListIs()
     click(window, "pshCancel");
     QVERIFY(list.isEnabled());
     QVERIFY(filter.isEnabled());
+}
+
+void TestFilter::theFilterSearchesTheRecordsOtherText_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown"); // the second column of each row shown
+    QTest::addColumn<QString>("count");
+    const QStringList none;
+    QTest::newRow("machine serial number") << "machines"
+                                           << "sn3444044" << QStringList{"alpha"} << "1 of 3";
+    QTest::newRow("IP address") << "machines"
+                                << "10.20.30" << QStringList{"alpha"} << "1 of 3";
+    QTest::newRow("subnet mask") << "machines"
+                                 << "255.255.254" << QStringList{"alpha"} << "1 of 3";
+    QTest::newRow("MAC address") << "machines"
+                                 << "aa:bb:cc" << QStringList{"beta"} << "1 of 3";
+    QTest::newRow("location name") << "machines"
+                                   << "CELLAR" << QStringList{"alpha"} << "1 of 3";
+    QTest::newRow("function name") << "machines"
+                                   << "reception" << QStringList{"beta"} << "1 of 3";
+    QTest::newRow("admin long name") << "machines"
+                                     << "marta" << QStringList{"alpha"} << "1 of 3";
+    QTest::newRow("backup admin long name") << "machines"
+                                            << "nordmann" << QStringList{"beta"} << "1 of 3";
+    QTest::newRow("backup admin short name") << "machines"
+                                             << "onord" << QStringList{"beta"} << "1 of 3";
+    QTest::newRow("other admin short name") << "machines"
+                                            << "opsroot" << QStringList{"beta"} << "1 of 3";
+    QTest::newRow("machine notes") << "machines"
+                                   << "fan rattles" << QStringList{"alpha"} << "1 of 3";
+    QTest::newRow("shown and unshown columns together") << "machines"
+                                                        << "alpha cellar" << QStringList{"alpha"} << "1 of 3";
+    QTest::newRow("admin name without its accent") << "machines"
+                                                   << "garcia" << QStringList{"alpha"} << "1 of 3";
+    QTest::newRow("admin password never") << "machines"
+                                          << "zebra-secret" << none << "0 of 3";
+    QTest::newRow("backup admin password never") << "machines"
+                                                 << "walrus" << none << "0 of 3";
+    QTest::newRow("other admin password never") << "machines"
+                                                << "hunter2" << none << "0 of 3";
+    QTest::newRow("person's notes") << "people"
+                                    << "tuesdays" << QStringList{"Ann"} << "1 of 3";
+    QTest::newRow("person's e-mail address") << "people"
+                                             << "ann@home" << QStringList{"Ann"} << "1 of 3";
+    QTest::newRow("person's other e-mail address") << "people"
+                                                   << "lee@example.org" << QStringList{"Ann"} << "1 of 3";
+    QTest::newRow("person's password never") << "people"
+                                             << "sesame" << none << "0 of 3";
+    QTest::newRow("e-mail login and password never") << "people"
+                                                     << "mailpass" << none << "0 of 3";
+    QTest::newRow("garcia finds García") << "people"
+                                         << "garcia" << QStringList{QString::fromUtf8("José")} << "1 of 3";
+    QTest::newRow("GARCIA finds García") << "people"
+                                         << "GARCIA" << QStringList{QString::fromUtf8("José")} << "1 of 3";
+    QTest::newRow("garcía finds García") << "people" << QString::fromUtf8("garcía")
+                                         << QStringList{QString::fromUtf8("José")} << "1 of 3";
+    QTest::newRow("jose finds José") << "people"
+                                     << "jose" << QStringList{QString::fromUtf8("José")} << "1 of 3";
+    QTest::newRow("MÜLLER finds Müller written decomposed")
+        << "people" << QString::fromUtf8("MÜLLER") << QStringList{"Bob"} << "1 of 3";
+    QTest::newRow("muller finds Müller written decomposed") << "people"
+                                                            << "muller" << QStringList{"Bob"} << "1 of 3";
+    QTest::newRow("product serial number") << "software"
+                                           << "atl-9981" << QStringList{"Atlas CAD"} << "1 of 2";
+    QTest::newRow("product notes") << "software"
+                                   << "purchasing" << QStringList{"Atlas CAD"} << "1 of 2";
+}
+
+void TestFilter::theFilterSearchesTheRecordsOtherText()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, count);
+    addRecordsWithOtherText(*m_file);
+    const RecordList records = recordList(which);
+    typeKeys(*records.field, typed);
+    QCOMPARE(shownCells(*records.list, 1), shown);
+    QCOMPARE(records.count->text(), count);
+    // What the list shows is its own columns still, and the stored text as it was typed.
+    QCOMPARE(records.list->model()->columnCount(), records.list->columnCount());
+    QCOMPARE(records.list->shownHeadings().size(), records.list->columnCount());
+}
+
+void TestFilter::aRowFoundInAnUnshownColumnSaysWhereInItsToolTip_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("serial number") << "machines"
+                                   << "sn3444"
+                                   << "Serial Number: SN3444044";
+    QTest::newRow("MAC address") << "machines"
+                                 << "4d:5e"
+                                 << "MAC Address: 00:1A:2B:3C:4D:5E";
+    QTest::newRow("function") << "machines"
+                              << "print"
+                              << "Function: Print Server";
+    QTest::newRow("admin name, without its accent") << "machines"
+                                                    << "garcia" << QString::fromUtf8("Admin Long Name: Marta García");
+    QTest::newRow("other admin") << "machines"
+                                 << "opsroot"
+                                 << "Other Admin Short Name: opsroot";
+    QTest::newRow("two columns, a line each") << "machines"
+                                              << "cellar sn344"
+                                              << "Serial Number: SN3444044\nLocation: Cellar Lab";
+    QTest::newRow("a shown word and an unshown one") << "machines"
+                                                     << "alpha cellar"
+                                                     << "Location: Cellar Lab";
+    QTest::newRow("a long note, around the match")
+        << "machines"
+        << "rattles" << QString::fromUtf8("Notes: …the left fan rattles when the room is warm, so…");
+    QTest::newRow("found in a shown column: the cell's text") << "machines"
+                                                              << "alph"
+                                                              << "alpha";
+    QTest::newRow("e-mail addresses") << "people"
+                                      << "home.example"
+                                      << "Email Address: ann.lee@example.org, ann@home.example";
+    QTest::newRow("product notes") << "software"
+                                   << "march"
+                                   << "Notes: Licence renewed by purchasing in March";
+}
+
+void TestFilter::aRowFoundInAnUnshownColumnSaysWhereInItsToolTip()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, typed);
+    QFETCH(QString, toolTip);
+    addRecordsWithOtherText(*m_file);
+    const RecordList records = recordList(which);
+    typeKeys(*records.field, typed);
+    const QAbstractItemModel& shown = *records.list->model();
+    QCOMPARE(shown.rowCount(), 1);
+    QCOMPARE(shown.index(0, 1).data(Qt::ToolTipRole).toString(), toolTip);
+    // A row shown for an unshown column's text says so on every cell, wherever the pointer rests.
+    if (toolTip != shown.index(0, 1).data().toString()) {
+        for (int column = 0; column < shown.columnCount(); ++column)
+            QCOMPARE(shown.index(0, column).data(Qt::ToolTipRole).toString(), toolTip);
+    }
+}
+
+void TestFilter::anEmptyFilterCountsTheWholeList()
+{
+    addRecordsWithOtherText(*m_file);
+    const struct
+    {
+        const char* which;
+        const char* total;
+        const char* typed;
+        const char* filtered;
+    } lists[] = {{"machines", "3 machines", "alpha", "1 of 3"},
+                 {"people", "3 people", "ann", "1 of 3"},
+                 {"software", "2 products", "atlas", "1 of 2"}};
+    for (const auto& each : lists) {
+        const RecordList records = recordList(QLatin1String(each.which));
+        QVERIFY(records.count->isVisible());
+        QCOMPARE(records.count->text(), QLatin1String(each.total));
+        typeKeys(*records.field, QLatin1String(each.typed));
+        QCOMPARE(records.count->text(), QLatin1String(each.filtered));
+        records.field->clear();
+        QVERIFY(records.count->isVisible());
+        QCOMPARE(records.count->text(), QLatin1String(each.total));
+    }
+
+    // One of a kind is named as one; the count follows the list as records go.
+    auto& machines = winMachines();
+    auto& count = control<QLabel>(machines, "lblMachineFilterCount");
+    auto& list = control<ListBox>(machines, "lbMachineList");
+    for (int deleted = 0; deleted < 2; ++deleted) {
+        clickRow(list, 0);
+        dialogs().answerNextWith(QStringLiteral("Delete"));
+        click(machines, "pshDeleteMachine");
+    }
+    QCOMPARE(list.rowCount(), 1);
+    QCOMPARE(count.text(), QStringLiteral("1 machine"));
+    closeAllWindows();
+    m_file->exec(QStringLiteral("DELETE FROM People WHERE FirstName <> 'Bob'"));
+    m_file->exec(QStringLiteral("DELETE FROM Software WHERE Product <> 'Zephyr'"));
+    QCOMPARE(control<QLabel>(winPeople(), "lblPeopleFilterCount").text(), QStringLiteral("1 person"));
+    QCOMPARE(control<QLabel>(winSoftware(), "lblSoftwareFilterCount").text(), QStringLiteral("1 product"));
 }
 
 QUORVANE_TEST_MAIN(TestFilter)

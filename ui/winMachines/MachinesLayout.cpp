@@ -98,6 +98,7 @@ void winMachines::buildLayout()
     auto* layout = new QVBoxLayout(this);
     auto* machineFilter =
         new ListFilter(m_lbMachineList, QStringLiteral("edfMachineFilter"), QStringLiteral("Filter machines"));
+    machineFilter->setTotalNames(QStringLiteral("machine"), QStringLiteral("machines"));
     ListFilter::addFindShortcut(this, {machineFilter});
     layout->addLayout(machineFilter->withList(), 1);
     layout->addLayout(listButtons);

@@ -55,6 +55,13 @@ void winMachines::onOpen()
 void winMachines::lbMachineList_Open()
 {
     m_lbMachineList->setHeadings(QStringLiteral("ID\tMachine Name\tModel\tOS/Version\tRAM\tHD\tProcessor"));
+    // The columns Lists::machines reads after the shown ones, named as the record's fields are.
+    m_lbMachineList->setSearchedColumns(
+        {QStringLiteral("Serial Number"), QStringLiteral("IP Address"), QStringLiteral("Subnet Mask"),
+         QStringLiteral("MAC Address"), QStringLiteral("Location"), QStringLiteral("Function"),
+         QStringLiteral("Admin Long Name"), QStringLiteral("Admin Short Name"),
+         QStringLiteral("Backup Admin Long Name"), QStringLiteral("Backup Admin Short Name"),
+         QStringLiteral("Other Admin Long Name"), QStringLiteral("Other Admin Short Name"), QStringLiteral("Notes")});
 }
 
 void winMachines::lbMachineUsers_Open()

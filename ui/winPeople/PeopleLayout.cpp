@@ -207,6 +207,7 @@ void winPeople::layOutControls()
     auto* layout = new QVBoxLayout(this);
     auto* peopleFilter =
         new ListFilter(m_lbxPeopleList, QStringLiteral("edfPeopleFilter"), QStringLiteral("Filter people"));
+    peopleFilter->setTotalNames(QStringLiteral("person"), QStringLiteral("people"));
     ListFilter::addFindShortcut(this, {peopleFilter});
     layout->addLayout(peopleFilter->withList(), 1);
     layout->addLayout(listButtons);

@@ -147,6 +147,8 @@ void winPeople::onOpen()
 void winPeople::lbxPeopleList_Open()
 {
     m_lbxPeopleList->setHeadings(QStringLiteral("ID\tFirst Name\tLast Name\tUser Name\tShort Name"));
+    // The columns Lists::people reads after the shown ones.
+    m_lbxPeopleList->setSearchedColumns({QStringLiteral("Notes"), QStringLiteral("Email Address")});
 }
 
 void winPeople::lbxMachinesRelated_Open()

@@ -121,6 +121,7 @@ void winSoftware::layOutControls()
     auto* layout = new QVBoxLayout(this);
     auto* softwareFilter =
         new ListFilter(m_lbSoftwareList, QStringLiteral("edfSoftwareFilter"), QStringLiteral("Filter software"));
+    softwareFilter->setTotalNames(QStringLiteral("product"), QStringLiteral("products"));
     ListFilter::addFindShortcut(this, {softwareFilter});
     layout->addLayout(softwareFilter->withList(), 3);
     layout->addWidget(m_lblSoftwareSummary);

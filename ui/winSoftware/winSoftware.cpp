@@ -72,6 +72,8 @@ void winSoftware::lbSoftwareList_Open()
 {
     m_lbSoftwareList->setHeadings(QStringLiteral("ID\tProduct\tVersion\tSerial Number\tSeats\tRemaining"));
     sizeListColumns();
+    // The column Lists::software reads after the shown ones.
+    m_lbSoftwareList->setSearchedColumns({QStringLiteral("Notes")});
 }
 
 void winSoftware::Event_Open()
