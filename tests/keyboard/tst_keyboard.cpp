@@ -63,12 +63,6 @@ void TestKeyboard::cleanup()
 
 namespace {
 
-void activate(QWidget& window)
-{
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
-
 QString focusName()
 {
     QWidget* focus = QApplication::focusWidget();

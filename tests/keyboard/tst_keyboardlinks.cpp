@@ -69,16 +69,6 @@ void TestKeyboardLinks::cleanup()
     m_file.reset();
 }
 
-namespace {
-
-void activate(QWidget& window)
-{
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
-
-} // namespace
-
 void TestKeyboardLinks::putMachineInto(const QString& state, bool software)
 {
     if (state == QLatin1String("closed"))

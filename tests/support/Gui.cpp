@@ -69,6 +69,12 @@ void showPageOf(QWidget& widget)
     }
 }
 
+void activate(QWidget& window)
+{
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
 void hover(QWidget& widget)
 {
     const QPointF inside(widget.width() / 2.0, widget.height() / 2.0);

@@ -26,6 +26,8 @@ void typeInto(QWidget& root, const char* field, const QString& text);
 void clickRow(ListBox& list, int row);
 // Shows the tab page (and every enclosing page) that holds `widget`, as a user clicks its tab.
 void showPageOf(QWidget& widget);
+// Makes a window the active one, as a click on its title does, and waits until it is.
+void activate(QWidget& window);
 // The pointer enters a control (a popup refills itself then).
 void hover(QWidget& widget);
 // The user picks entry `index` of a popup menu, with the keyboard.
