@@ -38,6 +38,27 @@ wait_window() {
     return 1
 }
 
+# Waits up to $3 seconds for a window titled exactly $1 other than the window $2; prints its id.
+wait_other_window() {
+    local deadline=$(( $(now_ms) + ${3:-10} * 1000 )) id
+    while (( $(now_ms) < deadline )); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$2" | head -n 1 || true)
+        [[ -n "$id" ]] && { echo "$id"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+
+# Waits up to $2 seconds until the window $1 is no longer shown.
+wait_closed() {
+    local deadline=$(( $(now_ms) + ${2:-10} * 1000 ))
+    while (( $(now_ms) < deadline )); do
+        xdotool search --onlyvisible --name "" 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 wait_gone() {
     local deadline=$(( $(now_ms) + ${2:-10} * 1000 ))
     while (( $(now_ms) < deadline )); do

@@ -237,26 +237,27 @@ click "$machines" winMachines pshEditMachine
 fill "$machines" winMachines edfMachineName "WS-0009"
 xdotool windowactivate --sync "$machines"
 keys alt+F4 # the window manager's close
-question=$(wait_window "Quorvane" 5) || fail "closing the Machines window while editing asked nothing"
+# The question is titled with the window it asks for.
+question=$(wait_other_window "Machines" "$machines" 5) || fail "closing the Machines window while editing asked nothing"
 shot "$question" close-question
 xdotool windowactivate --sync "$question" 2>/dev/null || true
 keys Escape # Cancel
-wait_gone "Quorvane" 5 || fail "the question stayed open after Escape"
+wait_closed "$question" 5 || fail "the question stayed open after Escape"
 wait_window "Machines" 1 >/dev/null || fail "the Machines window closed although the user cancelled"
 xdotool windowactivate --sync "$panel"
 keys ctrl+q
-question=$(wait_window "Quorvane" 5) || fail "quitting while editing asked nothing"
+question=$(wait_other_window "Machines" "$machines" 5) || fail "quitting while editing asked nothing"
 xdotool windowactivate --sync "$question" 2>/dev/null || true
 keys Escape
-wait_gone "Quorvane" 5 || fail "the question stayed open after Escape"
+wait_closed "$question" 5 || fail "the question stayed open after Escape"
 sleep 0.5
 kill -0 "$app" 2>/dev/null || fail "the application quit although the user cancelled"
 expect_sql "SELECT group_concat(MachineName, ',') FROM Machines" "WS-0001,WS-0002" "the machines after cancelling"
 click "$machines" winMachines pshCancel
 echo "== a backup from the File menu, then restored"
 backups="$work/DataFiles/DatabaseBackups"
-# Picks the Nth item after Open Recent in the Control Panel's File menu with the keyboard, as a user
-# may.
+# Picks the item N places below New Inventory... (the first) in the Control Panel's File menu with
+# the keyboard, as a user may.
 file_menu() {
     xdotool windowactivate --sync "$panel"
     keys alt+f
@@ -265,7 +266,7 @@ file_menu() {
 }
 links=$(sql "SELECT group_concat(ID_Machine || '-' || ID_People, ',') FROM MachinePeople")
 [[ -n "$links" ]] || fail "no user links to back up"
-file_menu 4
+file_menu 5
 dismiss_message "backing up"
 shopt -s nullglob
 made=("$backups"/Demo-*-user.sqlite)
@@ -274,7 +275,7 @@ made=("$backups"/Demo-*-user.sqlite)
 [[ $(sqlite3 "${made[0]}" "SELECT Product FROM Software") == "Office Suite" ]] || fail "the backup lacks the product"
 # Another program changes the inventory after the backup.
 sql "UPDATE Software SET Product = 'Changed'; DELETE FROM MachinePeople"
-file_menu 5
+file_menu 6
 restore=$(wait_window "Restore From Backup" 10) || fail "the Restore From Backup window did not open"
 /usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "Restore From Backup" || fail "the accessibility walk found faults in Restore From Backup"
 click "$restore" winRestore pshRestore
@@ -295,7 +296,7 @@ wait_gone "Restore From Backup" 5 || fail "the Restore From Backup window stayed
 
 echo "== the inventory check"
 sql "INSERT INTO MachinePeople (ID_Machine, ID_People) VALUES (1, 42); UPDATE Software SET SeatsAvailable = '7'"
-file_menu 6
+file_menu 7
 check=$(wait_window "Check Inventory" 10) || fail "the Check Inventory window did not open"
 /usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "Check Inventory" || fail "the accessibility walk found faults in Check Inventory"
 shot "$check" check
@@ -319,7 +320,7 @@ fill "$software" winSoftware txtSoftwareSeats "25"
 click "$software" winSoftware pshSave
 expect_sql "SELECT count(*) FROM Software" "3" "the products before the report"
 shot "$software" software-marked
-file_menu 7
+file_menu 8
 reports=$(wait_window "Reports" 10) || fail "the Reports window did not open"
 xdotool windowmove --sync "$reports" 40 40
 click "$reports" winReports cboReport
@@ -352,7 +353,7 @@ lookups=$(wait_window "Locations and Functions" 10) || fail "Alt+L did not open 
     "Locations and Functions" || fail "the accessibility walk found faults"
 keys alt+o # Close
 wait_gone "Locations and Functions" 5 || fail "Alt+O did not close the Locations and Functions window"
-for item in 8:Export 9:Import; do
+for item in 9:Export 10:Import; do
     file_menu "${item%:*}"
     title=${item#*:}
     opened=$(wait_window "$title" 10) || fail "the $title window did not open"
@@ -370,7 +371,7 @@ keys Tab space alt+e # the machine (Space selects the row Tab lands on), then Ed
 xdotool windowactivate --sync "$people"
 keys ctrl+f
 type_text "lovelace"
-keys Tab space Menu Down Return # the person, then "Attach to Machine Being Edited"
+keys Tab space Menu Return # the person, then "Attach to Machine Being Edited", the menu's first item
 expect_sql "SELECT group_concat(ID_People) FROM MachinePeople WHERE ID_Machine = 1" "1" "the person attached by keyboard"
 xdotool windowactivate --sync "$software"
 keys ctrl+f
@@ -396,7 +397,7 @@ server_sql() {
     psql -X -q -A -t -d "$url" -c "$1"
 }
 "$work/quorvane" copy "$database" "$url" >/dev/null || fail "quorvane copy did not copy the inventory to the server"
-file_menu 1
+file_menu 2
 connect=$(wait_window "Connect to Server" 10) || fail "the Connect to Server window did not open"
 /usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "Connect to Server" || fail "the accessibility walk found faults in Connect to Server"
 fill "$connect" winConnect edfConnectionString "$url"
