@@ -10,6 +10,10 @@
 class Database;
 struct sqlite3;
 
+namespace Schema {
+struct Table;
+}
+
 namespace store_detail {
 
 // Where a statement's rows go: first what the columns are, then each row's cells as UTF-8 (NULL as
@@ -92,6 +96,10 @@ public:
     virtual QStringList inventoryStatements() const = 0;
     // A short name for people: the file's name, or "inventory on db.example.org".
     virtual QString title() const = 0;
+    // Makes a table Quorvane adds beside the ten, with its indexes, unless the database holds it.
+    virtual bool addTable(const Schema::Table& table, const QStringList& indexes) = 0;
+    // Who is making changes through this connection, as the history names them.
+    virtual QString userName() = 0;
 
     // The findings of a quick check of the database's storage: {"ok"} when it is sound; empty, with the
     // error state set, when the check cannot run. A database with no storage of its own to look at

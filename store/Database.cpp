@@ -173,6 +173,22 @@ QStringList Database::tableNames()
     return m_backend->tableNames();
 }
 
+bool Database::addTable(const Schema::Table& table, const QStringList& indexes)
+{
+    if (!m_backend || (!isOpen() && !Location::isServer(m_path))) {
+        setError(StoreError::Misuse, QStringLiteral("The database is not open."));
+        return false;
+    }
+    return m_backend->addTable(table, indexes);
+}
+
+QString Database::userName()
+{
+    if (!m_backend)
+        return {};
+    return m_backend->userName();
+}
+
 QStringList Database::inventoryStatements() const
 {
     if (m_backend)

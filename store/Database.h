@@ -7,6 +7,9 @@
 #include <vector>
 
 class DatabaseRecord;
+namespace Schema {
+struct Table;
+}
 class PreparedStatement;
 class ResultSet;
 class RowWriter;
@@ -93,6 +96,12 @@ public:
     QStringList inventoryStatements() const;
     // A short name for people: the file's name, or "inventory on db.example.org".
     QString title() const;
+    // Makes a table Quorvane adds beside the ten (the history), with its indexes, unless the database
+    // holds it already; inside the caller's transaction, so that it comes and goes with it.
+    bool addTable(const Schema::Table& table, const QStringList& indexes);
+    // Who is making changes through this connection: the login and the computer for a file, the
+    // role and the client's address as the server sees them. Empty when the server cannot say.
+    QString userName();
 
     // Inserts one row; the key column is left to the database.
     void insertRecord(const QString& table, const DatabaseRecord& record);

@@ -82,6 +82,8 @@ bool PostgresBackend::connectNow()
     ++m_generation;
     m_tableKeysRead = false;
     m_tableKeys.clear();
+    m_tablesAdded.clear();
+    m_userName.clear();
     const QByteArray url = m_url.toUtf8();
     const QByteArray password = m_db.password().toUtf8();
     std::vector<const char*> keys{"dbname", "client_encoding", "fallback_application_name"};
@@ -315,8 +317,13 @@ bool PostgresBackend::runTranslated(const QStringList& statements, const QString
         return false;
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const bool last = i + 1 == statements.size();
-        if (!runOne(statements.at(i), last ? values : QStringList(), last ? sink : nullptr))
+        // A table made in a transaction goes with its rollback, which a failure inside it brings.
+        if (statements.at(i).startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
+            m_tablesAdded.clear();
+        if (!runOne(statements.at(i), last ? values : QStringList(), last ? sink : nullptr)) {
+            m_tablesAdded.clear();
             return false;
+        }
     }
     m_db.clearError();
     return true;
@@ -404,6 +411,49 @@ QStringList PostgresBackend::tableNames()
 QStringList PostgresBackend::inventoryStatements() const
 {
     return PostgresDialect::inventoryStatements();
+}
+
+bool PostgresBackend::addTable(const Schema::Table& table, const QStringList& indexes)
+{
+    if (m_tablesAdded.contains(table.name)) {
+        m_db.clearError();
+        return true;
+    }
+    static const QString create = QStringLiteral("CREATE TABLE ");
+    static const QString index = QStringLiteral("CREATE INDEX ");
+    QStringList statements{QStringLiteral("CREATE TABLE IF NOT EXISTS ") +
+                           PostgresDialect::tableStatement(table).mid(create.size())};
+    for (const QString& statement : indexes)
+        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + statement.mid(index.size()));
+    if (!runTranslated(statements, {}, nullptr))
+        return false;
+    m_tablesAdded.append(table.name);
+    return true;
+}
+
+QString PostgresBackend::userName()
+{
+    // The server says who is connected and from where, whatever the client calls itself.
+    if (m_userName.isEmpty()) {
+        struct Who : RowSink
+        {
+            QString text;
+            void columns(const QStringList&, const QString&, int) override {}
+            void row(const std::vector<std::string_view>& cells) override
+            {
+                if (cells.size() == 2) {
+                    const QString host = QString::fromUtf8(cells[1].data(), static_cast<qsizetype>(cells[1].size()));
+                    text = QString::fromUtf8(cells[0].data(), static_cast<qsizetype>(cells[0].size())) +
+                           QLatin1Char('@') + (host.isEmpty() ? QStringLiteral("local") : host);
+                }
+            }
+        } who;
+        if (!runTranslated({QStringLiteral("SELECT current_user, host(inet_client_addr())")}, {}, &who))
+            return {};
+        m_userName = who.text;
+    }
+    m_db.clearError();
+    return m_userName;
 }
 
 bool PostgresBackend::keysCopied(const QString& table, const QString& keyColumn)

@@ -44,6 +44,8 @@ public:
     QStringList tableNames() override;
     QStringList inventoryStatements() const override;
     QString title() const override;
+    bool addTable(const Schema::Table& table, const QStringList& indexes) override;
+    QString userName() override;
     int changeSocket() const override;
     bool takeOthersChanges() override;
     bool keysCopied(const QString& table, const QString& keyColumn) override;
@@ -86,6 +88,10 @@ private:
     // The open transaction is a read-only snapshot: its reads lock nothing.
     bool m_snapshot = false;
     int m_statements = 0;
+    // Tables added in this connection's life, so that a change does not ask the server again; a
+    // rollback or a failure may have taken them away, and forgets them.
+    QStringList m_tablesAdded;
+    QString m_userName;
 };
 
 } // namespace store_detail

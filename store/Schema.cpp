@@ -54,22 +54,31 @@ bool Table::isLink(const QString& column) const
     return false;
 }
 
+namespace {
+
+// A table as its statement makes it, links left for the caller.
+Table parsed(const QString& statement)
+{
+    static const QRegularExpression create(QStringLiteral(R"(^CREATE TABLE (\w+) \((.*)\)$)"));
+    const auto match = create.match(statement);
+    Table table;
+    table.name = match.captured(1);
+    table.statement = statement;
+    for (const QString& column : match.captured(2).split(QLatin1Char(',')))
+        table.columns.append(column.trimmed().section(QLatin1Char(' '), 0, 0));
+    table.key = table.columns.constFirst();
+    return table;
+}
+
+} // namespace
+
 // The catalogue is read from the statements themselves, so that it cannot say other than the file holds.
 const QList<Table>& tables()
 {
     static const QList<Table> all = [] {
         QList<Table> list;
-        static const QRegularExpression create(QStringLiteral(R"(^CREATE TABLE (\w+) \((.*)\)$)"));
-        for (const QString& statement : tableStatements()) {
-            const auto match = create.match(statement);
-            Table table;
-            table.name = match.captured(1);
-            table.statement = statement;
-            for (const QString& column : match.captured(2).split(QLatin1Char(',')))
-                table.columns.append(column.trimmed().section(QLatin1Char(' '), 0, 0));
-            table.key = table.columns.constFirst();
-            list.append(table);
-        }
+        for (const QString& statement : tableStatements())
+            list.append(parsed(statement));
         // A column after the key named for another table's key links to that table.
         for (Table& table : list) {
             for (const QString& column : table.columns.mid(1)) {
@@ -100,6 +109,45 @@ const QStringList& tableNames()
         return list;
     }();
     return names;
+}
+
+const Table& historyTable()
+{
+    // Keys are kept as text: an entry names a record of any table, and a record that is gone.
+    // AUTOINCREMENT keeps an entry's number from ever being given again after a prune, since a
+    // revert names the entry it put back.
+    static const Table table = parsed(QStringLiteral(
+        "CREATE TABLE QuorvaneHistory (ID_History INTEGER PRIMARY KEY AUTOINCREMENT, ChangedAt TEXT, ChangedBy TEXT, "
+        "ChangedFrom TEXT, TableName TEXT, RecordKey TEXT, RecordName TEXT, Action TEXT, RelatedTable TEXT, "
+        "RelatedKey TEXT, RelatedName TEXT, Batch TEXT, Reverts TEXT, Summary TEXT, Details TEXT)"));
+    return table;
+}
+
+const QStringList& historyIndexStatements()
+{
+    static const QStringList statements{
+        QStringLiteral("CREATE INDEX QuorvaneHistory_Record ON QuorvaneHistory (TableName, RecordKey)"),
+        QStringLiteral("CREATE INDEX QuorvaneHistory_Related ON QuorvaneHistory (RelatedTable, RelatedKey)"),
+    };
+    return statements;
+}
+
+bool isPassword(const QString& table, const QString& column)
+{
+    static const QList<QPair<QString, QString>> passwords{
+        {QStringLiteral("Machines"), QStringLiteral("AdminPassword")},
+        {QStringLiteral("Machines"), QStringLiteral("BUAdminPassword")},
+        {QStringLiteral("Machines"), QStringLiteral("OtherAdminPassword")},
+        {QStringLiteral("People"), QStringLiteral("Password")},
+        {QStringLiteral("Email"), QStringLiteral("EmailLoginPW")},
+        {QStringLiteral("Logins"), QStringLiteral("LoginPW")},
+    };
+    for (const auto& password : passwords) {
+        if (password.first.compare(table, Qt::CaseInsensitive) == 0 &&
+            password.second.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 void createTables(Database& db)

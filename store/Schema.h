@@ -46,6 +46,16 @@ void createTables(Database& db);
 const QStringList& indexStatements();
 void createIndexes(Database& db);
 
+// The table Quorvane adds beside the ten to keep the history of changes. It is made by the first
+// change recorded, never with a new file, so that a file stays exactly the ten tables until then and
+// older versions and other tools, which do not know it, simply pass it by.
+const Table& historyTable();
+// Its indexes, which find one record's entries among millions.
+const QStringList& historyIndexStatements();
+
+// Whether a column of a table holds a password: its text is never shown, logged or kept in the history.
+bool isPassword(const QString& table, const QString& column);
+
 // Makes an open, empty file an inventory: the tables and the indexes in one transaction, so that a
 // failure (a full disk) leaves no half-made inventory; inside a transaction already open, in that
 // one. False with the database's reason in the connection's error state.

@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <QSysInfo>
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace store_detail {
@@ -288,6 +290,32 @@ QStringList SqliteBackend::inventoryStatements() const
 QString SqliteBackend::title() const
 {
     return QFileInfo(m_path).fileName();
+}
+
+bool SqliteBackend::addTable(const Schema::Table& table, const QStringList& indexes)
+{
+    // Asking SQLite costs less than remembering: another program may restore an older copy of the
+    // file under us, and a rollback takes a table made in it away.
+    static const QString create = QStringLiteral("CREATE TABLE ");
+    static const QString index = QStringLiteral("CREATE INDEX ");
+    if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table.statement.mid(create.size()), {}, nullptr))
+        return false;
+    for (const QString& statement : indexes) {
+        if (!run(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + statement.mid(index.size()), {}, nullptr))
+            return false;
+    }
+    return true;
+}
+
+QString SqliteBackend::userName()
+{
+    // The login of whoever runs this program, on this computer.
+    QString login;
+    if (const passwd* entry = getpwuid(getuid()))
+        login = QString::fromLocal8Bit(entry->pw_name);
+    if (login.isEmpty())
+        login = qEnvironmentVariable("USER");
+    return login + QLatin1Char('@') + QSysInfo::machineHostName();
 }
 
 void SqliteBackend::setErrorFromConnection(int code)

@@ -44,6 +44,8 @@ public:
     QStringList tableNames() override;
     QStringList inventoryStatements() const override;
     QString title() const override;
+    bool addTable(const Schema::Table& table, const QStringList& indexes) override;
+    QString userName() override;
     sqlite3* sqliteHandle() const override { return m_connection.get(); }
 
     // For its prepared statements.
