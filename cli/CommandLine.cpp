@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "inventory/DataFolders.h"
+#include "inventory/History.h"
 #include "store/Location.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,17 @@ const Command commands[] = {
      "each is a file or a postgresql:// URL; exits 1 when the copy fails (TARGET is left as it was), 2 "
      "when SOURCE cannot be opened as an inventory",
      &copyCommand},
+    {"history", "history FILE [--machine ID|--person ID|--product ID] [--since DATE] [--csv] [--prune-before DATE]",
+     "prints the history of FILE's changes, newest first, one line each: entry, local time, who, from where, "
+     "action, record and what changed; --machine, --person or --product keeps one record's, --since keeps those "
+     "from DATE (YYYY-MM-DD) on, --csv prints CSV with a heading line; --prune-before removes the entries made "
+     "before DATE, after an automatic backup; exits 2 when FILE cannot be opened or an ID or DATE is not one",
+     &historyCommand},
+    {"revert", "revert FILE ENTRY",
+     "puts back what the history's entry ENTRY changed, as a change of its own that can be reverted in turn; "
+     "exits 0 when reverted, 1 when refused (the record has changed since) or failed, 2 when FILE cannot be "
+     "opened",
+     &revertCommand},
 };
 
 const Command* find(const QString& name)
@@ -175,6 +187,8 @@ int run(int argc, char** argv)
         printError(QStringLiteral("unknown command \"%1\"; \"quorvane --help\" lists the commands").arg(name));
         return exitUnusable;
     }
+    // The history names every change this command makes after it.
+    const History::OriginScope origin(QStringLiteral("quorvane ") + name);
     return command->run({arguments, QCoreApplication::applicationDirPath()});
 }
 

@@ -45,5 +45,7 @@ int reportCommand(const Context& context);
 int exportCommand(const Context& context);
 int importCommand(const Context& context);
 int copyCommand(const Context& context);
+int historyCommand(const Context& context);
+int revertCommand(const Context& context);
 
 } // namespace cli

@@ -4,7 +4,9 @@
 #include "../support/Fixtures.h"
 
 #include "inventory/Backups.h"
+#include "inventory/History.h"
 #include "store/ResultSet.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +67,10 @@ private slots:
     void importExitCodes();
     void importSavesTheRejectedRowsAsTheFileHasThem();
     void exportThenImportIntoANewInventory();
+    void historyListsNewestFirstOneRecordsOrSinceADate();
+    void historyAsCsv();
+    void revertExitCodes();
+    void pruneMakesABackupFirst();
 
 private:
     // Runs the portable copy, or `binary` with the user's data folder in `dataHome`.
@@ -337,6 +343,24 @@ void TestCli::misuseIsAnErrorOnStandardError_data()
         << QStringList{"import", "people", "a", "b.csv", "--existing", "merge"} << importUsage;
     QTest::newRow("import --rejected without a file")
         << QStringList{"import", "people", "a", "b.csv", "--skip-rejected", "--rejected"} << importUsage;
+    const QString historyUsage = QStringLiteral("quorvane: usage: quorvane history FILE [--machine ID|--person "
+                                                "ID|--product ID] [--since DATE] [--csv] [--prune-before DATE]");
+    QTest::newRow("history of two records")
+        << QStringList{"history", "a", "--machine", "1", "--person", "2"} << historyUsage;
+    QTest::newRow("history pruned and listed")
+        << QStringList{"history", "a", "--prune-before", "2026-01-01", "--csv"} << historyUsage;
+    QTest::newRow("history of a machine without an ID") << QStringList{"history", "a", "--machine"} << historyUsage;
+    QTest::newRow("history of a machine named")
+        << QStringList{"history", "a", "--machine", "ws-01"}
+        << "quorvane: --machine takes a record's ID, a whole number, not \"ws-01\"";
+    QTest::newRow("history since no date") << QStringList{"history", "a", "--since", "2026-13-01"}
+                                           << "quorvane: \"2026-13-01\" is not a date; write it as YYYY-MM-DD";
+    QTest::newRow("history pruned before no date") << QStringList{"history", "--prune-before", "yesterday", "a"}
+                                                   << "quorvane: \"yesterday\" is not a date; write it as YYYY-MM-DD";
+    const QString revertUsage = QStringLiteral("quorvane: usage: quorvane revert FILE ENTRY");
+    QTest::newRow("revert without an entry") << QStringList{"revert", "a"} << revertUsage;
+    QTest::newRow("revert of no number") << QStringList{"revert", "a", "first"} << revertUsage;
+    QTest::newRow("revert of two entries") << QStringList{"revert", "a", "1", "2"} << revertUsage;
 }
 
 void TestCli::misuseIsAnErrorOnStandardError()
@@ -873,6 +897,186 @@ void TestCli::checkOfWhatIsNoInventoryExitsTwo()
                                  (reason.contains(QLatin1String("%1")) ? reason.arg(path) : reason));
     }
     QCOMPARE(QFileInfo::exists(path), kind != QLatin1String("missing"));
+}
+
+namespace {
+
+// Changes a machine's model as a window does, the entry in the change's transaction; returns the entry.
+QString changeModel(TempDatabase& file, const QString& machine, const QString& before, const QString& after,
+                    const QString& from = QStringLiteral("Machines window"))
+{
+    const History::OriginScope origin(from);
+    Transaction transaction(file.db(), Transaction::Kind::Write);
+    file.db().execute(QStringLiteral("UPDATE Machines SET Model=? WHERE ID_Machine=?"), {after, machine});
+    History::Entry entry;
+    entry.table = QStringLiteral("Machines");
+    entry.key = machine;
+    entry.name = QStringLiteral("ws-01");
+    entry.changes.push_back({QStringLiteral("Model"), before, after});
+    if (!History::record(file.db(), entry) || !transaction.commit())
+        qFatal("recording failed: %s", qPrintable(file.db().errorMessage()));
+    return file.value(QStringLiteral("SELECT max(ID_History) FROM QuorvaneHistory"));
+}
+
+// Three entries: the machine changed, Ann attached to it, the product changed; the first a year ago.
+struct ThreeEntries
+{
+    QString machine;
+    QString person;
+    QString product;
+
+    explicit ThreeEntries(TempDatabase& file)
+    {
+        machine = addMachine(file, {{"MachineName", "ws-01"}, {"Model", "X1"}});
+        person = addPerson(file, {{"FirstName", "Ann"}, {"LastName", "Lee"}});
+        product = addSoftware(file, {{"Product", "Office"}, {"Version", "2021"}});
+        changeModel(file, machine, QStringLiteral("T14"), QStringLiteral("X1"));
+        const History::OriginScope origin(QStringLiteral("quorvane import"));
+        Transaction transaction(file.db(), Transaction::Kind::Write);
+        History::Entry attach;
+        attach.action = History::Action::PersonAttached;
+        attach.table = QStringLiteral("Machines");
+        attach.key = machine;
+        attach.name = QStringLiteral("ws-01");
+        attach.relatedTable = QStringLiteral("People");
+        attach.relatedKey = person;
+        attach.relatedName = QStringLiteral("Ann Lee");
+        History::Entry version;
+        version.table = QStringLiteral("Software");
+        version.key = product;
+        version.name = QStringLiteral("Office 2021");
+        version.changes.push_back({QStringLiteral("Version"), QStringLiteral("2019"), QStringLiteral("2021")});
+        if (!History::record(file.db(), attach) || !History::record(file.db(), version) || !transaction.commit())
+            qFatal("recording failed: %s", qPrintable(file.db().errorMessage()));
+        file.db().execute(QStringLiteral("UPDATE QuorvaneHistory SET ChangedAt=? WHERE ID_History=1"),
+                          {QDateTime::currentDateTimeUtc().addDays(-365).toString(Qt::ISODateWithMs)});
+    }
+};
+
+// When and by whom the entry was made, as the command shows them: local time, to the second.
+QString madeAt(TempDatabase& file, int entry)
+{
+    return QDateTime::fromString(file.value(QStringLiteral("SELECT ChangedAt FROM QuorvaneHistory WHERE ID_History=?"),
+                                            {QString::number(entry)}),
+                                 Qt::ISODateWithMs)
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+void TestCli::historyListsNewestFirstOneRecordsOrSinceADate()
+{
+    TempDatabase file;
+    const ThreeEntries made(file);
+    const QString who = file.value(QStringLiteral("SELECT ChangedBy FROM QuorvaneHistory WHERE ID_History=1"));
+    QVERIFY(!who.isEmpty());
+    const QString lines[] = {
+        QStringLiteral("#1  %1  %2  Machines window  Changed  ws-01 (Machines %3)  Model: \u201cT14\u201d \u2192 "
+                       "\u201cX1\u201d\n")
+            .arg(madeAt(file, 1), who, made.machine),
+        QStringLiteral("#2  %1  %2  quorvane import  Person attached  ws-01 (Machines %3)  Person: Ann Lee\n")
+            .arg(madeAt(file, 2), who, made.machine),
+        QStringLiteral("#3  %1  %2  quorvane import  Changed  Office 2021 (Software %3)  Version: \u201c2019\u201d "
+                       "\u2192 \u201c2021\u201d\n")
+            .arg(madeAt(file, 3), who, made.product),
+    };
+    const auto listed = [&](const QStringList& options) {
+        const Run result = run(QStringList{QStringLiteral("history"), file.path()} + options);
+        if (result.exitCode != 0 || !result.err.isEmpty())
+            return QStringLiteral("exit %1: %2").arg(result.exitCode).arg(result.err);
+        return result.out;
+    };
+    QCOMPARE(listed({}), lines[2] + lines[1] + lines[0]);
+    QCOMPARE(listed({QStringLiteral("--machine"), made.machine}), lines[1] + lines[0]);
+    QCOMPARE(listed({QStringLiteral("--person"), made.person}), lines[1]);
+    QCOMPARE(listed({QStringLiteral("--product"), made.product}), lines[2]);
+    QCOMPARE(listed({QStringLiteral("--machine"), QStringLiteral("99")}), QString());
+    const QDate lastMonth = QDate::currentDate().addMonths(-1);
+    QCOMPARE(listed({QStringLiteral("--since"), lastMonth.toString(Qt::ISODate)}), lines[2] + lines[1]);
+    QCOMPARE(
+        listed({QStringLiteral("--since"), lastMonth.toString(Qt::ISODate), QStringLiteral("--machine"), made.machine}),
+        lines[1]);
+    QCOMPARE(listed({QStringLiteral("--since"), QDate::currentDate().addDays(1).toString(Qt::ISODate)}), QString());
+
+    // An inventory without any history yet lists nothing, and stays without.
+    TempDatabase fresh;
+    const Run empty = run({QStringLiteral("history"), fresh.path()});
+    QCOMPARE(empty.exitCode, 0);
+    QCOMPARE(empty.out, QString());
+    QVERIFY(!History::exists(fresh.db()));
+}
+
+void TestCli::historyAsCsv()
+{
+    TempDatabase file;
+    const ThreeEntries made(file);
+    const QString who = file.value(QStringLiteral("SELECT ChangedBy FROM QuorvaneHistory WHERE ID_History=2"));
+    const Run result =
+        run({QStringLiteral("history"), file.path(), QStringLiteral("--csv"), QStringLiteral("--person"), made.person});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QStringLiteral("Entry,When,Who,From,Action,Record,Related,Summary\r\n"
+                                        "2,%1,%2,quorvane import,Person attached,ws-01 (Machines %3),"
+                                        "Ann Lee (People %4),Person: Ann Lee\r\n")
+                             .arg(madeAt(file, 2), who, made.machine, made.person));
+}
+
+void TestCli::revertExitCodes()
+{
+    TempDatabase file;
+    const QString machine = addMachine(file, {{"MachineName", "ws-01"}, {"Model", "T14"}});
+    const QString entry = changeModel(file, machine, QStringLiteral("T14"), QStringLiteral("X1"));
+
+    const Run reverted = run({QStringLiteral("revert"), file.path(), entry});
+    QCOMPARE(reverted.err, QString());
+    QCOMPARE(reverted.out, QStringLiteral("The change was reverted.\n"));
+    QCOMPARE(reverted.exitCode, 0);
+    QCOMPARE(file.value(QStringLiteral("SELECT Model FROM Machines")), QStringLiteral("T14"));
+    QCOMPARE(file.value(QStringLiteral("SELECT ChangedFrom || ' ' || Reverts FROM QuorvaneHistory WHERE ID_History="
+                                       "(SELECT max(ID_History) FROM QuorvaneHistory)")),
+             QStringLiteral("quorvane revert ") + entry);
+
+    // Once put back, the change no longer holds what it wrote: refused, and nothing written.
+    const Run again = run({QStringLiteral("revert"), file.path(), entry});
+    QCOMPARE(again.exitCode, 1);
+    QCOMPARE(again.out, QString());
+    QCOMPARE(again.err, QStringLiteral("quorvane: This record has changed since; revert the later changes first."));
+    QCOMPARE(file.count(QStringLiteral("QuorvaneHistory")), 2);
+
+    const Run missing = run({QStringLiteral("revert"), file.path(), QStringLiteral("9")});
+    QCOMPARE(missing.exitCode, 1);
+    QCOMPARE(missing.err, QStringLiteral("quorvane: There is no change 9 in the history."));
+
+    const QString nowhere = QDir(file.folder()).filePath(QStringLiteral("missing.sqlite"));
+    const Run unusable = run({QStringLiteral("revert"), nowhere, entry});
+    QCOMPARE(unusable.exitCode, 2);
+    QVERIFY2(unusable.err.startsWith(QStringLiteral("quorvane: %1 cannot be opened as an inventory: ").arg(nowhere)),
+             qPrintable(unusable.err));
+}
+
+void TestCli::pruneMakesABackupFirst()
+{
+    TempDatabase file;
+    const ThreeEntries made(file);
+    const QString cut = QDate::currentDate().addMonths(-1).toString(Qt::ISODate);
+    const Run result = run({QStringLiteral("history"), QStringLiteral("--prune-before"), cut, file.path()});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QList<Backups::Backup> backups = Backups::list(file.path(), backupsFolder());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(backups.constFirst().kind, Backups::Kind::Automatic);
+    QCOMPARE(result.out, QStringLiteral("Backed up first as %1\n1 entry removed.\n").arg(backups.constFirst().path));
+    QCOMPARE(file.column(QStringLiteral("SELECT ID_History FROM QuorvaneHistory ORDER BY ID_History")),
+             (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+    // The backup keeps what went.
+    Database backup;
+    backup.setFile(backups.constFirst().path);
+    QVERIFY(backup.createOrOpen());
+    auto rows = backup.select(QStringLiteral("SELECT count(*) FROM QuorvaneHistory"));
+    QVERIFY(rows && !rows->eof());
+    QCOMPARE(rows->fieldAt(1), QStringLiteral("3"));
+    QVERIFY(QFile::remove(backups.constFirst().path));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,0 +1,170 @@
+// quorvane history FILE [--machine ID|--person ID|--product ID] [--since DATE] [--csv] [--prune-before DATE]
+#include "cli/CommandLine.h"
+
+#include "inventory/Backups.h"
+#include "inventory/Csv.h"
+#include "inventory/History.h"
+#include "inventory/InventoryFile.h"
+#include "store/Database.h"
+#include "store/Location.h"
+#include "store/ResultSet.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace cli {
+
+namespace {
+
+const QString usage = QStringLiteral("usage: quorvane history FILE [--machine ID|--person ID|--product ID] "
+                                     "[--since DATE] [--csv] [--prune-before DATE]");
+
+// The start of a day, or a moment of it, in local time: 2026-12-01 or 2026-12-01T14:30.
+std::optional<QDateTime> dateFrom(const QString& text)
+{
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (day.isValid() && text.size() == 10)
+        return QDateTime(day, QTime(0, 0), Qt::LocalTime);
+    QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+    if (!moment.isValid())
+        return std::nullopt;
+    if (moment.timeSpec() != Qt::LocalTime &&
+        !text.contains(QRegularExpression(QStringLiteral("(Z|[+-]\\d\\d:?\\d\\d)$"))))
+        moment.setTimeSpec(Qt::LocalTime);
+    return moment;
+}
+
+// A stored moment (UTC) as the local clock showed it.
+QString localTime(const QString& stored)
+{
+    const QDateTime when = QDateTime::fromString(stored, Qt::ISODateWithMs);
+    return when.isValid() ? when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : stored;
+}
+
+// The record an entry is about: its name, then its table and key.
+QString recordText(const QString& table, const QString& key, const QString& name)
+{
+    if (table.isEmpty())
+        return name;
+    const QString where = table + QLatin1Char(' ') + key;
+    return name.isEmpty() ? where : QStringLiteral("%1 (%2)").arg(name, where);
+}
+
+QString shownAction(const QString& stored)
+{
+    const std::optional<History::Action> action = History::actionFrom(stored);
+    return action ? History::shownAction(*action) : stored;
+}
+
+int prune(Database& db, const QString& file, const QString& shown, const QDateTime& before, const Context& context)
+{
+    // Whatever goes can still be found in the backup made first.
+    const Backups::Made backup = Backups::make(file, context.backupsFolder(), Backups::Kind::Automatic);
+    if (!backup.outcome) {
+        printError(QStringLiteral("%1 could not be backed up first, so nothing was removed: %2")
+                       .arg(shown, backup.outcome.message));
+        return exitProblems;
+    }
+    const Outcome pruned = History::pruneBefore(db, before);
+    if (!pruned) {
+        printError(QStringLiteral("the history of %1 was not pruned: %2").arg(shown, pruned.message));
+        return exitProblems;
+    }
+    print(QStringLiteral("Backed up first as %1").arg(backup.path));
+    print(pruned.message);
+    return exitOk;
+}
+
+} // namespace
+
+int historyCommand(const Context& context)
+{
+    QStringList arguments = context.arguments;
+    const bool csv = arguments.removeAll(QStringLiteral("--csv")) > 0;
+    QString since;
+    QString pruneBefore;
+    History::Query query;
+    int records = 0;
+    bool usable = takeOption(arguments, QStringLiteral("--since"), since) &&
+                  takeOption(arguments, QStringLiteral("--prune-before"), pruneBefore);
+    const std::pair<const char*, const char*> kinds[] = {
+        {"--machine", "Machines"}, {"--person", "People"}, {"--product", "Software"}};
+    for (const auto& [option, table] : kinds) {
+        QString key;
+        usable = usable && takeOption(arguments, QLatin1String(option), key);
+        if (key.isEmpty())
+            continue;
+        ++records;
+        if (!QRegularExpression(QStringLiteral("^[0-9]+$")).match(key).hasMatch()) {
+            printError(
+                QStringLiteral("%1 takes a record's ID, a whole number, not \"%2\"").arg(QLatin1String(option), key));
+            return exitUnusable;
+        }
+        query.table = QLatin1String(table);
+        query.key = key;
+    }
+    const bool pruning = !pruneBefore.isEmpty();
+    if (!usable || records > 1 || arguments.size() != 1 || arguments.constFirst().startsWith(QLatin1String("--")) ||
+        (pruning && (csv || records || !since.isEmpty()))) {
+        printError(usage);
+        return exitUnusable;
+    }
+    for (const QString& date : {since, pruneBefore}) {
+        if (!date.isEmpty() && !dateFrom(date)) {
+            printError(QStringLiteral("\"%1\" is not a date; write it as YYYY-MM-DD").arg(date));
+            return exitUnusable;
+        }
+    }
+    if (!since.isEmpty())
+        query.since = *dateFrom(since);
+
+    const QString file = arguments.constFirst();
+    // Shown without its password, when it is a URL that holds one.
+    const QString shown = Location::withoutPassword(file);
+    Database db;
+    const QString why = InventoryFile::open(db, file);
+    if (!why.isEmpty()) {
+        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
+        return exitUnusable;
+    }
+    if (pruning)
+        return prune(db, file, shown, *dateFrom(pruneBefore), context);
+
+    auto rows = History::list(db, query);
+    if (!rows) {
+        printError(QStringLiteral("the history of %1 cannot be read: %2").arg(shown, db.errorMessage()));
+        return exitProblems;
+    }
+    QList<QStringList> lines;
+    for (; !rows->eof(); rows->moveNext()) {
+        const QString when = localTime(rows->field(QStringLiteral("ChangedAt")));
+        const QString action = shownAction(rows->field(QStringLiteral("Action")));
+        const QString record =
+            recordText(rows->field(QStringLiteral("TableName")), rows->field(QStringLiteral("RecordKey")),
+                       rows->field(QStringLiteral("RecordName")));
+        const QString related =
+            recordText(rows->field(QStringLiteral("RelatedTable")), rows->field(QStringLiteral("RelatedKey")),
+                       rows->field(QStringLiteral("RelatedName")));
+        lines.append({rows->field(QStringLiteral("ID_History")), when, rows->field(QStringLiteral("ChangedBy")),
+                      rows->field(QStringLiteral("ChangedFrom")), action, record, related,
+                      rows->field(QStringLiteral("Summary"))});
+    }
+    if (csv) {
+        const QByteArray table = Csv::table({QStringLiteral("Entry"), QStringLiteral("When"), QStringLiteral("Who"),
+                                             QStringLiteral("From"), QStringLiteral("Action"), QStringLiteral("Record"),
+                                             QStringLiteral("Related"), QStringLiteral("Summary")},
+                                            lines);
+        std::fwrite(table.constData(), 1, static_cast<size_t>(table.size()), stdout);
+        return exitOk;
+    }
+    // One line an entry, newest first; the related record is in the summary already.
+    for (const QStringList& line : std::as_const(lines))
+        print(QStringList{QLatin1Char('#') + line.at(0), line.at(1), line.at(2), line.at(3), line.at(4), line.at(5),
+                          line.at(7)}
+                  .join(QStringLiteral("  ")));
+    return exitOk;
+}
+
+} // namespace cli
