@@ -284,6 +284,18 @@ private slots:
         QTest::newRow("product deleted") << Change([](TempDatabase& file, const Inventory& inventory) {
             return deleteRecord(file, QStringLiteral("Software"), inventory.product);
         }) << History::Action::Added;
+        QTest::newRow("seat count repaired") << Change([](TempDatabase& file, const Inventory& inventory) {
+            return recorded(file, [&](History::Entry& entry) {
+                entry.action = History::Action::Repaired;
+                entry.table = QStringLiteral("Software");
+                entry.key = inventory.product;
+                entry.name = QStringLiteral("Office 2021");
+                entry.batch = History::newBatch();
+                const History::SeatChange seat = moveSeat(file, inventory.product, +1);
+                entry.changes.push_back({QStringLiteral("SeatsAvailable"), seat.before, seat.after, false,
+                                         QStringLiteral("Software"), inventory.product});
+            });
+        }) << History::Action::Changed;
         QTest::newRow("location deleted") << Change([](TempDatabase& file, const Inventory&) {
             return deleteRecord(file, QStringLiteral("MachineLocations"),
                                 file.value(QStringLiteral("SELECT min(ID_Location) FROM MachineLocations")));
@@ -423,6 +435,33 @@ private slots:
         QCOMPARE(written->entry.seats.size(), size_t(1));
         QCOMPARE(written->entry.seats.front().before, QStringLiteral("0"));
         QCOMPARE(written->entry.seats.front().after, QStringLiteral("-1"));
+    }
+
+    void aLinkWhoseKeyWasTakenSinceComesBackUnderANewOne()
+    {
+        TempDatabase file;
+        const Inventory inventory(file);
+        const QString link = file.value(QStringLiteral("SELECT ID_MachinePeople FROM MachinePeople"));
+        const qint64 id = release(file, inventory.machine, inventory.ann);
+        // Bob's link takes the key Ann's had.
+        file.addRow(QStringLiteral("MachinePeople"), {{QStringLiteral("ID_MachinePeople"), link},
+                                                      {QStringLiteral("ID_Machine"), inventory.machine},
+                                                      {QStringLiteral("ID_People"), inventory.bob}});
+
+        QCOMPARE(History::revert(file.db(), id).message, reverted);
+        QCOMPARE(file.column(QStringLiteral("SELECT ID_People FROM MachinePeople WHERE ID_MachinePeople=?"), {link}),
+                 QStringList{inventory.bob});
+        const QString back =
+            file.value(QStringLiteral("SELECT ID_MachinePeople FROM MachinePeople WHERE ID_People=? AND ID_Machine=?"),
+                       {inventory.ann, inventory.machine});
+        QVERIFY(!back.isEmpty() && back != link);
+        // The revert's entry names the link as it came back, so that it can be reverted in turn.
+        const std::optional<History::StoredEntry> written = History::read(file.db(), lastEntry(file).toLongLong());
+        QVERIFY(written);
+        QCOMPARE(written->entry.added.size(), size_t(1));
+        QCOMPARE(written->entry.added.front().value(QStringLiteral("ID_MachinePeople")), back);
+        QCOMPARE(History::revert(file.db(), written->id).message, reverted);
+        QCOMPARE(file.column(QStringLiteral("SELECT ID_People FROM MachinePeople")), QStringList{inventory.bob});
     }
 
     void aPasswordCannotComeBackAndTheMessageSaysSo()
