@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 #include <optional>
 
 namespace cli {
@@ -27,12 +29,9 @@ std::optional<QDateTime> dateFrom(const QString& text)
     const QDate day = QDate::fromString(text, Qt::ISODate);
     if (day.isValid() && text.size() == 10)
         return QDateTime(day, QTime(0, 0), Qt::LocalTime);
-    QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
     if (!moment.isValid())
         return std::nullopt;
-    if (moment.timeSpec() != Qt::LocalTime &&
-        !text.contains(QRegularExpression(QStringLiteral("(Z|[+-]\\d\\d:?\\d\\d)$"))))
-        moment.setTimeSpec(Qt::LocalTime);
     return moment;
 }
 
@@ -137,33 +136,38 @@ int historyCommand(const Context& context)
         printError(QStringLiteral("the history of %1 cannot be read: %2").arg(shown, db.errorMessage()));
         return exitProblems;
     }
-    QList<QStringList> lines;
+    // Each entry is written as it is read: a history may hold a great many.
+    if (csv) {
+        QByteArray heading;
+        Csv::appendRecord(heading, {QStringLiteral("Entry"), QStringLiteral("When"), QStringLiteral("Who"),
+                                    QStringLiteral("From"), QStringLiteral("Action"), QStringLiteral("Record"),
+                                    QStringLiteral("Related"), QStringLiteral("Summary")});
+        std::fwrite(heading.constData(), 1, static_cast<size_t>(heading.size()), stdout);
+    }
+    QByteArray record;
     for (; !rows->eof(); rows->moveNext()) {
+        const QString entry = rows->field(QStringLiteral("ID_History"));
         const QString when = localTime(rows->field(QStringLiteral("ChangedAt")));
+        const QString who = rows->field(QStringLiteral("ChangedBy"));
+        const QString from = rows->field(QStringLiteral("ChangedFrom"));
         const QString action = shownAction(rows->field(QStringLiteral("Action")));
-        const QString record =
+        const QString about =
             recordText(rows->field(QStringLiteral("TableName")), rows->field(QStringLiteral("RecordKey")),
                        rows->field(QStringLiteral("RecordName")));
+        const QString summary = rows->field(QStringLiteral("Summary"));
+        if (!csv) {
+            // The related record is in the summary already.
+            print(QStringList{QLatin1Char('#') + entry, when, who, from, action, about, summary}.join(
+                QStringLiteral("  ")));
+            continue;
+        }
         const QString related =
             recordText(rows->field(QStringLiteral("RelatedTable")), rows->field(QStringLiteral("RelatedKey")),
                        rows->field(QStringLiteral("RelatedName")));
-        lines.append({rows->field(QStringLiteral("ID_History")), when, rows->field(QStringLiteral("ChangedBy")),
-                      rows->field(QStringLiteral("ChangedFrom")), action, record, related,
-                      rows->field(QStringLiteral("Summary"))});
+        record.clear();
+        Csv::appendRecord(record, {entry, when, who, from, action, about, related, summary});
+        std::fwrite(record.constData(), 1, static_cast<size_t>(record.size()), stdout);
     }
-    if (csv) {
-        const QByteArray table = Csv::table({QStringLiteral("Entry"), QStringLiteral("When"), QStringLiteral("Who"),
-                                             QStringLiteral("From"), QStringLiteral("Action"), QStringLiteral("Record"),
-                                             QStringLiteral("Related"), QStringLiteral("Summary")},
-                                            lines);
-        std::fwrite(table.constData(), 1, static_cast<size_t>(table.size()), stdout);
-        return exitOk;
-    }
-    // One line an entry, newest first; the related record is in the summary already.
-    for (const QStringList& line : std::as_const(lines))
-        print(QStringList{QLatin1Char('#') + line.at(0), line.at(1), line.at(2), line.at(3), line.at(4), line.at(5),
-                          line.at(7)}
-                  .join(QStringLiteral("  ")));
     return exitOk;
 }
 

@@ -55,20 +55,21 @@ class Reverter
 public:
     Reverter(Database& db, const Entry& entry, qint64 id) : m_db(db), m_entry(entry)
     {
-        m_out.reverts = QString::number(id);
-        m_out.relatedTable = entry.relatedTable;
-        m_out.relatedKey = entry.relatedKey;
-        m_out.relatedName = entry.relatedName;
+        written.reverts = QString::number(id);
+        written.relatedTable = entry.relatedTable;
+        written.relatedKey = entry.relatedKey;
+        written.relatedName = entry.relatedName;
         // Seats the entry took or gave back, per product: a revert gives back or takes as many.
         for (const SeatChange& seat : entry.seats)
             ++m_seats[seat.productKey];
     }
 
+    // Does the revert; false when it stopped, `stopped` saying why.
     bool run();
     Outcome stopped;
-    Entry m_out;
-    bool m_overUsed = false;
-    bool m_passwordsLeft = false;
+    Entry written;              // the revert's own entry
+    bool overUsed = false;      // a product has more installations than seats after it
+    bool passwordsLeft = false; // a password changed by the entry stays as it is
 
 private:
     bool refuse(const QString& message)
@@ -140,10 +141,10 @@ bool Reverter::run()
                 if (!putBack(row, true, key))
                     return false;
                 if (auto now = current(row.table, key))
-                    m_out.added.push_back(*now);
+                    written.added.push_back(*now);
             }
-            if (m_out.changes.empty())
-                m_out.action = Action::Added;
+            if (written.changes.empty())
+                written.action = Action::Added;
         }
         return true;
     case Action::Added:
@@ -165,9 +166,9 @@ bool Reverter::run()
 
 bool Reverter::revertChanges()
 {
-    m_out.action = Action::Changed;
-    m_out.table = m_entry.table;
-    m_out.key = m_entry.key;
+    written.action = Action::Changed;
+    written.table = m_entry.table;
+    written.key = m_entry.key;
     struct Write
     {
         const Schema::Table* table;
@@ -181,7 +182,7 @@ bool Reverter::revertChanges()
         const QString key = change.key.isEmpty() ? m_entry.key : change.key;
         if (change.password || Schema::isPassword(tableName, change.column)) {
             // No text was kept, so there is none to put back.
-            m_passwordsLeft = true;
+            passwordsLeft = true;
             continue;
         }
         const Schema::Table* table = Schema::table(tableName);
@@ -201,12 +202,12 @@ bool Reverter::revertChanges()
                      {write.change->before, write.key});
         if (m_db.error())
             return failed();
-        m_out.changes.push_back({write.change->column, write.change->after, write.change->before, false,
-                                 write.change->table, write.change->key});
+        written.changes.push_back({write.change->column, write.change->after, write.change->before, false,
+                                   write.change->table, write.change->key});
     }
-    m_out.name = recordName(m_db, m_entry.table, m_entry.key);
-    if (m_out.name.isEmpty())
-        m_out.name = m_entry.name;
+    written.name = recordName(m_db, m_entry.table, m_entry.key);
+    if (written.name.isEmpty())
+        written.name = m_entry.name;
     return !m_db.error() || failed();
 }
 
@@ -222,17 +223,17 @@ bool Reverter::undoAdd(const std::vector<Row>& rows)
         return m_db.error() ? failed() : gone(table->name);
     if (!holds(added, *now))
         return refuse(changedSince);
-    m_out.action = Action::Deleted;
-    m_out.table = table->name;
-    m_out.key = key;
-    m_out.name = recordName(table->name, now->columns, now->values);
+    written.action = Action::Deleted;
+    written.table = table->name;
+    written.key = key;
+    written.name = recordName(table->name, now->columns, now->values);
     return removeWithLinks(table->name, key, *now);
 }
 
 // The record goes with its links, as the deletes of a machine, a person and a product take them.
 bool Reverter::removeWithLinks(const QString& table, const QString& key, const Row& row)
 {
-    m_out.deleted.push_back(row);
+    written.deleted.push_back(row);
     QList<QPair<QString, QString>> links; // link table, the column that holds the record's key
     if (table == machines)
         links = {{machinePeople, idMachine}, {machineSoftware, idMachine}};
@@ -252,7 +253,7 @@ bool Reverter::removeWithLinks(const QString& table, const QString& key, const R
                 return false;
             if (!deleteRow(*known, link.value(known->key)))
                 return false;
-            m_out.deleted.push_back(link);
+            written.deleted.push_back(link);
         }
     }
     return deleteRow(*Schema::table(table), key);
@@ -278,10 +279,10 @@ bool Reverter::undoDelete(const std::vector<Row>& rows)
     QString key;
     if (!putBack(record, true, key))
         return false;
-    m_out.action = Action::Added;
-    m_out.table = table->name;
-    m_out.key = key;
-    m_out.name = recordName(table->name, record.columns, record.values);
+    written.action = Action::Added;
+    written.table = table->name;
+    written.key = key;
+    written.name = recordName(table->name, record.columns, record.values);
     std::vector<QPair<QString, QString>> back{{table->name, key}};
     for (auto row = rows.begin() + 1; row != rows.end(); ++row) {
         // A link to a record that is gone since stays out.
@@ -310,16 +311,16 @@ bool Reverter::undoDelete(const std::vector<Row>& rows)
         if (m_db.error())
             return failed();
         if (now)
-            m_out.added.push_back(*now);
+            written.added.push_back(*now);
     }
     return true;
 }
 
 bool Reverter::undoLinks(const std::vector<Row>& rows)
 {
-    m_out.action = rows.front().table == machinePeople ? Action::PersonReleased : Action::ProductReleased;
-    m_out.table = m_entry.table;
-    m_out.key = m_entry.key;
+    written.action = rows.front().table == machinePeople ? Action::PersonReleased : Action::ProductReleased;
+    written.table = m_entry.table;
+    written.key = m_entry.key;
     if (!present(m_entry.table, m_entry.key))
         return false;
     for (const Row& row : rows) {
@@ -336,17 +337,17 @@ bool Reverter::undoLinks(const std::vector<Row>& rows)
             return false;
         if (table->name == machineSoftware && !wantsSeat(row.value(idSoftware), true))
             return false;
-        m_out.deleted.push_back(*now);
+        written.deleted.push_back(*now);
     }
-    m_out.name = recordName(m_db, m_entry.table, m_entry.key);
+    written.name = recordName(m_db, m_entry.table, m_entry.key);
     return true;
 }
 
 bool Reverter::redoLinks(const std::vector<Row>& rows)
 {
-    m_out.action = rows.front().table == machinePeople ? Action::PersonAttached : Action::ProductInstalled;
-    m_out.table = m_entry.table;
-    m_out.key = m_entry.key;
+    written.action = rows.front().table == machinePeople ? Action::PersonAttached : Action::ProductInstalled;
+    written.table = m_entry.table;
+    written.key = m_entry.key;
     for (const Row& row : rows) {
         if (!present(machines, row.value(idMachine)))
             return false;
@@ -362,9 +363,9 @@ bool Reverter::redoLinks(const std::vector<Row>& rows)
         if (m_db.error())
             return failed();
         if (now)
-            m_out.added.push_back(*now);
+            written.added.push_back(*now);
     }
-    m_out.name = recordName(m_db, m_entry.table, m_entry.key);
+    written.name = recordName(m_db, m_entry.table, m_entry.key);
     return true;
 }
 
@@ -425,8 +426,8 @@ bool Reverter::moveSeat(const QString& productKey, int delta)
         return failed();
     // Taking a seat when none is free still installs, as a drop does, and says so.
     if (delta < 0 && SeatCount::read(before) < 1)
-        m_overUsed = true;
-    m_out.seats.push_back({productKey, before, after});
+        overUsed = true;
+    written.seats.push_back({productKey, before, after});
     return true;
 }
 
@@ -446,12 +447,12 @@ Outcome revert(Database& db, qint64 id)
     Reverter reverter(db, stored->entry, id);
     if (!reverter.run())
         return reverter.stopped;
-    if (!record(db, reverter.m_out) || !transaction.commit())
+    if (!record(db, reverter.written) || !transaction.commit())
         return Outcome::failed(db.errorMessage(), db.errorCode());
     QString message = reverted;
-    if (reverter.m_overUsed)
+    if (reverter.overUsed)
         message += QLatin1Char(' ') + licencesUsedUp;
-    if (reverter.m_passwordsLeft)
+    if (reverter.passwordsLeft)
         message += QStringLiteral(" Passwords are not kept in the history, so a changed password was left as it is.");
     return Outcome::done(message);
 }
