@@ -352,6 +352,7 @@ void TestApp::menuBarHoldsItsItems()
                         "  FileRestoreFromBackup|Restore From Backup...|",
                         "  FileCheckInventory|Check Inventory...|",
                         "  FileReports|Reports...|",
+                        "  FileHistory|&History...|Ctrl+H",
                         "  FileExport|Export...|",
                         "  FileImport|Import...|",
                         "  FileSeparator|-|",
