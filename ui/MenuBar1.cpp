@@ -119,9 +119,10 @@ QMenuBar* MenuBar1::createFor(QWidget* window)
     file->addAction(m_fileRestoreFromBackup);
     file->addAction(m_fileCheckInventory);
     file->addAction(m_fileReports);
-    file->addAction(m_fileHistory);
     file->addAction(m_fileExport);
     file->addAction(m_fileImport);
+    // Last, so that the items above keep their places for those who reach them by position.
+    file->addAction(m_fileHistory);
     file->addSeparator()->setObjectName(QStringLiteral("FileSeparator"));
     file->addAction(m_fileQuit);
     QMenu* edit = bar->addMenu(tr("&Edit"));
