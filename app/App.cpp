@@ -5,6 +5,7 @@
 #include "store/Location.h"
 #include "store/Schema.h"
 #include "toolkit/Window.h"
+#include "ui/HistoryOrigin.h"
 #include "ui/MenuBar1.h"
 #include "ui/Windows.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
@@ -33,6 +34,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv), m_db(std::make_uniq
         icon.addFile(QStringLiteral(":/resources/icons/quorvane-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
+    ui::followActiveWindowForHistory();
 }
 
 App::~App()
@@ -72,6 +74,7 @@ MenuBar1& App::menuBar1()
         connect(&m_menuBar->fileRestoreFromBackup(), &QAction::triggered, this, &App::FileRestoreFromBackup_Action);
         connect(&m_menuBar->fileCheckInventory(), &QAction::triggered, this, &App::FileCheckInventory_Action);
         connect(&m_menuBar->fileReports(), &QAction::triggered, this, &App::FileReports_Action);
+        connect(&m_menuBar->fileHistory(), &QAction::triggered, this, &App::FileHistory_Action);
         connect(&m_menuBar->fileExport(), &QAction::triggered, this, &App::FileExport_Action);
         connect(&m_menuBar->fileImport(), &QAction::triggered, this, &App::FileImport_Action);
     }

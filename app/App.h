@@ -117,6 +117,8 @@ public:
     void FileRestoreFromBackup_Action();
     void FileCheckInventory_Action();
     void FileReports_Action();
+    // The whole inventory's history, in the History window.
+    void FileHistory_Action();
     // Export and import of CSV files (DataTransfer.cpp).
     void FileExport_Action();
     void FileImport_Action();

@@ -9,6 +9,7 @@
 #include "toolkit/Dialogs.h"
 #include "ui/Windows.h"
 #include "ui/winCheck/winCheck.h"
+#include "ui/winHistory/winHistory.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
@@ -115,6 +116,15 @@ void App::FileReports_Action()
     window.showInFront();
 }
 
+void App::FileHistory_Action()
+{
+    if (refuseWithoutInventory())
+        return;
+    ui::winHistory& window = ::winHistory();
+    window.showAll();
+    window.showInFront();
+}
+
 QString App::windowEditingRecord() const
 {
     if (ui::winMachines* machines = liveWindow<ui::winMachines>(); machines && saveEnabled(machines, {"pshSave"}))
@@ -152,4 +162,6 @@ void App::refreshOpenWindows()
         reports->cboReport_Change();
     if (ui::winRestore* restore = liveWindow<ui::winRestore>())
         restore->UpdateBackupList();
+    if (ui::winHistory* history = liveWindow<ui::winHistory>())
+        history->UpdateHistoryList();
 }

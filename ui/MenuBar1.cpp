@@ -60,6 +60,9 @@ MenuBar1::MenuBar1()
     m_fileRestoreFromBackup = makeAction("FileRestoreFromBackup", tr("Restore From Backup..."));
     m_fileCheckInventory = makeAction("FileCheckInventory", tr("Check Inventory..."));
     m_fileReports = makeAction("FileReports", tr("Reports..."));
+    m_fileHistory = makeAction("FileHistory", tr("&History..."), QKeySequence(Qt::CTRL | Qt::Key_H));
+    // The history is wanted from every window, also from those without a menu bar.
+    m_fileHistory->setShortcutContext(Qt::ApplicationShortcut);
     m_fileExport = makeAction("FileExport", tr("Export..."));
     m_fileImport = makeAction("FileImport", tr("Import..."));
     m_fileQuit = makeAction("FileQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -118,6 +121,8 @@ QMenuBar* MenuBar1::createFor(QWidget* window)
     file->addAction(m_fileReports);
     file->addAction(m_fileExport);
     file->addAction(m_fileImport);
+    // Last, so that the items above keep their places for those who reach them by position.
+    file->addAction(m_fileHistory);
     file->addSeparator()->setObjectName(QStringLiteral("FileSeparator"));
     file->addAction(m_fileQuit);
     QMenu* edit = bar->addMenu(tr("&Edit"));

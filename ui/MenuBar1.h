@@ -6,7 +6,7 @@
 class QMenuBar;
 class QWidget;
 
-// The application's menu bar: File with the server items, the backup, restore, check, report, export and import items
+// The application's menu bar: File with the server items, the backup, restore, check, report, history, export and import items
 // and Quit, Edit with the text editing items and Preferences. One set of actions serves the whole
 // run; every window that shows the menu bar gets its own QMenuBar over those actions.
 class MenuBar1 : public QObject
@@ -27,6 +27,7 @@ public:
     QAction& fileRestoreFromBackup() { return *m_fileRestoreFromBackup; }
     QAction& fileCheckInventory() { return *m_fileCheckInventory; }
     QAction& fileReports() { return *m_fileReports; }
+    QAction& fileHistory() { return *m_fileHistory; }
     QAction& fileExport() { return *m_fileExport; }
     QAction& fileImport() { return *m_fileImport; }
     QAction& fileQuit() { return *m_fileQuit; }
@@ -52,6 +53,7 @@ private:
     QAction* m_fileRestoreFromBackup;
     QAction* m_fileCheckInventory;
     QAction* m_fileReports;
+    QAction* m_fileHistory;
     QAction* m_fileExport;
     QAction* m_fileImport;
     QAction* m_fileQuit;

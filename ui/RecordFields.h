@@ -2,8 +2,10 @@
 
 #include "inventory/Records.h"
 #include "toolkit/ListBox.h"
+#include "toolkit/ListFilter.h"
 
 #include <QLatin1String>
+#include <QLineEdit>
 #include <QSignalBlocker>
 
 namespace ui {
@@ -34,6 +36,26 @@ inline void selectKeyQuietly(ListBox& list, const QString& key)
         }
     }
     list.setSelectedRow(-1);
+}
+
+// The same, for a record asked for by its key: when the list's filter hides its row, the filter is
+// emptied first, so that the record is shown.
+inline void revealKeyQuietly(ListBox& list, const QString& key)
+{
+    selectKeyQuietly(list, key);
+    if (list.selectedRow() >= 0 || !list.isFiltered())
+        return;
+    for (ListFilter* filter : list.window()->findChildren<ListFilter*>()) {
+        if (filter->list() == &list)
+            filter->field()->clear();
+    }
+    selectKeyQuietly(list, key);
+}
+
+// Whether a record's History button can show anything: a saved record is selected in its list.
+inline void enableHistoryButton(QWidget& button, const ListBox& list)
+{
+    button.setEnabled(list.selectedRow() >= 0);
 }
 
 } // namespace ui

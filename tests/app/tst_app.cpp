@@ -354,6 +354,7 @@ void TestApp::menuBarHoldsItsItems()
                         "  FileReports|Reports...|",
                         "  FileExport|Export...|",
                         "  FileImport|Import...|",
+                        "  FileHistory|&History...|Ctrl+H",
                         "  FileSeparator|-|",
                         "  FileQuit|&Quit|Ctrl+Q",
                         "EditMenu &Edit",

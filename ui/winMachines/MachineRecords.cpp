@@ -1,6 +1,7 @@
 // Whole machine records: the list, loading a machine, new, edit, save, cancel, clear and delete.
 #include "ui/winMachines/winMachines.h"
 
+#include "inventory/History.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
@@ -11,6 +12,7 @@
 #include "toolkit/TextField.h"
 #include "ui/RecordFields.h"
 #include "ui/Session.h"
+#include "ui/winHistory/winHistory.h"
 #include "ui/winSoftware/winSoftware.h"
 
 #include <QGroupBox>
@@ -218,6 +220,27 @@ void winMachines::showStoredRecord()
     pshCancel_Action();
     selectKeyQuietly(*m_lbMachineList, key);
     lbMachineList_Change();
+}
+
+void winMachines::openRecord(const QString& key)
+{
+    if (!settleEditsBeforeClosing())
+        return;
+    keepAskingBeforeClosing();
+    pshCancel_Action();
+    revealKeyQuietly(*m_lbMachineList, key);
+    lbMachineList_Change();
+}
+
+void winMachines::pshMachineHistory_Action()
+{
+    const QString key = selectedMachineKey();
+    if (key.isNull())
+        return;
+    const QString table = QStringLiteral("Machines");
+    ui::winHistory& history = ::winHistory();
+    history.showRecord(table, key, History::recordName(app().QuorvaneDB(), table, key));
+    history.showInFront();
 }
 
 void winMachines::pshCancel_Action()

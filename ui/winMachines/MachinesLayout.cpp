@@ -54,6 +54,8 @@ void winMachines::buildLayout()
     m_pshDeleteMachine = makeControl<QPushButton>("pshDeleteMachine", QStringLiteral("&Delete Machine"));
     m_pshEditMachine = makeControl<QPushButton>("pshEditMachine", QStringLiteral("&Edit Machine"));
     m_pshNewMachine = makeControl<QPushButton>("pshNewMachine", QStringLiteral("&New Machine"));
+    m_pshMachineHistory = makeControl<QPushButton>("pshMachineHistory", QStringLiteral("&History"));
+    m_pshMachineHistory->setEnabled(false);
     m_machineListGroup = {m_lbMachineList, m_pshDeleteMachine, m_pshEditMachine, m_pshNewMachine};
 
     m_gbxEditArea = makeControl<QGroupBox>("gbxEditArea", QStringLiteral("Add and/or Update Machine Record"));
@@ -90,6 +92,7 @@ void winMachines::buildLayout()
     auto* listButtons = new QHBoxLayout;
     listButtons->addWidget(m_pshDeleteMachine);
     listButtons->addStretch();
+    listButtons->addWidget(m_pshMachineHistory);
     listButtons->addWidget(m_pshEditMachine);
     listButtons->addWidget(m_pshNewMachine);
     auto* closeRow = new QHBoxLayout;
@@ -114,6 +117,8 @@ void winMachines::buildLayout()
                       m_edfSerialNum,     m_popLocation,      m_popFunction,    m_edfIPAddress,
                       m_edfSubnetMask,    m_edfMACAddress,    m_pshClear,       m_popNetworkInterface,
                       m_pshCancel,        m_pshSave,          m_bvlClose});
+    // History sits beside the list's other buttons.
+    setTabOrder(m_pshDeleteMachine, m_pshMachineHistory);
 }
 
 void winMachines::buildHardwarePage(QWidget* page)

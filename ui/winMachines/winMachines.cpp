@@ -5,6 +5,7 @@
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
+#include "ui/RecordFields.h"
 #include "ui/winReports/winReports.h"
 
 #include <QCheckBox>
@@ -154,6 +155,9 @@ void winMachines::ClearRecordTextFields()
 void winMachines::connectHandlers()
 {
     connect(m_lbMachineList, &ListBox::change, this, &winMachines::lbMachineList_Change);
+    for (auto signal : {&ListBox::change, &ListBox::shownRowsChanged})
+        connect(m_lbMachineList, signal, this, [this] { enableHistoryButton(*m_pshMachineHistory, *m_lbMachineList); });
+    connect(m_pshMachineHistory, &QPushButton::clicked, this, &winMachines::pshMachineHistory_Action);
     connect(m_pshNewMachine, &QPushButton::clicked, this, &winMachines::pshNewMachine_Action);
     connect(m_pshEditMachine, &QPushButton::clicked, this, &winMachines::pshEditMachine_Action);
     connect(m_pshDeleteMachine, &QPushButton::clicked, this, &winMachines::pshDeleteMachine_Action);

@@ -57,6 +57,8 @@ public:
     void pshNewMachine_Action();
     void pshEditMachine_Action();
     void pshDeleteMachine_Action();
+    // The selected machine's history, in the History window.
+    void pshMachineHistory_Action();
     void pshSave_Action();
     void pshCancel_Action();
     void pshClear_Action();
@@ -97,6 +99,9 @@ public:
     bool isEditingRecord() const override;
     QString editedRecordName() const override;
     void showStoredRecord() override;
+    // Shows the machine with this key, as a click on its row does; a record being edited is saved or
+    // dropped first, as the user says.
+    void openRecord(const QString& key);
 
 protected:
     void onOpen() override;
@@ -129,6 +134,7 @@ private:
     QPushButton* m_pshDeleteMachine;
     QPushButton* m_pshEditMachine;
     QPushButton* m_pshNewMachine;
+    QPushButton* m_pshMachineHistory;
 
     QGroupBox* m_gbxEditArea;
     QTabWidget* m_tabMachineDetail;

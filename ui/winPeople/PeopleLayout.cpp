@@ -54,6 +54,8 @@ void winPeople::buildControls()
     m_pshNewUserRecord = makeControl<QPushButton>("pshNewUserRecord", QStringLiteral("&New User"));
     m_pshEditRecord = makeControl<QPushButton>("pshEditRecord", QStringLiteral("&Edit User"));
     m_pshDelete = makeControl<QPushButton>("pshDelete", QStringLiteral("&Delete User"));
+    m_pshPersonHistory = makeControl<QPushButton>("pshPersonHistory", QStringLiteral("&History"));
+    m_pshPersonHistory->setEnabled(false);
     m_tabPeopleDetail = makeControl<QTabWidget>("tabPeopleDetail");
 
     m_lblUserID = makeFieldLabel("lblUserID", QStringLiteral("User ID:"));
@@ -199,6 +201,7 @@ void winPeople::layOutControls()
     listButtons->addWidget(m_pshNewUserRecord);
     listButtons->addWidget(m_pshEditRecord);
     listButtons->addWidget(m_pshDelete);
+    listButtons->addWidget(m_pshPersonHistory);
     listButtons->addStretch();
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_bvlQuit);
@@ -224,6 +227,8 @@ void winPeople::layOutControls()
                       m_bvlCancelEmail,       m_bvlSaveEmail,      m_bvlAddNewEmail,    m_bvlEditSelectedEmail,
                       m_chkShowPasswordEmail, m_pshCancelEmailTab, m_pshSaveEmailTab,   m_edfPeopleNotes,
                       m_pshCancelNotesTab,    m_pshSaveNotesTab,   m_bvlClose});
+    // History sits beside the list's other buttons.
+    setTabOrder(m_pshDelete, m_pshPersonHistory);
 }
 
 } // namespace ui

@@ -2,6 +2,7 @@
 // dragging one out to a machine, and creating, editing, saving, cancelling and deleting people.
 #include "ui/winPeople/winPeople.h"
 
+#include "inventory/History.h"
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
 #include "store/Database.h"
@@ -11,6 +12,7 @@
 #include "toolkit/TextField.h"
 #include "ui/RecordFields.h"
 #include "ui/Session.h"
+#include "ui/winHistory/winHistory.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -257,6 +259,30 @@ void winPeople::showStoredRecord()
     pshCancel_Action();
     selectKeyQuietly(*m_lbxPeopleList, key);
     lbxPeopleList_Change();
+}
+
+void winPeople::openRecord(const QString& key)
+{
+    if (!settleEditsBeforeClosing())
+        return;
+    keepAskingBeforeClosing();
+    pshCancel_Action();
+    DeleteEmailListboxRows();
+    UpdatePeopleList();
+    revealKeyQuietly(*m_lbxPeopleList, key);
+    lbxPeopleList_Change();
+}
+
+void winPeople::pshPersonHistory_Action()
+{
+    const int row = m_lbxPeopleList->selectedRow();
+    if (row < 0)
+        return;
+    const QString key = m_lbxPeopleList->cell(row, 0);
+    const QString table = QStringLiteral("People");
+    ui::winHistory& history = ::winHistory();
+    history.showRecord(table, key, History::recordName(app().QuorvaneDB(), table, key));
+    history.showInFront();
 }
 
 void winPeople::pshCancel_Action()

@@ -7,6 +7,7 @@
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
 #include "ui/ExportShownRows.h"
+#include "ui/RecordFields.h"
 #include "ui/Session.h"
 #include "ui/winMachines/winMachines.h"
 
@@ -102,6 +103,9 @@ void winPeople::connectHandlers()
     winMachines::offerDropFromKeyboard(*m_lbxPeopleList, winMachines::LinkList::Users);
     addExportShownRows(*m_lbxPeopleList, QStringLiteral("People"));
     connect(m_lbxPeopleList, &ListBox::change, this, &winPeople::lbxPeopleList_Change);
+    for (auto signal : {&ListBox::change, &ListBox::shownRowsChanged})
+        connect(m_lbxPeopleList, signal, this, [this] { enableHistoryButton(*m_pshPersonHistory, *m_lbxPeopleList); });
+    connect(m_pshPersonHistory, &QPushButton::clicked, this, &winPeople::pshPersonHistory_Action);
     connect(m_pshNewUserRecord, &QPushButton::clicked, this, &winPeople::pshNewUserRecord_Action);
     connect(m_pshEditRecord, &QPushButton::clicked, this, &winPeople::pshEditRecord_Action);
     connect(m_pshDelete, &QPushButton::clicked, this, &winPeople::pshDelete_Action);

@@ -61,6 +61,8 @@ public:
     void pshNewUserRecord_Action();
     void pshEditRecord_Action();
     void pshDelete_Action();
+    // The selected person's history, in the History window.
+    void pshPersonHistory_Action();
     void pshSave_Action();
     void pshSaveEmailTab_Action();
     void pshSaveNotesTab_Action();
@@ -85,6 +87,9 @@ public:
     bool isEditingRecord() const override;
     QString editedRecordName() const override;
     void showStoredRecord() override;
+    // Shows the person with this key, as a click on its row does; a record being edited is saved or
+    // dropped first, as the user says.
+    void openRecord(const QString& key);
 
 protected:
     void onOpen() override;
@@ -127,6 +132,7 @@ private:
     QPushButton* m_pshNewUserRecord;
     QPushButton* m_pshEditRecord;
     QPushButton* m_pshDelete;
+    QPushButton* m_pshPersonHistory;
     QTabWidget* m_tabPeopleDetail;
 
     // Users page.

@@ -44,6 +44,8 @@ void winSoftware::buildControls()
     m_pshDeleteSoftware = makeControl<QPushButton>("pshDeleteSoftware", QStringLiteral("&Delete Software"));
     m_pshEditSoftware = makeControl<QPushButton>("pshEditSoftware", QStringLiteral("&Edit Software"));
     m_pshNewSoftware = makeControl<QPushButton>("pshNewSoftware", QStringLiteral("&New Software"));
+    m_pshSoftwareHistory = makeControl<QPushButton>("pshSoftwareHistory", QStringLiteral("&History"));
+    m_pshSoftwareHistory->setEnabled(false);
 
     m_txtSoftwareID = makeField("txtSoftwareID");
     m_lblSoftwareID = makeFieldLabel("lblSoftwareID", QStringLiteral("Software ID:"), m_txtSoftwareID);
@@ -80,6 +82,7 @@ void winSoftware::layOutControls()
     auto* listButtons = new QHBoxLayout;
     listButtons->addWidget(m_pshDeleteSoftware);
     listButtons->addStretch();
+    listButtons->addWidget(m_pshSoftwareHistory);
     listButtons->addWidget(m_pshEditSoftware);
     listButtons->addWidget(m_pshNewSoftware);
 
@@ -134,6 +137,8 @@ void winSoftware::layOutControls()
     setTabOrderChain({m_lbSoftwareList, m_pshDeleteSoftware, m_pshEditSoftware, m_pshNewSoftware, m_txtSoftwareProduct,
                       m_txtSoftwareSerialNum, m_txtSoftwareVersion, m_txtSoftwareSeats, m_txtSoftwareSeatsAvailable,
                       m_txtNotes, m_pshClear, m_pshCancel, m_pshSave, m_bvlClose});
+    // History sits beside the list's other buttons.
+    setTabOrder(m_pshDeleteSoftware, m_pshSoftwareHistory);
 }
 
 void winSoftware::sizeListColumns()

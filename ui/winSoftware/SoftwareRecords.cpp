@@ -1,6 +1,7 @@
 // Loading, creating, editing and deleting software products, and the drag of a product row.
 #include "ui/winSoftware/winSoftware.h"
 
+#include "inventory/History.h"
 #include "inventory/Links.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
@@ -9,6 +10,7 @@
 #include "toolkit/TextField.h"
 #include "ui/RecordFields.h"
 #include "ui/Session.h"
+#include "ui/winHistory/winHistory.h"
 
 namespace ui {
 
@@ -123,6 +125,29 @@ void winSoftware::showStoredRecord()
     pshCancel_Action();
     selectKeyQuietly(*m_lbSoftwareList, key);
     lbSoftwareList_Change();
+}
+
+void winSoftware::openRecord(const QString& key)
+{
+    if (!settleEditsBeforeClosing())
+        return;
+    keepAskingBeforeClosing();
+    pshCancel_Action();
+    UpdateSoftwareList();
+    revealKeyQuietly(*m_lbSoftwareList, key);
+    lbSoftwareList_Change();
+}
+
+void winSoftware::pshSoftwareHistory_Action()
+{
+    const int row = m_lbSoftwareList->selectedRow();
+    if (row < 0)
+        return;
+    const QString key = m_lbSoftwareList->cell(row, 0);
+    const QString table = QStringLiteral("Software");
+    ui::winHistory& history = ::winHistory();
+    history.showRecord(table, key, History::recordName(app().QuorvaneDB(), table, key));
+    history.showInFront();
 }
 
 void winSoftware::pshCancel_Action()

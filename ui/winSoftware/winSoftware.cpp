@@ -8,6 +8,7 @@
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
 #include "ui/ExportShownRows.h"
+#include "ui/RecordFields.h"
 #include "ui/Session.h"
 #include "ui/winMachines/winMachines.h"
 
@@ -44,6 +45,10 @@ void winSoftware::connectHandlers()
     connect(escape, &QShortcut::activated, m_pshCancel, &QPushButton::click);
 
     connect(m_lbSoftwareList, &ListBox::change, this, &winSoftware::lbSoftwareList_Change);
+    for (auto signal : {&ListBox::change, &ListBox::shownRowsChanged})
+        connect(m_lbSoftwareList, signal, this,
+                [this] { enableHistoryButton(*m_pshSoftwareHistory, *m_lbSoftwareList); });
+    connect(m_pshSoftwareHistory, &QPushButton::clicked, this, &winSoftware::pshSoftwareHistory_Action);
     connect(m_pshNewSoftware, &QPushButton::clicked, this, &winSoftware::pshNewSoftware_Action);
     connect(m_pshEditSoftware, &QPushButton::clicked, this, &winSoftware::pshEditSoftware_Action);
     connect(m_pshDeleteSoftware, &QPushButton::clicked, this, &winSoftware::pshDeleteSoftware_Action);

@@ -46,6 +46,8 @@ public:
     void pshNewSoftware_Action();
     void pshEditSoftware_Action();
     void pshDeleteSoftware_Action();
+    // The selected product's history, in the History window.
+    void pshSoftwareHistory_Action();
     void pshSave_Action();
     void pshCancel_Action();
     void pshClear_Action();
@@ -62,6 +64,9 @@ public:
     bool isEditingRecord() const override;
     QString editedRecordName() const override;
     void showStoredRecord() override;
+    // Shows the product with this key, as a click on its row does; a record being edited is saved or
+    // dropped first, as the user says.
+    void openRecord(const QString& key);
 
 protected:
     void onOpen() override;
@@ -101,6 +106,7 @@ private:
     QPushButton* m_pshDeleteSoftware;
     QPushButton* m_pshEditSoftware;
     QPushButton* m_pshNewSoftware;
+    QPushButton* m_pshSoftwareHistory;
     QLabel* m_lblSoftwareID;
     TextField* m_txtSoftwareID;
     QLabel* m_lblSoftwareProduct;
