@@ -11,6 +11,7 @@
 #include "ui/winCheck/winCheck.h"
 #include "ui/winConnect/winConnect.h"
 #include "ui/winControlPanel/winControlPanel.h"
+#include "ui/winHistory/winHistory.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
     file.useInApp();
     for (QWidget* window : std::initializer_list<QWidget*>{
              &winControlPanel(), &winLocationFunction(), &winMachines(), &winPeople(), &winSoftware(), &winRestore(),
-             &winCheck(), &winReports(), &::winConnect(ui::winConnect::Purpose::Connect)})
+             &winCheck(), &winReports(), &winHistory(), &::winConnect(ui::winConnect::Purpose::Connect)})
         probe(*window);
     return 0;
 }

@@ -10,7 +10,8 @@
 # File menu, changes it behind the application's back, restores the backup, and checks and repairs
 # it; an over-installed product shows its mark, and the Licences report is previewed and saved as a
 # PDF that pdftotext reads back. Last, it reads every window as a screen reader does (over AT-SPI),
-# and attaches a person and installs a product with the keyboard alone. Then it copies the inventory
+# and attaches a person and installs a product with the keyboard alone. A mistaken change to a machine
+# is found in its history and reverted. Then it copies the inventory
 # to a throwaway PostgreSQL server, connects to it from the File menu, edits a machine there, and
 # sees a machine another client adds appear in its list. The file is checked with the sqlite3 tool
 # after each step (the server with psql), and a PNG screenshot of every window goes to screenshots/.
@@ -385,6 +386,32 @@ expect_sql "SELECT SeatsAvailable FROM Software WHERE ID_Software = 1" "0" "the 
 shot "$machines" machines-keyboard
 keys alt+s # Save
 dismiss_message "saving the machine edited by keyboard"
+
+echo "== a machine's history: a change saved, found in its history, and reverted"
+model_before=$(sqlite3 "$database" "SELECT Model FROM Machines WHERE MachineName = 'WS-0001'")
+fill "$machines" winMachines edfMachineFilter "ws-0001"
+click_first_row "$machines" winMachines lbMachineList
+click "$machines" winMachines pshEditMachine
+fill "$machines" winMachines edfModel "Typed By Mistake"
+click "$machines" winMachines pshSave
+dismiss_message "saving the machine whose change is reverted"
+expect_sql "SELECT Model FROM Machines WHERE MachineName = 'WS-0001'" "Typed By Mistake" "the mistaken model saved"
+expect_sql "SELECT Action || '|' || ChangedFrom FROM QuorvaneHistory ORDER BY ID_History DESC LIMIT 1" \
+    "changed|Machines window" "the save's entry in the history"
+changed=$(sqlite3 "$database" "SELECT max(ID_History) FROM QuorvaneHistory")
+click "$machines" winMachines pshMachineHistory
+history=$(wait_window "History of WS-0001" 10) || fail "the machine's history did not open"
+/usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "History of WS-0001" ||
+    fail "the accessibility walk found faults in the machine's history"
+click_first_row "$history" winHistory lbHistoryList # the newest entry: the save
+shot "$history" history
+click "$history" winHistory pshRevertChange
+dismiss_message "reverting the change"
+expect_sql "SELECT Model FROM Machines WHERE MachineName = 'WS-0001'" "$model_before" "the model after the revert"
+expect_sql "SELECT Reverts FROM QuorvaneHistory ORDER BY ID_History DESC LIMIT 1" "$changed" "the revert's own entry"
+[[ $(sqlite3 "$database" "PRAGMA integrity_check") == ok ]] || fail "the file is not sound after the revert"
+click "$history" winHistory bvlClose
+wait_gone "History of WS-0001" 5 || fail "Close did not close the history"
 
 echo "== a server inventory: connected from the File menu, a machine edited, another user's change seen"
 # A throwaway PostgreSQL cluster of this run's own, holding a copy of the inventory.
