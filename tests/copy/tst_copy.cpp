@@ -661,8 +661,8 @@ void TestCopy::copyKeepsTheHistoryAndNotesItself()
         QCOMPARE(InventoryFile::open(server, m_server), QString());
         const Rows noted = historyOf(server);
         QCOMPARE(noted.size(), 1);
-        QCOMPARE(noted.constFirst().at(action), QStringLiteral("restored"));
-        QCOMPARE(noted.constFirst().at(name), QStringLiteral("copy of ") + m_source);
+        QCOMPARE(noted.constFirst().value(action), QStringLiteral("restored"));
+        QCOMPARE(noted.constFirst().value(name), QStringLiteral("copy of ") + m_source);
     }
 
     // A source with history, its keys with gaps (older entries pruned) and its texts awkward.
@@ -717,10 +717,10 @@ void TestCopy::copyKeepsTheHistoryAndNotesItself()
     QCOMPARE(arrived.mid(0, 2), kept);
     // Each copy added its own entry, numbered after the copied ones, naming where it came from.
     QCOMPARE(arrived.at(2).constFirst(), QStringLiteral("13"));
-    QCOMPARE(arrived.at(2).at(name), QStringLiteral("copy of ") + path);
+    QCOMPARE(arrived.at(2).value(name), QStringLiteral("copy of ") + path);
     QCOMPARE(arrived.at(3).constFirst(), QStringLiteral("14"));
-    QCOMPARE(arrived.at(3).at(name), QStringLiteral("copy of ") + Location::shown(url));
-    QCOMPARE(arrived.at(3).at(action), QStringLiteral("restored"));
+    QCOMPARE(arrived.at(3).value(name), QStringLiteral("copy of ") + Location::shown(url));
+    QCOMPARE(arrived.at(3).value(action), QStringLiteral("restored"));
     QCOMPARE(historyOf(server).mid(0, 3), arrived.mid(0, 3));
     for (const auto& [table, key] : tablesWithKeys())
         QCOMPARE(dump(copied, table), dump(source, table));

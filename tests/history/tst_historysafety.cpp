@@ -108,11 +108,11 @@ private slots:
         QCOMPARE(now.size(), 2);
         QCOMPARE(now.constFirst(), backedUp.constFirst());
         const QStringList& noted = now.constLast();
-        QCOMPARE(noted.at(at("Action")), QStringLiteral("restored"));
-        QCOMPARE(noted.at(at("RecordName")), QFileInfo(made.path).fileName());
-        QCOMPARE(noted.at(at("TableName")), QString());
-        QCOMPARE(noted.at(at("RecordKey")), QString());
-        QVERIFY(!noted.at(at("Batch")).isEmpty());
+        QCOMPARE(noted.value(at("Action")), QStringLiteral("restored"));
+        QCOMPARE(noted.value(at("RecordName")), QFileInfo(made.path).fileName());
+        QCOMPARE(noted.value(at("TableName")), QString());
+        QCOMPARE(noted.value(at("RecordKey")), QString());
+        QVERIFY(!noted.value(at("Batch")).isEmpty());
         // The safety backup of the state before holds both entries made before the restore, and no more.
         Database safety;
         QCOMPARE(InventoryFile::open(safety, restored.safetyBackup), QString());
@@ -135,7 +135,7 @@ private slots:
         QVERIFY2(restored.outcome.ok(), qPrintable(restored.outcome.message));
         const QList<QStringList> now = entries(inventory.db());
         QCOMPARE(now.size(), 1);
-        QCOMPARE(now.constFirst().at(at("Action")), QStringLiteral("restored"));
+        QCOMPARE(now.constFirst().value(at("Action")), QStringLiteral("restored"));
     }
 
     void theCheckPassesTheHistoryByAndItsRepairNotesEachFault()
@@ -165,12 +165,12 @@ private slots:
         const QStringList& removed = now.at(1);
         const QStringList& set = now.at(2);
         for (const QStringList& entry : {removed, set}) {
-            QCOMPARE(entry.at(at("Action")), QStringLiteral("repaired"));
-            QVERIFY(!entry.at(at("Batch")).isEmpty());
+            QCOMPARE(entry.value(at("Action")), QStringLiteral("repaired"));
+            QVERIFY(!entry.value(at("Batch")).isEmpty());
         }
-        QCOMPARE(removed.at(at("Batch")), set.at(at("Batch")));
+        QCOMPARE(removed.value(at("Batch")), set.value(at("Batch")));
 
-        const auto orphanEntry = History::read(inventory.db(), removed.at(at("ID_History")).toLongLong());
+        const auto orphanEntry = History::read(inventory.db(), removed.value(at("ID_History")).toLongLong());
         QVERIFY(orphanEntry);
         QCOMPARE(orphanEntry->entry.table, QStringLiteral("MachinePeople"));
         QCOMPARE(orphanEntry->entry.key, orphan);
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(orphanEntry->entry.deleted[0].value(QStringLiteral("ID_People")), QStringLiteral("42"));
         QCOMPARE(orphanEntry->entry.deleted[0].value(QStringLiteral("ID_Machine")), machine);
 
-        const auto seatEntry = History::read(inventory.db(), set.at(at("ID_History")).toLongLong());
+        const auto seatEntry = History::read(inventory.db(), set.value(at("ID_History")).toLongLong());
         QVERIFY(seatEntry);
         QCOMPARE(seatEntry->entry.table, QStringLiteral("Software"));
         QCOMPARE(seatEntry->entry.key, product);
