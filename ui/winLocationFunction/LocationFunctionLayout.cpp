@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -76,6 +77,9 @@ void winLocationFunction::buildLayout()
     m_dteHistoryBefore->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_dteHistoryBefore->setDate(QDate::currentDate().addYears(-1));
     m_dteHistoryBefore->setAccessibleName(QStringLiteral("Remove history before"));
+    // The date is typed into the field inside it, which goes by the same name.
+    if (auto* field = m_dteHistoryBefore->findChild<QLineEdit*>())
+        field->setAccessibleName(m_dteHistoryBefore->accessibleName());
     m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Cl&ose"));
     m_pshClearLocation->setAccessibleName(QStringLiteral("Clear Location"));
     m_pshClearFunction->setAccessibleName(QStringLiteral("Clear Function"));
