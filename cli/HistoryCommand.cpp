@@ -60,7 +60,7 @@ QString shownAction(const QString& stored)
 int prune(Database& db, const QString& file, const QString& shown, const QDateTime& before, const Context& context)
 {
     // Whatever goes can still be found in the backup made first.
-    const Backups::Made backup = Backups::make(file, context.backupsFolder(), Backups::Kind::Automatic);
+    const Backups::Made backup = Backups::makeAutomatic(file, context.backupsFolder(), Backups::Reason::HistoryPrune);
     if (!backup.outcome) {
         printError(QStringLiteral("%1 could not be backed up first, so nothing was removed: %2")
                        .arg(shown, backup.outcome.message));

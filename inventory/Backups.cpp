@@ -2,11 +2,13 @@
 
 #include "inventory/Copy.h"
 #include "inventory/DataFolders.h"
+#include "inventory/History.h"
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
 #include "store/Location.h"
 #include "store/ResultSet.h"
 #include "store/SqlitePageCopy.h"
+#include "store/Transaction.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTimeZone>
 
 #include <cerrno>
@@ -35,8 +38,11 @@ QString kindWord(Kind kind)
 }
 
 // The words a backup's ".reason" file holds.
-const std::pair<Reason, const char*> reasonWords[] = {
-    {Reason::Daily, "daily"}, {Reason::Import, "import"}, {Reason::Repair, "repair"}, {Reason::Restore, "restore"}};
+const std::pair<Reason, const char*> reasonWords[] = {{Reason::Daily, "daily"},
+                                                      {Reason::Import, "import"},
+                                                      {Reason::Repair, "repair"},
+                                                      {Reason::Restore, "restore"},
+                                                      {Reason::HistoryPrune, "history-prune"}};
 
 QString reasonFile(const QString& backupPath)
 {
@@ -167,6 +173,24 @@ Progress watching(const Progress& progress, bool& stopped)
     };
 }
 
+// Writes the Restored entry into the staged copy of a backup, which nobody else has open. Empty
+// text when done; else why not.
+QString noteRestore(const QString& stagedPath, const QString& backupName)
+{
+    Database staged;
+    staged.setFile(stagedPath);
+    if (!staged.createOrOpen())
+        return staged.errorMessage();
+    Transaction transaction(staged, Transaction::Kind::Write);
+    History::Entry entry;
+    entry.action = History::Action::Restored;
+    entry.name = backupName;
+    entry.batch = History::newBatch();
+    if (!transaction.begun() || !History::record(staged, entry) || !transaction.commit())
+        return QStringLiteral("The restore cannot be noted in the history: %1").arg(staged.errorMessage());
+    return {};
+}
+
 } // namespace
 
 QString fileNameFor(const QString& inventoryPath, const QDateTime& madeUtc, Kind kind)
@@ -248,7 +272,8 @@ Made makeBackup(const QString& inventoryPath, const QString& folder, Kind kind, 
         Database source;
         error = InventoryFile::open(source, inventoryPath);
         if (error.isEmpty()) {
-            const Copy::Copied copied = Copy::copyInventory(source, part, watched);
+            // The backup holds the inventory as it is: the copy adds no entry of its own to its history.
+            const Copy::Copied copied = Copy::copyInventory(source, part, watched, {}, false);
             ok = copied.outcome.ok();
             error = copied.outcome.message;
         }
@@ -401,9 +426,38 @@ Restored restore(Database& db, const QString& backupPath, const QString& folder,
     restored.safetyBackup = safety.path;
     bool stopped = false;
     const Progress watched = watching(progress, stopped);
-    const QString error = SqlitePageCopy::copyInto(db, backupPath, watched);
+    // The restore is noted in the restored inventory's history. The page copy replaces everything the
+    // inventory holds, so the entry is written into a copy of the backup first, and that copy goes
+    // into the inventory in one step: the content and its entry land together or not at all. The
+    // copy is reported as the first half of the work, the inventory's own change as the second.
+    QString error;
+    {
+        QTemporaryFile staged(QDir(folder).filePath(QStringLiteral("restoring-XXXXXX.sqlite.part")));
+        if (!staged.open()) {
+            restored.outcome = Outcome::failed(
+                QStringLiteral("The folder %1 cannot be written: %2").arg(folder, staged.errorString()));
+            return restored;
+        }
+        // Held locked like a backup being written, so that no other backup takes it for stale.
+        ::flock(staged.handle(), LOCK_EX);
+        const QString stagedPath = staged.fileName();
+        error = SqlitePageCopy::copyFile(backupPath, stagedPath, [&watched](qint64 done, qint64 total) {
+            return done == 1 && total == 1 ? true : watched(done, 2 * total);
+        });
+        if (error.isEmpty())
+            error = noteRestore(stagedPath, QFileInfo(backupPath).fileName());
+        if (error.isEmpty()) {
+            error = SqlitePageCopy::copyInto(db, stagedPath, [&watched](qint64 done, qint64 total) {
+                return done == 1 && total == 1 ? watched(1, 1) : watched(total + done, 2 * total);
+            });
+            if (!error.isEmpty() && !stopped) {
+                restored.outcome = Outcome::failed(error, db.errorCode());
+                return restored;
+            }
+        }
+    }
     if (!error.isEmpty()) {
-        restored.outcome = stopped ? Outcome::cancelled(error) : Outcome::failed(error, db.errorCode());
+        restored.outcome = stopped ? Outcome::cancelled(error) : Outcome::failed(error);
         return restored;
     }
     prune(db.file(), folder);

@@ -33,11 +33,12 @@ enum class Kind
 // Why an automatic backup was made.
 enum class Reason
 {
-    Unknown, // not recorded: made by an earlier version, or by hand
-    Daily,   // the first connection of the day
-    Import,  // just before an import
-    Repair,  // just before the check's repair
-    Restore  // just before a restore replaced the inventory's content
+    Unknown,     // not recorded: made by an earlier version, or by hand
+    Daily,       // the first connection of the day
+    Import,      // just before an import
+    Repair,      // just before the check's repair
+    Restore,     // just before a restore replaced the inventory's content
+    HistoryPrune // just before older entries of the history were removed
 };
 
 // Automatic backups beyond this many of one inventory are removed; the user's are never removed.
@@ -102,8 +103,9 @@ struct Restored
 };
 
 // Copies the backup's content into the open inventory `db`, after checking that the backup is a
-// readable inventory and backing up the current state into `folder`. On any failure the inventory
-// is left as it was.
+// readable inventory and backing up the current state into `folder`. The restored inventory's history
+// gets a Restored entry naming the backup, in the same step as its content. On any failure the
+// inventory is left as it was.
 Restored restore(Database& db, const QString& backupPath, const QString& folder, const Progress& progress = {});
 
 } // namespace Backups

@@ -1,5 +1,6 @@
 #include "inventory/Check.h"
 
+#include "inventory/History.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
@@ -299,12 +300,29 @@ Repaired repair(Database& db, const QString& backupFolder, const Backups::Progre
     Report now;
     if (!findOrphans(db, now) || !findSeatProblems(db, now))
         return fail();
+    // Each fault repaired is one entry of the history, all of them one batch.
+    History::Writer history(db);
+    const QString batch = History::newBatch();
     for (const OrphanRow& orphan : now.orphans) {
         for (const LinkKind& kind : linkKinds()) {
             if (kind.table != orphan.table)
                 continue;
+            const std::optional<History::Row> row = History::readRow(db, orphan.table, orphan.key);
+            if (db.error())
+                return fail();
             db.execute(kind.remove, {orphan.key});
             if (db.error())
+                return fail();
+            History::Entry entry;
+            entry.action = History::Action::Repaired;
+            entry.table = orphan.table;
+            entry.key = orphan.key;
+            entry.batch = batch;
+            if (row) {
+                entry.name = History::recordName(row->table, row->columns, row->values);
+                entry.deleted.push_back(*row);
+            }
+            if (!history.add(entry))
                 return fail();
             outcome.changes.append(
                 QStringLiteral("Removed %1 row %2 (%3)").arg(orphan.table, orphan.key, orphan.detail));
@@ -312,8 +330,20 @@ Repaired repair(Database& db, const QString& backupFolder, const Backups::Progre
     }
     for (const SeatDrift& drift : now.drifted) {
         const QString& seats = drift.expected;
+        const QString name = History::recordName(db, QStringLiteral("Software"), drift.key);
+        if (db.error())
+            return fail();
         db.execute(QStringLiteral("UPDATE Software SET SeatsAvailable = ? WHERE ID_Software = ?"), {seats, drift.key});
         if (db.error())
+            return fail();
+        History::Entry entry;
+        entry.action = History::Action::Repaired;
+        entry.table = QStringLiteral("Software");
+        entry.key = drift.key;
+        entry.name = name;
+        entry.batch = batch;
+        entry.changes.push_back({QStringLiteral("SeatsAvailable"), drift.seatsAvailable, seats});
+        if (!history.add(entry))
             return fail();
         outcome.changes.append(QStringLiteral("Set SeatsAvailable of %1 from %2 to %3")
                                    .arg(productName(drift.key, drift.product), quoted(drift.seatsAvailable), seats));

@@ -81,7 +81,8 @@ struct Repaired
 };
 
 // After an automatic backup into `backupFolder`, in one transaction: removes the orphan rows and sets
-// each drifted SeatsAvailable to Seats minus installations. What drifted is found again inside the
+// each drifted SeatsAvailable to Seats minus installations, each fault repaired noted in the history
+// as one entry of one batch. What drifted is found again inside the
 // transaction, so the repair acts on the inventory as it is then. Nothing else is altered; a file
 // that fails SQLite's integrity check is not touched.
 Repaired repair(Database& db, const QString& backupFolder, const Backups::Progress& progress = {});

@@ -1,5 +1,6 @@
 #include "inventory/Copy.h"
 
+#include "inventory/History.h"
 #include "inventory/InventoryFile.h"
 #include "store/Database.h"
 #include "store/EachRow.h"
@@ -31,10 +32,19 @@ QString failure(const QString& what, const Database& db)
     return db.errorMessage().isEmpty() ? what : QStringLiteral("%1: %2").arg(what, db.errorMessage());
 }
 
-// The source's tables with their columns, as its own select names them, and how many rows each holds.
+// The source's tables with their columns, as its own select names them, and how many rows each holds:
+// the ten, then its history when it keeps one.
 bool readTables(Database& source, QList<Table>& tables, QString& error)
 {
-    for (const QString& name : Schema::tableNames()) {
+    QStringList names = Schema::tableNames();
+    const bool history = History::exists(source);
+    if (source.error()) {
+        error = failure(QStringLiteral("The tables cannot be read"), source);
+        return false;
+    }
+    if (history)
+        names.append(Schema::historyTable().name);
+    for (const QString& name : names) {
         Table table;
         table.name = name;
         const auto shape = source.select(QStringLiteral("SELECT * FROM %1 WHERE 0 = 1").arg(quoteIdentifier(name)));
@@ -55,13 +65,20 @@ bool readTables(Database& source, QList<Table>& tables, QString& error)
     return true;
 }
 
-// Empty text when the target holds the ten tables, every one empty; else why it cannot take the copy.
+// Empty text when the target holds the ten tables, every one empty, and no history; else why it cannot
+// take the copy.
 QString whyNotEmpty(Database& target)
 {
     const QString why = InventoryFile::whyNotAnInventory(target);
     if (!why.isEmpty())
         return why;
-    for (const QString& name : Schema::tableNames()) {
+    QStringList names = Schema::tableNames();
+    const bool history = History::exists(target);
+    if (target.error())
+        return failure(QStringLiteral("The target's tables cannot be read"), target);
+    if (history)
+        names.append(Schema::historyTable().name);
+    for (const QString& name : names) {
         const auto any = target.select(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(name)));
         if (!any)
             return failure(QStringLiteral("The table %1 of the target cannot be read").arg(name), target);
@@ -96,7 +113,8 @@ std::vector<bool> linkColumns(const Table& table)
 
 } // namespace
 
-Copied copyInventory(Database& source, const QString& target, const Progress& progress, const QString& password)
+Copied copyInventory(Database& source, const QString& target, const Progress& progress, const QString& password,
+                     bool noted)
 {
     Copied result;
     QString error;
@@ -163,6 +181,12 @@ Copied copyInventory(Database& source, const QString& target, const Progress& pr
             for (const Table& table : tables) {
                 if (!error.isEmpty() || cancelled)
                     break;
+                // The history is made on the target as the first entry makes it, with its indexes.
+                if (table.name == Schema::historyTable().name &&
+                    !db.addTable(Schema::historyTable(), Schema::historyIndexStatements())) {
+                    error = failure(QStringLiteral("The table %1 cannot be made").arg(table.name), db);
+                    break;
+                }
                 RowWriter rows = db.writeRows(table.name, table.columns, linkColumns(table));
                 if (db.error()) {
                     error = failure(QStringLiteral("The rows of %1 cannot be written").arg(table.name), db);
@@ -202,6 +226,14 @@ Copied copyInventory(Database& source, const QString& target, const Progress& pr
                 error = QStringLiteral("The copy was cancelled.");
             else
                 cancelled = false;
+            if (error.isEmpty() && noted) {
+                History::Entry entry;
+                entry.action = History::Action::Restored;
+                entry.name = QStringLiteral("copy of %1").arg(Location::shown(source.file()));
+                entry.batch = History::newBatch();
+                if (!History::record(db, entry))
+                    error = failure(QStringLiteral("The copy cannot be noted in the history"), db);
+            }
             if (error.isEmpty()) {
                 if (!transaction->commit())
                     error = failure(QStringLiteral("The copy cannot be saved"), db);

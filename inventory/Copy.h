@@ -26,7 +26,11 @@ struct Copied
 // database gets the inventory's tables when it has none) and must hold no rows in any of the ten
 // tables. The target's key generators are set past the copied keys. A server that wants a password
 // gets `password` when one is given.
+//
+// The source's history comes along as it is, keys kept, when it has one. Unless `noted` is false (a
+// server's backup, which holds the inventory as it is), the target's history then gets one entry of
+// its own saying where the copy came from, in the same transaction.
 Copied copyInventory(Database& source, const QString& target, const Progress& progress = {},
-                     const QString& password = {});
+                     const QString& password = {}, bool noted = true);
 
 } // namespace Copy

@@ -1,4 +1,4 @@
-// Removing the oldest entries of the history.
+// Removing the older entries of an inventory's history.
 #include "inventory/History.h"
 
 #include "store/Database.h"
@@ -9,23 +9,28 @@ namespace History {
 
 Outcome pruneBefore(Database& db, const QDateTime& before)
 {
+    if (!before.isValid())
+        return Outcome::refused(QStringLiteral("No date was given to remove the history before."));
     Transaction transaction(db, Transaction::Kind::Write);
     if (!transaction.begun())
         return Outcome::failed(db.errorMessage(), db.errorCode());
-    const bool known = exists(db);
+    const bool kept = exists(db);
     if (db.error())
         return Outcome::failed(db.errorMessage(), db.errorCode());
     qint64 removed = 0;
-    if (known) {
-        const QStringList bound{before.toUTC().toString(Qt::ISODateWithMs)};
-        auto counted = db.select(QStringLiteral("SELECT count(*) FROM QuorvaneHistory WHERE ChangedAt < ?"), bound);
-        if (!counted)
+    if (kept) {
+        // Entries keep the moment in UTC, in one fixed form whose text sorts as the moments do.
+        const QString moment = before.toUTC().toString(Qt::ISODateWithMs);
+        auto counted = db.select(QStringLiteral("SELECT count(*) FROM QuorvaneHistory WHERE ChangedAt<?"), {moment});
+        if (!counted || counted->eof())
             return Outcome::failed(db.errorMessage(), db.errorCode());
         removed = counted->fieldAt(1).toLongLong();
-        counted->close();
-        db.execute(QStringLiteral("DELETE FROM QuorvaneHistory WHERE ChangedAt < ?"), bound);
-        if (db.error())
-            return Outcome::failed(db.errorMessage(), db.errorCode());
+        counted.reset();
+        if (removed > 0) {
+            db.execute(QStringLiteral("DELETE FROM QuorvaneHistory WHERE ChangedAt<?"), {moment});
+            if (db.error())
+                return Outcome::failed(db.errorMessage(), db.errorCode());
+        }
     }
     if (!transaction.commit())
         return Outcome::failed(db.errorMessage(), db.errorCode());

@@ -2,6 +2,7 @@
 #include "inventory/Transfer.h"
 
 #include "inventory/Csv.h"
+#include "inventory/History.h"
 #include "inventory/WholeFile.h"
 #include "store/Database.h"
 #include "store/EachRow.h"
@@ -31,7 +32,8 @@ Table stored(const char* name, const char* sqlTable, std::initializer_list<Colum
     table.name = QLatin1String(name);
     table.stored = QLatin1String(sqlTable);
     table.importable = importable;
-    const Schema::Table* catalogued = Schema::table(table.stored);
+    const Schema::Table* catalogued =
+        table.stored == Schema::historyTable().name ? &Schema::historyTable() : Schema::table(table.stored);
     for (const QString& columnName : catalogued->columns) {
         const auto found = std::find_if(described.begin(), described.end(),
                                         [&columnName](const Column& c) { return c.name == columnName; });
@@ -99,6 +101,8 @@ QList<Table> makeTables()
          {column("MachineName", {"Machine Name"}), column("Product", {"Software Name"}), column("Version", {})},
          true,
          {}},
+        // The history of changes, every column as kept; never imported.
+        stored("history", "QuorvaneHistory", {column("ID_History", {"ID"})}, false),
     };
 }
 
@@ -161,6 +165,17 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords)
         blanked.push_back(c.password && !withPasswords);
     }
     Csv::appendRecord(exported.csv, headings);
+    // An inventory that keeps no history yet has none to export: the headings alone.
+    if (t->stored == Schema::historyTable().name) {
+        const bool kept = History::exists(db);
+        if (db.error()) {
+            exported.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
+            exported.csv.clear();
+            return exported;
+        }
+        if (!kept)
+            return exported;
+    }
     // The cells go from SQLite to the file as they are, UTF-8, without being held on the way.
     QByteArray& out = exported.csv;
     const bool read = eachRow(db, exportStatement(*t), {}, [&](const std::vector<std::string_view>& cells) {

@@ -330,7 +330,7 @@ void TestCli::misuseIsAnErrorOnStandardError_data()
         << QStringList{"report", "licences", "a", "--html", "b"} << reportUsage;
     const QString exportUsage = QStringLiteral(
         "quorvane: usage: quorvane export machines|people|software|email|locations|functions|machine-users|"
-        "installations FILE [--output OUT.csv] [--with-passwords] [--bom]");
+        "installations|history FILE [--output OUT.csv] [--with-passwords] [--bom]");
     QTest::newRow("export of nothing") << QStringList{"export"} << exportUsage;
     QTest::newRow("export of an unknown table") << QStringList{"export", "Logins", "a"} << exportUsage;
     QTest::newRow("export --output without a file") << QStringList{"export", "people", "a", "--output"} << exportUsage;

@@ -184,6 +184,7 @@ private slots:
     void passwordIsStrippedFromLocations_data();
     void passwordIsStrippedFromLocations();
     void backupOfAServerInventoryIsAFile();
+    void copyKeepsTheHistoryAndNotesItself();
 
 private:
     QString file(const QString& name) const { return QDir(m_folder.path()).filePath(name); }
@@ -211,25 +212,26 @@ void TestCopy::initTestCase()
     QVERIFY2(there.outcome.ok(), qPrintable(there.outcome.message));
     QCOMPARE(there.rows, m_rows);
 
+    // The server's history holds one entry now, the copy's own, which goes back with the rest.
     Database server;
     QCOMPARE(InventoryFile::open(server, m_server), QString());
     QList<qint64> seen;
     const Copy::Copied back = Copy::copyInventory(server, m_back, [&](qint64 done, qint64 total) {
         seen.append(done);
-        return total == m_rows;
+        return total == m_rows + 1;
     });
     QVERIFY2(back.outcome.ok(), qPrintable(back.outcome.message));
-    QCOMPARE(back.rows, m_rows);
-    QCOMPARE(seen.size(), m_rows + 1);
+    QCOMPARE(back.rows, m_rows + 1);
+    QCOMPARE(seen.size(), m_rows + 2);
     QCOMPARE(seen.constFirst(), qint64(0));
-    QCOMPARE(seen.constLast(), m_rows);
+    QCOMPARE(seen.constLast(), m_rows + 1);
     QCOMPARE(QFile::permissions(m_back) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 void TestCopy::cleanupTestCase()
 {
     for (const char* name : {"quorvane_copy_main", "quorvane_copy_cancel", "quorvane_copy_cli", "quorvane_copy_pw",
-                             "quorvane_copy_refused", "quorvane_copy_moment"})
+                             "quorvane_copy_refused", "quorvane_copy_moment", "quorvane_copy_history"})
         dropTestDatabase(QLatin1String(name));
 }
 
@@ -631,6 +633,109 @@ void TestCopy::backupOfAServerInventoryIsAFile()
                             "empty server database instead (quorvane copy BACKUP URL)."));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
     dropTestDatabase(QStringLiteral("quorvane_copy_backup"));
+}
+
+// Every entry of the history, every column as text, in the order they were made.
+Rows historyOf(Database& db)
+{
+    Rows rows;
+    const bool ok = eachRow(db, QStringLiteral("SELECT * FROM QuorvaneHistory ORDER BY ID_History"), {},
+                            [&](const std::vector<std::string_view>& cells) {
+                                QStringList row;
+                                for (const auto& cell : cells)
+                                    row.append(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
+                                rows.append(row);
+                            });
+    if (!ok)
+        rows.append(QStringList{QStringLiteral("cannot read: ") + db.errorMessage()});
+    return rows;
+}
+
+void TestCopy::copyKeepsTheHistoryAndNotesItself()
+{
+    const int name = int(Schema::historyTable().columns.indexOf(QStringLiteral("RecordName")));
+    const int action = int(Schema::historyTable().columns.indexOf(QStringLiteral("Action")));
+    // A source without history: the target's history is the copy's entry alone.
+    {
+        Database server;
+        QCOMPARE(InventoryFile::open(server, m_server), QString());
+        const Rows noted = historyOf(server);
+        QCOMPARE(noted.size(), 1);
+        QCOMPARE(noted.constFirst().value(action), QStringLiteral("restored"));
+        QCOMPARE(noted.constFirst().value(name), QStringLiteral("copy of ") + m_source);
+    }
+
+    // A source with history, its keys with gaps (older entries pruned) and its texts awkward.
+    const QString path = file(QStringLiteral("history.sqlite"));
+    QFile::copy(m_source, path);
+    {
+        Database db;
+        QCOMPARE(InventoryFile::open(db, path), QString());
+        QVERIFY(db.addTable(Schema::historyTable(), Schema::historyIndexStatements()));
+        const QString lines = QStringLiteral("first line\nsecond, with comma\r\nthird\ttabbed \\ end ");
+        insert(db, "QuorvaneHistory",
+               {{"ID_History", "7"},
+                {"ChangedAt", "2026-01-02T03:04:05.006Z"},
+                {"ChangedBy", "ann@desk"},
+                {"ChangedFrom", "Machines window"},
+                {"TableName", "Machines"},
+                {"RecordKey", "5"},
+                {"RecordName", QStringLiteral("O'Brien \"the\" ''admin''")},
+                {"Action", "changed"},
+                {"Summary", lines},
+                {"Details", QStringLiteral("{\"v\":1,\"changes\":[{\"column\":\"Notes\",\"before\":\"\\\\N\","
+                                           "\"after\":\"Zo\u00eb \U0001F680\"}]}")}});
+        insert(db, "QuorvaneHistory",
+               {{"ID_History", "12"},
+                {"ChangedAt", "2026-02-03T04:05:06.007Z"},
+                {"ChangedBy", "bob@desk"},
+                {"TableName", "Machines"},
+                {"RecordKey", "17"},
+                {"Action", "deleted"},
+                {"Batch", "NULL"},
+                {"Reverts", "7"}});
+    }
+    const QString url = freshTestDatabase(QStringLiteral("quorvane_copy_history"));
+    QVERIFY(!url.isEmpty());
+    const QString back = file(QStringLiteral("history-back.sqlite"));
+    Database source;
+    QCOMPARE(InventoryFile::open(source, path), QString());
+    const Rows kept = historyOf(source);
+    QCOMPARE(kept.size(), 2);
+    const Copy::Copied there = Copy::copyInventory(source, url);
+    QVERIFY2(there.outcome.ok(), qPrintable(there.outcome.message));
+    QCOMPARE(there.rows, m_rows + 2);
+    Database server;
+    QCOMPARE(InventoryFile::open(server, url), QString());
+    const Copy::Copied again = Copy::copyInventory(server, back);
+    QVERIFY2(again.outcome.ok(), qPrintable(again.outcome.message));
+
+    Database copied;
+    QCOMPARE(InventoryFile::open(copied, back), QString());
+    const Rows arrived = historyOf(copied);
+    QCOMPARE(arrived.size(), 4);
+    QCOMPARE(arrived.mid(0, 2), kept);
+    // Each copy added its own entry, numbered after the copied ones, naming where it came from.
+    QCOMPARE(arrived.at(2).constFirst(), QStringLiteral("13"));
+    QCOMPARE(arrived.at(2).value(name), QStringLiteral("copy of ") + path);
+    QCOMPARE(arrived.at(3).constFirst(), QStringLiteral("14"));
+    QCOMPARE(arrived.at(3).value(name), QStringLiteral("copy of ") + Location::shown(url));
+    QCOMPARE(arrived.at(3).value(action), QStringLiteral("restored"));
+    QCOMPARE(historyOf(server).mid(0, 3), arrived.mid(0, 3));
+    for (const auto& [table, key] : tablesWithKeys())
+        QCOMPARE(dump(copied, table), dump(source, table));
+
+    // A target whose history holds entries is not empty.
+    const QString emptiedPath = file(QStringLiteral("history-again.sqlite"));
+    QVERIFY(Copy::copyInventory(copied, emptiedPath).outcome.ok());
+    Database emptied;
+    QCOMPARE(InventoryFile::open(emptied, emptiedPath), QString());
+    for (const auto& [table, key] : tablesWithKeys())
+        emptied.execute(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
+    const Copy::Copied onto = Copy::copyInventory(source, emptiedPath);
+    QCOMPARE(onto.outcome.kind, Outcome::Kind::Refused);
+    QCOMPARE(onto.outcome.message, QStringLiteral("The target inventory is not empty."));
+    dropTestDatabase(QStringLiteral("quorvane_copy_history"));
 }
 
 QTEST_GUILESS_MAIN(TestCopy)

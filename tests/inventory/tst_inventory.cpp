@@ -450,7 +450,8 @@ void TestInventory::restoreStoppedHalfwayLeavesTheInventoryAsItWas()
     const QStringList before = everyRow(file);
     const QString names = file.value(QStringLiteral("SELECT group_concat(MachineName) FROM Machines"));
 
-    // The user stops the copy at its first report, after its first chunk went into the inventory.
+    // The user stops the copy at its first report after its first chunk went into the inventory: the
+    // second half of the restore's progress, after the backup was staged with the restore's entry.
     bool safetyDone = false;
     int copied = 0;
     const Backups::Restored result = Backups::restore(file.db(), backup.path, folder(), [&](qint64 done, qint64 total) {
@@ -458,6 +459,8 @@ void TestInventory::restoreStoppedHalfwayLeavesTheInventoryAsItWas()
             safetyDone = done == total;
             return true;
         }
+        if (done * 2 <= total)
+            return true;
         ++copied;
         return false;
     });

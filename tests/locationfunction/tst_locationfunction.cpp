@@ -4,10 +4,17 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
+#include "inventory/Backups.h"
+#include "inventory/History.h"
+#include "inventory/InventoryFile.h"
+#include "store/ResultSet.h"
+#include "store/Transaction.h"
 #include "toolkit/ListBox.h"
 #include "ui/Windows.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 
+#include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 
 // The Locations and Functions window, which keeps the two lookup lists.
@@ -37,6 +44,8 @@ private slots:
     void deletingALocationLeavesMachinesTheirText();
     void clearEmptiesOnlyItsOwnField();
     void closeEndsTheWindow();
+    void removingHistoryBeforeADateBacksUpFirst();
+    void removingHistoryAsksFirst();
 
 private:
     ui::winLocationFunction& window() { return winLocationFunction(); }
@@ -314,6 +323,71 @@ void TestLocationFunction::clearEmptiesOnlyItsOwnField()
     click(window(), "pshClearFunction");
     QCOMPARE(field("edfLocation").text(), QStringLiteral("Lab"));
     QCOMPARE(field("edfFunction").text(), QString());
+}
+
+namespace {
+
+// Three entries, made on the first of January of 2024, 2025 and 2026 (UTC).
+void makeDatedHistory(TempDatabase& file)
+{
+    {
+        Transaction transaction(file.db(), Transaction::Kind::Write);
+        for (const char* key : {"2024", "2025", "2026"}) {
+            History::Entry entry;
+            entry.table = QStringLiteral("Machines");
+            entry.key = QLatin1String(key);
+            entry.changes.push_back({QStringLiteral("Notes"), {}, QStringLiteral("x")});
+            QVERIFY(History::record(file.db(), entry));
+        }
+        QVERIFY(transaction.commit());
+    }
+    file.exec(QStringLiteral("UPDATE QuorvaneHistory SET ChangedAt = RecordKey || '-01-01T12:00:00.000Z'"));
+}
+
+} // namespace
+
+void TestLocationFunction::removingHistoryBeforeADateBacksUpFirst()
+{
+    makeDatedHistory(*m_file);
+    auto& date = control<QDateEdit>(window(), "dteHistoryBefore");
+    QCOMPARE(date.accessibleName(), QStringLiteral("Remove history before"));
+    date.setDate(QDate(2025, 6, 1));
+    dialogs().answerNextWith(QStringLiteral("Remove"));
+    click(window(), "pshRemoveHistory");
+    QCOMPARE(dialogs().messageDialogs().size(), 1);
+    QCOMPARE(dialogs().messageDialogs().constFirst().message,
+             QStringLiteral("Remove the history entries made before 2025-06-01?"));
+    QCOMPARE(dialogs().shown().constLast(), QStringLiteral("2 entries removed."));
+    QCOMPARE(m_file->column(QStringLiteral("SELECT RecordKey FROM QuorvaneHistory")), QStringList{"2026"});
+
+    // The backup made first holds every entry, and says why it was made.
+    const QList<Backups::Backup> backups = Backups::list(m_file->path(), app().backupsFolder());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(backups.constFirst().kind, Backups::Kind::Automatic);
+    QCOMPARE(backups.constFirst().reason, Backups::Reason::HistoryPrune);
+    Database backup;
+    QCOMPARE(InventoryFile::open(backup, backups.constFirst().path), QString());
+    auto rows = backup.select(QStringLiteral("SELECT count(*) FROM QuorvaneHistory"));
+    QVERIFY(rows && !rows->eof());
+    QCOMPARE(rows->fieldAt(1), QStringLiteral("3"));
+
+    // Once more, with one entry older than the date.
+    date.setDate(QDate(2026, 6, 1));
+    dialogs().answerNextWith(QStringLiteral("Remove"));
+    click(window(), "pshRemoveHistory");
+    QCOMPARE(dialogs().shown().constLast(), QStringLiteral("1 entry removed."));
+    QCOMPARE(m_file->count(QStringLiteral("QuorvaneHistory")), 0);
+    QDir(app().backupsFolder()).removeRecursively();
+}
+
+void TestLocationFunction::removingHistoryAsksFirst()
+{
+    makeDatedHistory(*m_file);
+    control<QDateEdit>(window(), "dteHistoryBefore").setDate(QDate(2030, 1, 1));
+    dialogs().answerNextWith(QStringLiteral("Cancel"));
+    click(window(), "pshRemoveHistory");
+    QCOMPARE(m_file->count(QStringLiteral("QuorvaneHistory")), 3);
+    QVERIFY(Backups::list(m_file->path(), app().backupsFolder()).isEmpty());
 }
 
 void TestLocationFunction::closeEndsTheWindow()

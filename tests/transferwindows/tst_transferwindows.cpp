@@ -78,6 +78,7 @@ private slots:
 
     void fileMenuOffersExportAndImport();
     void exportWritesTheChosenTableWithAByteOrderMark();
+    void exportOfAnInventoryWithoutHistoryWritesTheHeadings();
     void exportWithPasswordsWarnsFirst();
     void exportOnAFullDiskSaysWhyAndKeepsTheOldFile();
     void importShowsThePreviewAndWritesOnlyWhenConfirmed();
@@ -145,6 +146,19 @@ void TestTransferWindows::exportWritesTheChosenTableWithAByteOrderMark()
                                 "1,Zoë,,zoe,,,,\r\n")
                      .toUtf8());
     QVERIFY(dialogs().messageDialogs().isEmpty());
+}
+
+void TestTransferWindows::exportOfAnInventoryWithoutHistoryWritesTheHeadings()
+{
+    ui::winExport& win = winExport();
+    pickTable(win, QStringLiteral("History"));
+    dialogs().chooseNextSaveFile(path("history.csv"));
+    click(win, "pshExport");
+    QCOMPARE(dialogs().fileDialogs().constFirst().suggestedName, QStringLiteral("history.csv"));
+    QCOMPARE(dialogs().shown(), QStringList{QStringLiteral("0 rows were exported to:\n\n%1").arg(path("history.csv"))});
+    QCOMPARE(contents(path("history.csv")),
+             QByteArray("\xEF\xBB\xBFID_History,ChangedAt,ChangedBy,ChangedFrom,TableName,RecordKey,RecordName,Action,"
+                        "RelatedTable,RelatedKey,RelatedName,Batch,Reverts,Summary,Details\r\n"));
 }
 
 void TestTransferWindows::exportWithPasswordsWarnsFirst()

@@ -24,10 +24,15 @@ namespace {
 
 // What the table list shows for each table.
 const std::pair<const char*, const char*> tableCaptions[] = {
-    {"machines", "Machines"},           {"people", "People"},
-    {"software", "Software"},           {"email", "E-mail Accounts"},
-    {"locations", "Locations"},         {"functions", "Functions"},
-    {"machine-users", "Machine Users"}, {"installations", "Installations"},
+    {"machines", "Machines"},
+    {"people", "People"},
+    {"software", "Software"},
+    {"email", "E-mail Accounts"},
+    {"locations", "Locations"},
+    {"functions", "Functions"},
+    {"machine-users", "Machine Users"},
+    {"installations", "Installations"},
+    {"history", "History"},
 };
 
 } // namespace

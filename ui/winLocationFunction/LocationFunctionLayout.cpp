@@ -7,9 +7,12 @@
 #include "toolkit/TextField.h"
 #include "ui/ExportShownRows.h"
 
+#include <QDate>
+#include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -68,6 +71,15 @@ void winLocationFunction::buildLayout()
     m_lbFunctionList = makeControl<ListBox>("lbFunctionList");
     addExportShownRows(*m_lbFunctionList, QStringLiteral("Functions"));
     m_lbFunctionList->setAccessibleName(QStringLiteral("Functions"));
+    m_pshRemoveHistory = makeControl<QPushButton>("pshRemoveHistory", QStringLiteral("Remove &History Before..."));
+    m_dteHistoryBefore = makeControl<QDateEdit>("dteHistoryBefore");
+    m_dteHistoryBefore->setCalendarPopup(true);
+    m_dteHistoryBefore->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_dteHistoryBefore->setDate(QDate::currentDate().addYears(-1));
+    m_dteHistoryBefore->setAccessibleName(QStringLiteral("Remove history before"));
+    // The date is typed into the field inside it, which goes by the same name.
+    if (auto* field = m_dteHistoryBefore->findChild<QLineEdit*>())
+        field->setAccessibleName(m_dteHistoryBefore->accessibleName());
     m_bvlClose = makeControl<QPushButton>("bvlClose", QStringLiteral("Cl&ose"));
     m_pshClearLocation->setAccessibleName(QStringLiteral("Clear Location"));
     m_pshClearFunction->setAccessibleName(QStringLiteral("Clear Function"));
@@ -86,6 +98,8 @@ void winLocationFunction::buildLayout()
                                functionFilter),
                       1);
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_pshRemoveHistory);
+    bottom->addWidget(m_dteHistoryBefore);
     bottom->addStretch();
     bottom->addWidget(m_bvlClose);
     auto* layout = new QVBoxLayout(this);
@@ -95,7 +109,7 @@ void winLocationFunction::buildLayout()
 
     setTabOrderChain({m_pshDeleteLocation, m_pshSaveLocation, m_edfLocation, m_pshClearLocation, m_lbLocationList,
                       m_pshDeleteFunction, m_pshSaveFunction, m_edfFunction, m_pshClearFunction, m_lbFunctionList,
-                      m_bvlClose});
+                      m_pshRemoveHistory, m_dteHistoryBefore, m_bvlClose});
 
     // Each filter comes just before its list.
     setTabOrder(m_pshClearLocation, locationFilter->field());

@@ -50,6 +50,7 @@ void winLocationFunction::connectHandlers()
     connect(m_pshDeleteFunction, &QPushButton::clicked, this, &winLocationFunction::pshDeleteFunction_Action);
     connect(m_pshClearLocation, &QPushButton::clicked, this, &winLocationFunction::pshClearLocation_Action);
     connect(m_pshClearFunction, &QPushButton::clicked, this, &winLocationFunction::pshClearFunction_Action);
+    connect(m_pshRemoveHistory, &QPushButton::clicked, this, &winLocationFunction::pshRemoveHistory_Action);
     connect(m_bvlClose, &QPushButton::clicked, this, &winLocationFunction::bvlClose_Action);
     connect(m_edfLocation, &TextField::lostFocus, this, &winLocationFunction::edfLocation_LostFocus);
     connect(m_edfFunction, &TextField::lostFocus, this, &winLocationFunction::edfFunction_LostFocus);

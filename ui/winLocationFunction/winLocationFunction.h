@@ -4,6 +4,7 @@
 #include "ui/Windows.h"
 
 class ListBox;
+class QDateEdit;
 class QLabel;
 class QPushButton;
 class TextField;
@@ -13,7 +14,8 @@ namespace ui {
 struct LookupHalf;
 
 // Keeps the two lookup lists a machine's location and function are picked from: locations on the
-// left, functions on the right. Entries are found by their text; there are no modes.
+// left, functions on the right. Entries are found by their text; there are no modes. Below them, the
+// inventory's history can be cut down to the entries made from a date on.
 class winLocationFunction : public Window
 {
     Q_OBJECT
@@ -35,6 +37,7 @@ public:
     void pshDeleteFunction_Action();
     void pshClearLocation_Action();
     void pshClearFunction_Action();
+    void pshRemoveHistory_Action();
     void bvlClose_Action();
     void edfLocation_LostFocus();
     void edfFunction_LostFocus();
@@ -68,6 +71,8 @@ private:
     TextField* m_edfFunction;
     QPushButton* m_pshClearFunction;
     ListBox* m_lbFunctionList;
+    QPushButton* m_pshRemoveHistory;
+    QDateEdit* m_dteHistoryBefore;
     QPushButton* m_bvlClose;
 };
 

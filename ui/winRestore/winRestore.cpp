@@ -61,6 +61,8 @@ QString kindText(const Backups::Backup& backup)
         return QStringLiteral("before repair");
     case Backups::Reason::Restore:
         return QStringLiteral("before restore");
+    case Backups::Reason::HistoryPrune:
+        return QStringLiteral("before removing history");
     case Backups::Reason::Unknown:
         break;
     }
