@@ -11,6 +11,9 @@
 #include "store/Schema.h"
 #include "store/Transaction.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <functional>
@@ -149,6 +152,75 @@ class TestHistoryRecorded : public QObject
     Q_OBJECT
 
 private slots:
+    // Details are written without building a document first, and read back by QJsonDocument: the
+    // text is the one QJsonDocument writes, whatever the values hold.
+    void detailsAreTheTextQJsonDocumentWrites_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QStringLiteral("ws-01");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("quotes, backslashes, slash") << QStringLiteral("\"a\" \\ / \\\"");
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls.append(QChar(c));
+        controls.append(QChar(0x7F));
+        QTest::newRow("every control character") << controls;
+        QTest::newRow("accents, two and three bytes") << QStringLiteral("Garc\u00EDa \u4E2D\u6587 \u20AC");
+        QTest::newRow("outside the basic plane") << QStringLiteral("\U0001F600\U00010000\U0010FFFF");
+        QTest::newRow("lone surrogates") << (QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00) +
+                                             QChar(0xDBFF));
+        QTest::newRow("non-characters and the edges of three bytes") << QStringLiteral("\uFFFE\uFFFF\u0800\u07FF");
+    }
+    void detailsAreTheTextQJsonDocumentWrites()
+    {
+        QFETCH(QString, text);
+        History::Entry entry;
+        entry.table = QStringLiteral("Machines");
+        entry.changes.push_back({QStringLiteral("Notes"), text, text + text});
+        entry.changes.push_back({QStringLiteral("AdminPassword"), text, text});
+        entry.changes.push_back({QStringLiteral("Seats"), text, {}, false, QStringLiteral("Software"), text});
+        entry.added.push_back({QStringLiteral("Machines"),
+                               {QStringLiteral("ID_Machine"), QStringLiteral("Notes"), QStringLiteral("AdminPassword")},
+                               {QStringLiteral("1"), text, text}});
+        entry.deleted.push_back({text, {text}, {text}});
+        entry.seats.push_back({text, QStringLiteral("4"), text});
+
+        const auto row = [](const QString& table, const QStringList& columns, const QStringList& values) {
+            return QJsonObject{{QStringLiteral("table"), table},
+                               {QStringLiteral("columns"), QJsonArray::fromStringList(columns)},
+                               {QStringLiteral("values"), QJsonArray::fromStringList(values)}};
+        };
+        // Another row's change names its key when it has one.
+        QJsonObject other{{QStringLiteral("column"), QStringLiteral("Seats")},
+                          {QStringLiteral("table"), QStringLiteral("Software")},
+                          {QStringLiteral("before"), text},
+                          {QStringLiteral("after"), QString()}};
+        if (!text.isEmpty())
+            other.insert(QStringLiteral("key"), text);
+        const QJsonObject expected{
+            {QStringLiteral("v"), 1},
+            {QStringLiteral("changes"),
+             QJsonArray{QJsonObject{{QStringLiteral("column"), QStringLiteral("Notes")},
+                                    {QStringLiteral("before"), text},
+                                    {QStringLiteral("after"), text + text}},
+                        QJsonObject{{QStringLiteral("column"), QStringLiteral("AdminPassword")},
+                                    {QStringLiteral("password"), true}},
+                        other}},
+            {QStringLiteral("added"),
+             QJsonArray{row(QStringLiteral("Machines"), {QStringLiteral("ID_Machine"), QStringLiteral("Notes")},
+                            {QStringLiteral("1"), text})}},
+            {QStringLiteral("deleted"), QJsonArray{row(text, {text}, {text})}},
+            {QStringLiteral("seats"), QJsonArray{QJsonObject{{QStringLiteral("product"), text},
+                                                             {QStringLiteral("before"), QStringLiteral("4")},
+                                                             {QStringLiteral("after"), text}}}},
+        };
+        const QString written = History::detailsText(entry);
+        QCOMPARE(written.toUtf8(), QJsonDocument(expected).toJson(QJsonDocument::Compact));
+        History::Entry read;
+        QVERIFY(History::readDetails(written, read));
+        QCOMPARE(History::detailsText(read), written);
+    }
+
     void aSaveRecordsWhatItWrote_data()
     {
         QTest::addColumn<RecordValue>("record");
