@@ -5,6 +5,7 @@
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,19 +47,26 @@ QString& currentOrigin()
     return origin;
 }
 
+// The moment as entries keep it, UTC to the millisecond; the text is made again only when the
+// millisecond changed (an import writes many entries in one).
+QString timestampNow()
+{
+    thread_local qint64 last = -1;
+    thread_local QString text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now != last) {
+        text = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).toString(Qt::ISODateWithMs);
+        last = now;
+    }
+    return text;
+}
+
 // The version of the details' layout; a reader takes what it knows of a newer one.
 constexpr int detailsVersion = 1;
 
 const QString& historyTableName()
 {
     return Schema::historyTable().name;
-}
-
-QJsonObject rowObject(const Row& row)
-{
-    return QJsonObject{{QStringLiteral("table"), row.table},
-                       {QStringLiteral("columns"), QJsonArray::fromStringList(row.columns)},
-                       {QStringLiteral("values"), QJsonArray::fromStringList(row.values)}};
 }
 
 QStringList strings(const QJsonValue& value)
@@ -122,11 +130,147 @@ QStringList nameColumns(const QString& table)
     return {};
 }
 
+// Compact JSON text, UTF-8, escaped as QJsonDocument escapes it: a quote, a backslash and the
+// control characters, and a lone surrogate (which has no UTF-8) as a backslash, "u" and four hex digits.
+class JsonText
+{
+public:
+    void open(char bracket)
+    {
+        separate();
+        m_text.append(bracket);
+        m_first = true;
+    }
+    void close(char bracket)
+    {
+        m_text.append(bracket);
+        m_first = false;
+    }
+    void key(const char* name)
+    {
+        separate();
+        m_text.append('"').append(name).append("\":");
+        m_first = true;
+    }
+    void literal(const QByteArray& text)
+    {
+        separate();
+        m_text.append(text);
+    }
+    void string(const QString& text)
+    {
+        separate();
+        // Written straight into room for the longest it can become: six bytes a character.
+        const qsizetype start = m_text.size();
+        m_text.resize(start + text.size() * 6 + 2);
+        char* out = m_text.data() + start;
+        *out++ = '"';
+        const char16_t* at = reinterpret_cast<const char16_t*>(text.utf16());
+        const char16_t* end = at + text.size();
+        while (at != end) {
+            const char16_t u = *at++;
+            if (u < 0x80) {
+                if (u >= 0x20 && u != '"' && u != '\\') {
+                    *out++ = static_cast<char>(u);
+                    continue;
+                }
+                *out++ = '\\';
+                switch (u) {
+                case '"':
+                    *out++ = '"';
+                    break;
+                case '\\':
+                    *out++ = '\\';
+                    break;
+                case '\b':
+                    *out++ = 'b';
+                    break;
+                case '\f':
+                    *out++ = 'f';
+                    break;
+                case '\n':
+                    *out++ = 'n';
+                    break;
+                case '\r':
+                    *out++ = 'r';
+                    break;
+                case '\t':
+                    *out++ = 't';
+                    break;
+                default:
+                    out = hex(out, u);
+                    break;
+                }
+            } else if (u < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (u >> 6));
+                *out++ = static_cast<char>(0x80 | (u & 0x3F));
+            } else if (QChar::isHighSurrogate(u) && at != end && QChar::isLowSurrogate(*at)) {
+                const char32_t point = QChar::surrogateToUcs4(u, *at++);
+                *out++ = static_cast<char>(0xF0 | (point >> 18));
+                *out++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (point & 0x3F));
+            } else if (QChar::isSurrogate(u)) {
+                *out++ = '\\';
+                out = hex(out, u);
+            } else {
+                *out++ = static_cast<char>(0xE0 | (u >> 12));
+                *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+        *out++ = '"';
+        m_text.truncate(out - m_text.constData());
+    }
+    void strings(const QStringList& list)
+    {
+        open('[');
+        for (const QString& text : list)
+            string(text);
+        close(']');
+    }
+    const QByteArray& text() const { return m_text; }
+    void reserve(qsizetype size) { m_text.reserve(size); }
+
+private:
+    void separate()
+    {
+        if (!m_first)
+            m_text.append(',');
+        m_first = false;
+    }
+    // "u" and four hex digits, after the backslash.
+    static char* hex(char* out, char16_t u)
+    {
+        static const char digits[] = "0123456789abcdef";
+        *out++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *out++ = digits[(u >> shift) & 0xF];
+        return out;
+    }
+
+    QByteArray m_text;
+    bool m_first = true;
+};
+
+// Schema::isPassword, remembered: every row an import records asks it for each of its columns.
+bool passwordColumn(const QString& table, const QString& column)
+{
+    thread_local QHash<QString, QHash<QString, bool>> known;
+    QHash<QString, bool>& columns = known[table];
+    const auto found = columns.constFind(column);
+    if (found != columns.cend())
+        return *found;
+    const bool password = Schema::isPassword(table, column);
+    columns.insert(column, password);
+    return password;
+}
+
 Row rowWithoutPasswords(const QString& table, const QStringList& columns, const QStringList& values)
 {
     Row row{table, {}, {}};
     for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) {
-        if (Schema::isPassword(table, columns.at(i)))
+        if (passwordColumn(table, columns.at(i)))
             continue;
         row.columns.append(columns.at(i));
         row.values.append(values.at(i));
@@ -280,46 +424,83 @@ std::vector<Row> readRows(Database& db, const QString& table, const QString& col
 
 QString detailsText(const Entry& entry)
 {
-    QJsonObject details{{QStringLiteral("v"), detailsVersion}};
-    if (!entry.changes.empty()) {
-        QJsonArray changes;
-        for (const ColumnChange& change : entry.changes) {
-            QJsonObject object{{QStringLiteral("column"), change.column}};
-            if (!change.table.isEmpty())
-                object.insert(QStringLiteral("table"), change.table);
-            if (!change.key.isEmpty())
-                object.insert(QStringLiteral("key"), change.key);
-            // A password's text stays out, whatever the caller handed in.
-            if (change.password ||
-                Schema::isPassword(change.table.isEmpty() ? entry.table : change.table, change.column)) {
-                object.insert(QStringLiteral("password"), true);
-            } else {
-                object.insert(QStringLiteral("before"), change.before);
-                object.insert(QStringLiteral("after"), change.after);
-            }
-            changes.append(object);
+    // Written as QJsonDocument writes it compactly (keys in order, the same escapes), without building
+    // the document first: an import writes one for every row.
+    JsonText json;
+    json.reserve(1024);
+    json.open('{');
+    const auto rows = [&json](const char* key, const std::vector<Row>& list) {
+        if (list.empty())
+            return;
+        json.key(key);
+        json.open('[');
+        for (const Row& row : list) {
+            const Row kept = rowWithoutPasswords(row.table, row.columns, row.values);
+            json.open('{');
+            json.key("columns");
+            json.strings(kept.columns);
+            json.key("table");
+            json.string(kept.table);
+            json.key("values");
+            json.strings(kept.values);
+            json.close('}');
         }
-        details.insert(QStringLiteral("changes"), changes);
-    }
-    const auto rows = [](const std::vector<Row>& list) {
-        QJsonArray array;
-        for (const Row& row : list)
-            array.append(rowObject(rowWithoutPasswords(row.table, row.columns, row.values)));
-        return array;
+        json.close(']');
     };
-    if (!entry.added.empty())
-        details.insert(QStringLiteral("added"), rows(entry.added));
-    if (!entry.deleted.empty())
-        details.insert(QStringLiteral("deleted"), rows(entry.deleted));
-    if (!entry.seats.empty()) {
-        QJsonArray seats;
-        for (const SeatChange& seat : entry.seats)
-            seats.append(QJsonObject{{QStringLiteral("product"), seat.productKey},
-                                     {QStringLiteral("before"), seat.before},
-                                     {QStringLiteral("after"), seat.after}});
-        details.insert(QStringLiteral("seats"), seats);
+    rows("added", entry.added);
+    if (!entry.changes.empty()) {
+        json.key("changes");
+        json.open('[');
+        for (const ColumnChange& change : entry.changes) {
+            // A password's text stays out, whatever the caller handed in.
+            const bool password =
+                change.password ||
+                Schema::isPassword(change.table.isEmpty() ? entry.table : change.table, change.column);
+            json.open('{');
+            if (!password) {
+                json.key("after");
+                json.string(change.after);
+                json.key("before");
+                json.string(change.before);
+            }
+            json.key("column");
+            json.string(change.column);
+            if (!change.key.isEmpty()) {
+                json.key("key");
+                json.string(change.key);
+            }
+            if (password) {
+                json.key("password");
+                json.literal("true");
+            }
+            if (!change.table.isEmpty()) {
+                json.key("table");
+                json.string(change.table);
+            }
+            json.close('}');
+        }
+        json.close(']');
     }
-    return QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact));
+    rows("deleted", entry.deleted);
+    if (!entry.seats.empty()) {
+        json.key("seats");
+        json.open('[');
+        for (const SeatChange& seat : entry.seats) {
+            json.open('{');
+            json.key("after");
+            json.string(seat.after);
+            json.key("before");
+            json.string(seat.before);
+            json.key("product");
+            json.string(seat.productKey);
+            json.close('}');
+        }
+        json.close(']');
+    }
+    json.key("v");
+    json.literal(QByteArray::number(detailsVersion));
+    json.close('}');
+    return QString::fromUtf8(json.text());
 }
 
 bool readDetails(const QString& text, Entry& entry)
@@ -429,7 +610,7 @@ bool Writer::add(const Entry& entry)
         m_ready = true;
     }
     const QString values[] = {
-        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+        timestampNow(),
         m_who,
         origin(),
         entry.table,

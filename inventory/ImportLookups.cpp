@@ -6,7 +6,7 @@
 
 namespace Transfer::Importing {
 
-bool Known::load(Database& db)
+bool Known::load(Database& db, bool withNames)
 {
     auto rows = [&db](const char* sql) { return db.select(QLatin1String(sql)); };
     auto machines = rows("SELECT ID_Machine, MachineName, SerialNumber FROM Machines ORDER BY ID_Machine");
@@ -27,6 +27,10 @@ bool Known::load(Database& db)
         if (!people->fieldAt(2).isEmpty() && !personByUserName.contains(people->fieldAt(2)))
             personByUserName.insert(people->fieldAt(2), key);
         peopleByFullName[pairKey(people->fieldAt(3), people->fieldAt(4))].add(key);
+        if (withNames)
+            personNames.insert(key, History::recordName(QStringLiteral("People"),
+                                                        {QStringLiteral("FirstName"), QStringLiteral("LastName")},
+                                                        {people->fieldAt(3), people->fieldAt(4)}));
     }
     auto products = rows("SELECT ID_Software, Product, Version FROM Software ORDER BY ID_Software");
     if (!products)

@@ -3,6 +3,7 @@
 // The parts of an import, shared by its planning (ImportPlan.cpp), its look-ups of what the inventory
 // holds (ImportLookups.cpp) and its rows' writing (ImportWrite.cpp).
 #include "inventory/Csv.h"
+#include "inventory/History.h"
 #include "inventory/Import.h"
 #include "inventory/Transfer.h"
 #include "store/PreparedStatement.h"
@@ -11,6 +12,7 @@
 #include <QPair>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,10 +64,12 @@ struct Known
     QSet<QString> functions;
     QSet<QPair<Ref, Ref>> users;
     QSet<QPair<Ref, Ref>> installs;
+    // Each person's name as the history names them ("FirstName LastName"), kept only when asked for.
+    QHash<Ref, QString> personNames;
     // Products whose free seats this run sets from a file: that count already holds their installations.
     QSet<Ref> seatsCounted;
 
-    bool load(Database& db);
+    bool load(Database& db, bool withNames);
 };
 
 class Importer
@@ -73,11 +77,17 @@ class Importer
 public:
     Importer(Database& db, Existing existing, bool write, const Progress& progress, qint64 total)
         : m_db(db), m_existing(existing), m_write(write), m_progress(progress), m_total(total)
-    {}
+    {
+        // What the import writes is recorded as it goes, one entry a record, all of one batch.
+        if (write && History::recording()) {
+            m_history = std::make_unique<History::Writer>(db);
+            m_batch = History::newBatch();
+        }
+    }
 
     bool load()
     {
-        if (m_known.load(m_db))
+        if (m_known.load(m_db, m_history != nullptr))
             return true;
         m_failure = m_db.errorMessage();
         return false;
@@ -97,6 +107,10 @@ private:
     bool prepare(const Table& table, const std::vector<bool>& present);
     Ref insert(const Values& values);
     void update(Ref key, const Values& values);
+    // The history's entries for what a row wrote; false (the error state saying why) when one failed.
+    bool recordAdded(const Table& table, Ref key, const Values& values);
+    bool recordUpdated(const Table& table, Ref key, const Values& values);
+    bool recordLink(History::Entry& entry, Ref machine, const QString& machineName);
     const QString& value(const Values& values, int column) const { return values[static_cast<size_t>(column)]; }
 
     Database& m_db;
@@ -119,6 +133,13 @@ private:
         int machineName, serialNumber, userName, firstName, lastName, product, version, text, adminPrivs;
     } m_at{};
     bool m_seatsGiven = false; // the file gives products their free seats
+    // For the history: the table's columns, which of them the file fills, and the column a new
+    // product's free seats are written from (-1 when the file gives them or has no seats).
+    QStringList m_columnNames;
+    std::vector<bool> m_present;
+    int m_seatsFrom = -1;
+    std::unique_ptr<History::Writer> m_history;
+    QString m_batch;
 };
 
 // Reads every source; an empty list and the plan's outcome saying why when one cannot be read.

@@ -4,6 +4,8 @@
 #include "inventory/ImportParts.h"
 #include "inventory/Installations.h"
 #include "store/Database.h"
+#include "store/ResultSet.h"
+#include "store/Schema.h"
 #include "store/Transaction.h"
 
 #include <algorithm>
@@ -43,6 +45,11 @@ bool Importer::prepare(const Table& table, const std::vector<bool>& present)
             indexOf(table, "AdminPrivs")};
     const int available = indexOf(table, "SeatsAvailable");
     m_seatsGiven = available >= 0 && present[static_cast<size_t>(available)];
+    m_present = present;
+    m_seatsFrom = -1;
+    m_columnNames.clear();
+    for (const Column& column : table.columns)
+        m_columnNames.append(column.name);
     const QString& sqlTable = table.stored;
     if (sqlTable.isEmpty() || !m_write)
         return true;
@@ -65,6 +72,7 @@ bool Importer::prepare(const Table& table, const std::vector<bool>& present)
         // A new product starts with all its seats free.
         names.append(QStringLiteral("SeatsAvailable"));
         m_insertColumns.push_back(seats);
+        m_seatsFrom = seats;
     }
     QStringList marks(names.size(), QStringLiteral("?"));
     m_insert.emplace(m_db.prepare(
@@ -101,6 +109,80 @@ void Importer::update(Ref key, const Values& values)
         m_update->bind(static_cast<int>(i), values[static_cast<size_t>(m_updateColumns[i])]);
     m_update->bind(static_cast<int>(i), QString::number(key));
     m_update->execute();
+}
+
+bool Importer::recordAdded(const Table& table, Ref key, const Values& values)
+{
+    // The row as the insert stored it, from what the row already holds: a column the file does not
+    // fill is empty, a new product's free seats are its seats.
+    History::Entry entry;
+    entry.action = History::Action::Imported;
+    entry.table = table.stored;
+    entry.key = QString::number(key);
+    entry.batch = m_batch;
+    QStringList stored;
+    stored.reserve(m_columnNames.size());
+    for (qsizetype c = 0; c < table.columns.size(); ++c) {
+        if (table.columns.at(c).key)
+            stored.append(entry.key);
+        else if (m_present[static_cast<size_t>(c)])
+            stored.append(value(values, static_cast<int>(c)));
+        else if (m_seatsFrom >= 0 && table.columns.at(c).name == QLatin1String("SeatsAvailable"))
+            stored.append(value(values, m_seatsFrom));
+        else
+            stored.append(QString());
+    }
+    entry.name = History::recordName(table.stored, m_columnNames, stored);
+    entry.added.push_back({table.stored, m_columnNames, stored});
+    return m_history->add(entry);
+}
+
+bool Importer::recordUpdated(const Table& table, Ref key, const Values& values)
+{
+    // Read before the update: what each column the file fills held, for the columns that differ.
+    const Schema::Table* known = Schema::table(table.stored);
+    auto rows = m_db.select(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+                                .arg(quoteIdentifier(table.stored), quoteIdentifier(known ? known->key : QString())),
+                            {QString::number(key)});
+    if (!rows)
+        return false;
+    if (rows->eof())
+        return true;
+    History::Entry entry;
+    entry.action = History::Action::Imported;
+    entry.table = table.stored;
+    entry.key = QString::number(key);
+    entry.batch = m_batch;
+    QStringList after;
+    for (qsizetype c = 0; c < table.columns.size(); ++c) {
+        const Column& column = table.columns.at(c);
+        const QString before = rows->field(column.name);
+        const bool filled = !column.key && m_present[static_cast<size_t>(c)];
+        const QString& written = value(values, static_cast<int>(c));
+        // An empty password in the file keeps the one stored.
+        const bool changes = filled && written != before && !(column.password && written.isEmpty());
+        after.append(changes ? written : before);
+        if (!changes)
+            continue;
+        if (column.password || Schema::isPassword(table.stored, column.name))
+            entry.changes.push_back({column.name, {}, {}, true});
+        else
+            entry.changes.push_back({column.name, before, written});
+    }
+    if (entry.changes.empty())
+        return true;
+    entry.name = History::recordName(table.stored, m_columnNames, after);
+    return m_history->add(entry);
+}
+
+bool Importer::recordLink(History::Entry& entry, Ref machine, const QString& machineName)
+{
+    entry.action = History::Action::Imported;
+    entry.table = QStringLiteral("Machines");
+    entry.key = QString::number(machine);
+    entry.name = machineName;
+    entry.batch = m_batch;
+    return m_history->add(entry);
 }
 
 std::optional<QString> Importer::record(const Table& table, const Values& values, TablePlan& plan)
@@ -146,7 +228,9 @@ std::optional<QString> Importer::record(const Table& table, const Values& values
             ++plan.skipped; // a name has nothing else to update
             return std::nullopt;
         }
-        insert(values);
+        const Ref key = insert(values);
+        if (m_history && !m_db.error())
+            recordAdded(table, key, values);
         known.insert(text);
         ++plan.added;
         return std::nullopt;
@@ -157,6 +241,8 @@ std::optional<QString> Importer::record(const Table& table, const Values& values
         return std::nullopt;
     }
     if (match != 0 && m_existing == Existing::Update) {
+        if (m_history && m_update && match > 0 && !recordUpdated(table, match, values))
+            return std::nullopt;
         update(match, values);
         if (software && m_seatsGiven)
             m_known.seatsCounted.insert(match);
@@ -164,6 +250,8 @@ std::optional<QString> Importer::record(const Table& table, const Values& values
         return std::nullopt;
     }
     const Ref key = insert(values);
+    if (m_history && !m_db.error() && !recordAdded(table, key, values))
+        return std::nullopt;
     if (machines) {
         if (!value(m_at.serialNumber).isEmpty() && !m_known.machineBySerial.contains(value(m_at.serialNumber)))
             m_known.machineBySerial.insert(value(m_at.serialNumber), key);
@@ -172,6 +260,11 @@ std::optional<QString> Importer::record(const Table& table, const Values& values
         if (!value(m_at.userName).isEmpty() && !m_known.personByUserName.contains(value(m_at.userName)))
             m_known.personByUserName.insert(value(m_at.userName), key);
         m_known.peopleByFullName[pairKey(value(m_at.firstName), value(m_at.lastName))].add(key);
+        if (m_history)
+            m_known.personNames.insert(key,
+                                       History::recordName(QStringLiteral("People"),
+                                                           {QStringLiteral("FirstName"), QStringLiteral("LastName")},
+                                                           {value(m_at.firstName), value(m_at.lastName)}));
     } else {
         if (!m_known.productByName.contains(pairKey(value(m_at.product), value(m_at.version))))
             m_known.productByName.insert(pairKey(value(m_at.product), value(m_at.version)), key);
@@ -219,13 +312,40 @@ std::optional<QString> Importer::link(const Table& table, const Values& values, 
         return std::nullopt;
     }
     if (m_write) {
-        if (users)
+        const QString machineKey = QString::number(*machine);
+        const QString otherKey = QString::number(other);
+        History::Entry entry;
+        if (users) {
             m_db.execute(QStringLiteral("INSERT INTO MachinePeople (ID_Machine, ID_People) VALUES (?, ?)"),
-                         {QString::number(*machine), QString::number(other)});
-        else if (!Installations::install(m_db, QString::number(*machine), QString::number(other),
-                                         !m_known.seatsCounted.contains(other)) &&
-                 !m_db.error())
-            return QStringLiteral("the product is no longer in the inventory");
+                         {machineKey, otherKey});
+            if (m_history && !m_db.error()) {
+                // Read before the entry is written: on a server the entry's insert moves the last key.
+                const QString linkKey = QString::number(m_db.lastInsertKey());
+                entry.relatedTable = QStringLiteral("People");
+                entry.relatedKey = otherKey;
+                entry.relatedName = m_known.personNames.value(other);
+                entry.added.push_back(
+                    {QStringLiteral("MachinePeople"),
+                     {QStringLiteral("ID_MachinePeople"), QStringLiteral("ID_Machine"), QStringLiteral("ID_People")},
+                     {linkKey, machineKey, otherKey}});
+            }
+        } else {
+            Installations::Done done;
+            if (!Installations::install(m_db, machineKey, otherKey, !m_known.seatsCounted.contains(other),
+                                        m_history ? &done : nullptr)) {
+                if (!m_db.error())
+                    return QStringLiteral("the product is no longer in the inventory");
+            } else if (m_history) {
+                entry.relatedTable = QStringLiteral("Software");
+                entry.relatedKey = otherKey;
+                entry.relatedName = done.productName;
+                entry.added.push_back(std::move(done.installation));
+                if (done.seat)
+                    entry.seats.push_back(*done.seat);
+            }
+        }
+        if (m_history && !m_db.error() && !recordLink(entry, *machine, value(m_at.machineName)))
+            return std::nullopt;
     }
     known.insert({*machine, other});
     ++plan.added;

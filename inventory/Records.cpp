@@ -1,8 +1,10 @@
 #include "inventory/Records.h"
 
+#include "inventory/History.h"
 #include "store/Database.h"
 #include "store/DatabaseRecord.h"
 #include "store/ResultSet.h"
+#include "store/Schema.h"
 #include "store/Transaction.h"
 
 namespace {
@@ -45,6 +47,51 @@ bool rowExists(Database& db, const QString& table, const QString& keyColumn, con
     return rows && !rows->eof();
 }
 
+// An entry about the record, with the person an e-mail account belongs to as its related record.
+History::Entry entryFor(Database& db, const RecordValue& record, History::Action action, const QString& key)
+{
+    History::Entry entry;
+    entry.action = action;
+    entry.table = record.table;
+    entry.key = key;
+    if (record.owner) {
+        entry.relatedTable = record.owner->table;
+        entry.relatedKey = record.owner->key;
+        entry.relatedName = History::recordName(db, record.owner->table, record.owner->key);
+    }
+    return entry;
+}
+
+// The new row as the insert stored it: every column of the table in its order, the key included; a
+// column the record did not give holds nothing.
+History::Row insertedRow(const QString& table, const DatabaseRecord& row, const QString& key)
+{
+    History::Row inserted{table, {}, {}};
+    const Schema::Table* known = Schema::table(table);
+    if (!known) {
+        for (const auto& [name, value] : row.columns()) {
+            inserted.columns.append(name);
+            inserted.values.append(value);
+        }
+        return inserted;
+    }
+    inserted.table = known->name;
+    for (const QString& column : known->columns) {
+        QString value;
+        if (column == known->key) {
+            value = key;
+        } else {
+            for (const auto& [name, text] : row.columns()) {
+                if (name.compare(column, Qt::CaseInsensitive) == 0)
+                    value = text;
+            }
+        }
+        inserted.columns.append(column);
+        inserted.values.append(value);
+    }
+    return inserted;
+}
+
 Outcome insert(Database& db, Transaction& transaction, const RecordValue& record)
 {
     DatabaseRecord row;
@@ -60,7 +107,20 @@ Outcome insert(Database& db, Transaction& transaction, const RecordValue& record
     db.insertRecord(record.table, row);
     if (db.error())
         return storeFailed(db);
+    // Read before the entry is written: on a server the entry's insert moves the last key.
     const QString key = QString::number(db.lastInsertKey());
+    if (db.error())
+        return storeFailed(db);
+    if (History::recording()) {
+        History::Entry entry = entryFor(db, record, History::Action::Added, key);
+        if (db.error())
+            return storeFailed(db);
+        History::Row added = insertedRow(record.table, row, key);
+        entry.name = History::recordName(added.table, added.columns, added.values);
+        entry.added.push_back(std::move(added));
+        if (!History::record(db, entry))
+            return storeFailed(db);
+    }
     if (!transaction.commit())
         return storeFailed(db);
     return Outcome::added(key);
@@ -93,9 +153,21 @@ Outcome update(Database& db, Transaction& transaction, const RecordValue& record
         return Outcome::gone(goneMessage(record.table));
     QList<Outcome::Change> changes;
     bool overwrites = false;
+    // What the history keeps: each edited column whose text differs, and the record as it will stand.
+    std::vector<History::ColumnChange> written;
+    QStringList names;
+    QStringList after;
     for (size_t i = 0; i < record.columns.size(); ++i) {
         const RecordValue::Column& column = record.columns[i];
         const QString now = stored->fieldAt(static_cast<int>(i) + 2);
+        names.append(column.name);
+        after.append(column.edited ? column.text : now);
+        if (column.edited && column.text != now) {
+            if (column.secret || Schema::isPassword(record.table, column.name))
+                written.push_back({column.name, {}, {}, true});
+            else
+                written.push_back({column.name, now, column.text});
+        }
         if (now == column.loaded)
             continue;
         overwrites = overwrites || column.edited;
@@ -111,6 +183,17 @@ Outcome update(Database& db, Transaction& transaction, const RecordValue& record
                        assignments.join(QLatin1Char(',')) + where,
                    values);
         if (db.error())
+            return storeFailed(db);
+    }
+    if (!written.empty() && History::recording()) {
+        History::Entry entry = entryFor(db, record, History::Action::Changed, record.key);
+        if (db.error())
+            return storeFailed(db);
+        entry.name = History::recordName(record.table, names, after);
+        if (entry.name.isEmpty())
+            entry.name = History::recordName(db, record.table, record.key);
+        entry.changes = std::move(written);
+        if (db.error() || !History::record(db, entry))
             return storeFailed(db);
     }
     if (!transaction.commit())
