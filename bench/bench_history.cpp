@@ -81,8 +81,7 @@ void measureSave(const QString& folder, int machines)
     const auto save = [&](bool history) {
         History::setRecording(history);
         const QString key = QString::number(1 + (saved * 7919) % machines);
-        const LoadedRecord loaded =
-            Records::load(db, QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key);
+        const LoadedRecord loaded = Records::load(db, QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key);
         if (!loaded.found())
             qFatal("machine %s is not there", qPrintable(key));
         RecordValue record{QStringLiteral("Machines"),
@@ -141,9 +140,9 @@ void measureImport(const QString& folder, int machines)
         openOrDie(target, freshInventory(folder, QStringLiteral("import-target")));
         QElapsedTimer timer;
         timer.start();
-        const Transfer::Imported done = Transfer::import(
-            target, {{QStringLiteral("machines"), QStringLiteral("machines.csv"), csv}}, Transfer::Existing::Skip,
-            backups);
+        const Transfer::Imported done =
+            Transfer::import(target, {{QStringLiteral("machines"), QStringLiteral("machines.csv"), csv}},
+                             Transfer::Existing::Skip, backups);
         const double ms = elapsedMs(timer);
         if (!done.outcome.ok())
             qFatal("import failed: %s", qPrintable(done.outcome.message));
@@ -197,10 +196,10 @@ void measureList(const QString& folder, int entries)
                 entry.relatedTable = QStringLiteral("People");
                 entry.relatedKey = person;
                 entry.relatedName = QStringLiteral("First%1 Last%1").arg(person);
-                entry.added.push_back({QStringLiteral("MachinePeople"),
-                                       {QStringLiteral("ID_MachinePeople"), QStringLiteral("ID_Machine"),
-                                        QStringLiteral("ID_People")},
-                                       {QString::number(i), entry.key, person}});
+                entry.added.push_back(
+                    {QStringLiteral("MachinePeople"),
+                     {QStringLiteral("ID_MachinePeople"), QStringLiteral("ID_Machine"), QStringLiteral("ID_People")},
+                     {QString::number(i), entry.key, person}});
                 break;
             }
             default: {

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <limits>
+
 namespace History {
 
 namespace {
@@ -49,16 +51,23 @@ QString& currentOrigin()
 // The version of the details' layout; a reader takes what it knows of a newer one.
 constexpr int detailsVersion = 1;
 
+// The moment of an entry as the table keeps it. The entries of an import come many to a millisecond:
+// its text is made once.
+QString changedAtText()
+{
+    thread_local qint64 last = std::numeric_limits<qint64>::min();
+    thread_local QString text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now != last) {
+        last = now;
+        text = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).toString(Qt::ISODateWithMs);
+    }
+    return text;
+}
+
 const QString& historyTableName()
 {
     return Schema::historyTable().name;
-}
-
-QJsonObject rowObject(const Row& row)
-{
-    return QJsonObject{{QStringLiteral("table"), row.table},
-                       {QStringLiteral("columns"), QJsonArray::fromStringList(row.columns)},
-                       {QStringLiteral("values"), QJsonArray::fromStringList(row.values)}};
 }
 
 QStringList strings(const QJsonValue& value)
@@ -132,6 +141,68 @@ Row rowWithoutPasswords(const QString& table, const QStringList& columns, const 
         row.values.append(values.at(i));
     }
     return row;
+}
+
+// Text as a JSON string, escaped as QJsonDocument escapes it: quotes, backslashes and control
+// characters; a lone surrogate as \\u and its code, every other character as it is.
+void appendJsonString(QString& json, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    json += QLatin1Char('"');
+    qsizetype plain = 0; // the start of the characters not written yet
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        json += text.mid(plain, i - plain);
+        plain = i + 1;
+        json += QLatin1Char('\\');
+        switch (c) {
+        case u'"':
+            json += QLatin1Char('"');
+            break;
+        case u'\\':
+            json += QLatin1Char('\\');
+            break;
+        case u'\b':
+            json += QLatin1Char('b');
+            break;
+        case u'\f':
+            json += QLatin1Char('f');
+            break;
+        case u'\n':
+            json += QLatin1Char('n');
+            break;
+        case u'\r':
+            json += QLatin1Char('r');
+            break;
+        case u'\t':
+            json += QLatin1Char('t');
+            break;
+        default:
+            json += QLatin1Char('u');
+            for (int shift = 12; shift >= 0; shift -= 4)
+                json += QLatin1Char(hex[(c >> shift) & 0xf]);
+        }
+    }
+    json += text.mid(plain);
+    json += QLatin1Char('"');
+}
+
+void appendJsonStrings(QString& json, const QStringList& texts)
+{
+    json += QLatin1Char('[');
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            json += QLatin1Char(',');
+        appendJsonString(json, texts.at(i));
+    }
+    json += QLatin1Char(']');
 }
 
 } // namespace
@@ -280,46 +351,97 @@ std::vector<Row> readRows(Database& db, const QString& table, const QString& col
 
 QString detailsText(const Entry& entry)
 {
-    QJsonObject details{{QStringLiteral("v"), detailsVersion}};
-    if (!entry.changes.empty()) {
-        QJsonArray changes;
-        for (const ColumnChange& change : entry.changes) {
-            QJsonObject object{{QStringLiteral("column"), change.column}};
-            if (!change.table.isEmpty())
-                object.insert(QStringLiteral("table"), change.table);
-            if (!change.key.isEmpty())
-                object.insert(QStringLiteral("key"), change.key);
-            // A password's text stays out, whatever the caller handed in.
-            if (change.password ||
-                Schema::isPassword(change.table.isEmpty() ? entry.table : change.table, change.column)) {
-                object.insert(QStringLiteral("password"), true);
-            } else {
-                object.insert(QStringLiteral("before"), change.before);
-                object.insert(QStringLiteral("after"), change.after);
-            }
-            changes.append(object);
-        }
-        details.insert(QStringLiteral("changes"), changes);
-    }
-    const auto rows = [](const std::vector<Row>& list) {
-        QJsonArray array;
-        for (const Row& row : list)
-            array.append(rowObject(rowWithoutPasswords(row.table, row.columns, row.values)));
-        return array;
+    // Written by hand rather than through QJsonObject, which costs several times more for each of
+    // an import's entries. The text is the one QJsonDocument writes compact: keys in sorted order,
+    // the same escapes, so that every version keeps the same bytes.
+    QString json;
+    json.reserve(256);
+    json += QLatin1Char('{');
+    const auto key = [&json](QLatin1StringView name) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        json += QLatin1Char('"');
+        json += name;
+        json += QLatin1String("\":");
     };
-    if (!entry.added.empty())
-        details.insert(QStringLiteral("added"), rows(entry.added));
-    if (!entry.deleted.empty())
-        details.insert(QStringLiteral("deleted"), rows(entry.deleted));
-    if (!entry.seats.empty()) {
-        QJsonArray seats;
-        for (const SeatChange& seat : entry.seats)
-            seats.append(QJsonObject{{QStringLiteral("product"), seat.productKey},
-                                     {QStringLiteral("before"), seat.before},
-                                     {QStringLiteral("after"), seat.after}});
-        details.insert(QStringLiteral("seats"), seats);
+    const auto rows = [&json](const std::vector<Row>& list) {
+        json += QLatin1Char('[');
+        bool first = true;
+        for (const Row& row : list) {
+            const Row kept = rowWithoutPasswords(row.table, row.columns, row.values);
+            json += first ? QLatin1String("{\"columns\":") : QLatin1String(",{\"columns\":");
+            first = false;
+            appendJsonStrings(json, kept.columns);
+            json += QLatin1String(",\"table\":");
+            appendJsonString(json, kept.table);
+            json += QLatin1String(",\"values\":");
+            appendJsonStrings(json, kept.values);
+            json += QLatin1Char('}');
+        }
+        json += QLatin1Char(']');
+    };
+    if (!entry.added.empty()) {
+        key(QLatin1String("added"));
+        rows(entry.added);
     }
-    return QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact));
+    if (!entry.changes.empty()) {
+        key(QLatin1String("changes"));
+        json += QLatin1Char('[');
+        bool first = true;
+        for (const ColumnChange& change : entry.changes) {
+            json += first ? QLatin1String("{") : QLatin1String(",{");
+            first = false;
+            // A password's text stays out, whatever the caller handed in.
+            const bool password =
+                change.password ||
+                Schema::isPassword(change.table.isEmpty() ? entry.table : change.table, change.column);
+            if (!password) {
+                json += QLatin1String("\"after\":");
+                appendJsonString(json, change.after);
+                json += QLatin1String(",\"before\":");
+                appendJsonString(json, change.before);
+                json += QLatin1Char(',');
+            }
+            json += QLatin1String("\"column\":");
+            appendJsonString(json, change.column);
+            if (!change.key.isEmpty()) {
+                json += QLatin1String(",\"key\":");
+                appendJsonString(json, change.key);
+            }
+            if (password)
+                json += QLatin1String(",\"password\":true");
+            if (!change.table.isEmpty()) {
+                json += QLatin1String(",\"table\":");
+                appendJsonString(json, change.table);
+            }
+            json += QLatin1Char('}');
+        }
+        json += QLatin1Char(']');
+    }
+    if (!entry.deleted.empty()) {
+        key(QLatin1String("deleted"));
+        rows(entry.deleted);
+    }
+    if (!entry.seats.empty()) {
+        key(QLatin1String("seats"));
+        json += QLatin1Char('[');
+        bool first = true;
+        for (const SeatChange& seat : entry.seats) {
+            json += first ? QLatin1String("{\"after\":") : QLatin1String(",{\"after\":");
+            first = false;
+            appendJsonString(json, seat.after);
+            json += QLatin1String(",\"before\":");
+            appendJsonString(json, seat.before);
+            json += QLatin1String(",\"product\":");
+            appendJsonString(json, seat.productKey);
+            json += QLatin1Char('}');
+        }
+        json += QLatin1Char(']');
+    }
+    key(QLatin1String("v"));
+    json += QString::number(detailsVersion);
+    json += QLatin1Char('}');
+    return json;
 }
 
 bool readDetails(const QString& text, Entry& entry)
@@ -429,7 +551,7 @@ bool Writer::add(const Entry& entry)
         m_ready = true;
     }
     const QString values[] = {
-        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+        changedAtText(),
         m_who,
         origin(),
         entry.table,
