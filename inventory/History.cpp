@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <algorithm>
 #include <limits>
 
 namespace History {
@@ -131,11 +132,34 @@ QStringList nameColumns(const QString& table)
     return {};
 }
 
+// Which of a table's columns hold passwords, one flag a column. The rows of one import or one delete
+// share their columns: the flags of the last list asked for are kept (with the list itself, so that
+// the same list cannot come back as another).
+const std::vector<bool>& passwordColumns(const QString& table, const QStringList& columns)
+{
+    thread_local QString lastTable;
+    thread_local QStringList lastColumns;
+    thread_local std::vector<bool> flags;
+    if (table == lastTable && columns == lastColumns && !lastColumns.isEmpty())
+        return flags;
+    flags.assign(static_cast<size_t>(columns.size()), false);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        flags[static_cast<size_t>(i)] = Schema::isPassword(table, columns.at(i));
+    lastTable = table;
+    lastColumns = columns;
+    return flags;
+}
+
 Row rowWithoutPasswords(const QString& table, const QStringList& columns, const QStringList& values)
 {
+    const std::vector<bool>& passwords = passwordColumns(table, columns);
+    const qsizetype count = std::min(columns.size(), values.size());
+    if (count == columns.size() && count == values.size() &&
+        std::find(passwords.begin(), passwords.end(), true) == passwords.end())
+        return Row{table, columns, values};
     Row row{table, {}, {}};
-    for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) {
-        if (Schema::isPassword(table, columns.at(i)))
+    for (qsizetype i = 0; i < count; ++i) {
+        if (passwords[static_cast<size_t>(i)])
             continue;
         row.columns.append(columns.at(i));
         row.values.append(values.at(i));

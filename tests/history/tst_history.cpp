@@ -161,6 +161,11 @@ private slots:
              {QStringLiteral("ID_Machine"), QStringLiteral("AdminPassword"), QStringLiteral("Notes")},
              {QStringLiteral("4"), QStringLiteral("s"), text}});
         entry.deleted.push_back({QStringLiteral("Email"), {}, {}});
+        // The same columns in two tables: a password in one of them only.
+        const QStringList shared{QStringLiteral("ID_People"), QStringLiteral("Password")};
+        entry.deleted.push_back(
+            {QStringLiteral("People"), shared, {QStringLiteral("3"), QStringLiteral("pw-Secret-4")}});
+        entry.deleted.push_back({QStringLiteral("Resources"), shared, {QStringLiteral("5"), text}});
         entry.seats.push_back({QStringLiteral("12"), text, QStringLiteral("9")});
         entry.seats.push_back({QStringLiteral("13"), QStringLiteral("1"), QStringLiteral("0")});
 
@@ -182,10 +187,15 @@ private slots:
         QCOMPARE(back.changes[3].after, QString());
         QCOMPARE(back.added.size(), size_t(1));
         QCOMPARE(back.added[0].values, (QStringList{QStringLiteral("7"), text}));
-        QCOMPARE(back.deleted.size(), size_t(2));
+        QCOMPARE(back.deleted.size(), size_t(4));
         QCOMPARE(back.deleted[0].columns, (QStringList{QStringLiteral("ID_Machine"), QStringLiteral("Notes")}));
         QCOMPARE(back.deleted[0].values, (QStringList{QStringLiteral("4"), text}));
         QCOMPARE(back.deleted[1].table, QStringLiteral("Email"));
+        QCOMPARE(back.deleted[2].columns, QStringList{QStringLiteral("ID_People")});
+        QCOMPARE(back.deleted[2].values, QStringList{QStringLiteral("3")});
+        QCOMPARE(back.deleted[3].columns, shared);
+        QCOMPARE(back.deleted[3].values, (QStringList{QStringLiteral("5"), text}));
+        QVERIFY(!details.contains(QLatin1String("Secret")));
         QCOMPARE(back.seats.size(), size_t(2));
         QCOMPARE(back.seats[0].before, text);
         QCOMPARE(back.seats[1].productKey, QStringLiteral("13"));
