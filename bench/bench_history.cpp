@@ -9,9 +9,13 @@
 //      E entries spread over 100,000 records and written by one Writer in one transaction, beside
 //      the raw select of the same rows by the same indexes.
 //
-//   bench_history [machines] [imported machines] [entries]   (default: 10000 100000 1000000)
+// With --server, the same on a throwaway PostgreSQL cluster it starts and stops itself
+// (scripts/test-server.sh), the raw select made with libpq.
+//
+//   bench_history [--server] [machines] [imported machines] [entries]   (default: 10000 100000 1000000)
 #include "BenchSupport.h"
 
+#include "inventory/Copy.h"
 #include "inventory/History.h"
 #include "inventory/Import.h"
 #include "inventory/Records.h"
@@ -25,13 +29,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,27 +63,101 @@ void openOrDie(Database& db, const QString& path)
         qFatal("cannot open %s: %s", qPrintable(path), qPrintable(db.errorMessage()));
 }
 
-QString freshInventory(const QString& folder, const QString& name)
+// Where the bench's inventories live: files in a temporary folder, or databases on a cluster this run
+// starts and stops.
+class Places
 {
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".sqlite"));
-    QFile::remove(path);
-    Database db;
-    openOrDie(db, path);
-    if (!Schema::createInventory(db))
-        qFatal("cannot create %s", qPrintable(path));
-    return path;
-}
+public:
+    explicit Places(bool server) : m_server(server)
+    {
+        if (!m_dir.isValid())
+            qFatal("no temporary folder");
+        if (!m_server)
+            return;
+        if (QProcess::execute(script(), {QStringLiteral("start"), clusterFolder()}) != 0)
+            qFatal("the bench's server did not start");
+        QFile file(clusterFolder() + QStringLiteral("/url"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("the server left no URL");
+        m_url = QString::fromUtf8(file.readAll()).trimmed();
+    }
+    ~Places()
+    {
+        if (m_server)
+            QProcess::execute(script(), {QStringLiteral("stop"), clusterFolder()});
+    }
+    Places(const Places&) = delete;
+    Places& operator=(const Places&) = delete;
+
+    bool server() const { return m_server; }
+    QString folder() const { return m_dir.path(); }
+
+    // An empty database (a file, or a database on the cluster) named after `name`, made anew.
+    QString empty(const QString& name)
+    {
+        if (!m_server) {
+            const QString path = QDir(folder()).filePath(name + QStringLiteral(".sqlite"));
+            QFile::remove(path);
+            return path;
+        }
+        // A new name each time, made of the bench's own fixed text: the cluster goes with the run.
+        const QString database =
+            QStringLiteral("bench_%1_%2").arg(name.toLower().replace(QLatin1Char('-'), QLatin1Char('_'))).arg(++m_made);
+        Database admin;
+        openOrDie(admin, m_url);
+        admin.execute(QStringLiteral("CREATE DATABASE ") + database);
+        if (admin.error())
+            qFatal("cannot make the database %s: %s", qPrintable(database), qPrintable(admin.errorMessage()));
+        // The URL names the postgres database in its path; host and port stay in its query.
+        QString url = m_url;
+        return url.replace(QStringLiteral("/postgres?"), u'/' + QUrl::toPercentEncoding(database) + u'?');
+    }
+
+    // An empty inventory.
+    QString inventory(const QString& name)
+    {
+        const QString location = empty(name);
+        Database db;
+        openOrDie(db, location);
+        if (!Schema::createInventory(db))
+            qFatal("cannot create %s: %s", qPrintable(name), qPrintable(db.errorMessage()));
+        return location;
+    }
+
+    // An inventory of `machines` machines: built in a file, and copied to the server for a server.
+    QString machines(const QString& name, int machines)
+    {
+        const QString file = QDir(folder()).filePath(name + QStringLiteral("-source.sqlite"));
+        buildInventory(file, machines);
+        if (!m_server)
+            return file;
+        const QString target = empty(name);
+        Database source;
+        openOrDie(source, file);
+        const Copy::Copied copied = Copy::copyInventory(source, target);
+        if (!copied.outcome.ok())
+            qFatal("the copy to the server failed: %s", qPrintable(copied.outcome.message));
+        return target;
+    }
+
+private:
+    static QString script() { return QStringLiteral(QUORVANE_SOURCE_DIR "/scripts/test-server.sh"); }
+    QString clusterFolder() const { return m_dir.filePath(QStringLiteral("server")); }
+
+    QTemporaryDir m_dir;
+    bool m_server;
+    QString m_url;
+    int m_made = 0;
+};
 
 // a) One machine's Notes saved as the Machines window saves an edited field: loaded first (not timed),
 // then written.
-void measureSave(const QString& folder, int machines)
+void measureSave(Places& places, int machines)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral("save.sqlite"));
     std::printf("building %d machines...\n", machines);
     std::fflush(stdout);
-    buildInventory(path, machines);
     Database db;
-    openOrDie(db, path);
+    openOrDie(db, places.machines(QStringLiteral("save"), machines));
 
     int saved = 0;
     const auto save = [&](bool history) {
@@ -118,9 +200,9 @@ void measureSave(const QString& folder, int machines)
 }
 
 // b) One CSV file of machines imported into a new inventory, with and without the history, in turns.
-void measureImport(const QString& folder, int machines)
+void measureImport(Places& places, int machines)
 {
-    const QString source = QDir(folder).filePath(QStringLiteral("import-source.sqlite"));
+    const QString source = QDir(places.folder()).filePath(QStringLiteral("import-source.sqlite"));
     std::printf("building %d machines to import...\n", machines);
     std::fflush(stdout);
     buildInventory(source, machines);
@@ -133,11 +215,11 @@ void measureImport(const QString& folder, int machines)
             qFatal("export failed: %s", qPrintable(out.outcome.message));
         csv = out.csv;
     }
-    const QString backups = QDir(folder).filePath(QStringLiteral("DatabaseBackups"));
+    const QString backups = QDir(places.folder()).filePath(QStringLiteral("DatabaseBackups"));
     const auto import = [&](bool history) {
         History::setRecording(history);
         Database target;
-        openOrDie(target, freshInventory(folder, QStringLiteral("import-target")));
+        openOrDie(target, places.inventory(QStringLiteral("import-target")));
         QElapsedTimer timer;
         timer.start();
         const Transfer::Imported done =
@@ -165,11 +247,11 @@ void measureImport(const QString& folder, int machines)
 
 // c) A history of `entries` entries over 100,000 records: machines edited, people attached to them,
 // products installed on them; then one machine's history read as its window lists it.
-void measureList(const QString& folder, int entries)
+void measureList(Places& places, int entries)
 {
     constexpr int records = 100000;
     Database db;
-    openOrDie(db, freshInventory(folder, QStringLiteral("history")));
+    openOrDie(db, places.inventory(QStringLiteral("history")));
     std::printf("writing %d history entries...\n", entries);
     std::fflush(stdout);
     QElapsedTimer filling;
@@ -225,25 +307,44 @@ void measureList(const QString& folder, int entries)
     std::printf("  (%d entries written in %.0f ms: %.1f us an entry)\n", entries, filled, filled * 1000 / entries);
     std::fflush(stdout);
 
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(db.file()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        qFatal("cannot open the history for the raw reads");
     // The same select History::list runs for one record: its own entries and those about it.
     const char* const select =
         "SELECT ID_History, ChangedAt, ChangedBy, ChangedFrom, TableName, RecordKey, RecordName, Action, "
-        "RelatedTable, RelatedKey, RelatedName, Summary FROM QuorvaneHistory WHERE TableName=? AND RecordKey=? "
+        "RelatedTable, RelatedKey, RelatedName, Summary FROM QuorvaneHistory WHERE TableName=$1 AND RecordKey=$2 "
         "UNION SELECT ID_History, ChangedAt, ChangedBy, ChangedFrom, TableName, RecordKey, RecordName, Action, "
-        "RelatedTable, RelatedKey, RelatedName, Summary FROM QuorvaneHistory WHERE RelatedTable=? AND "
-        "RelatedKey=? ORDER BY ID_History DESC";
+        "RelatedTable, RelatedKey, RelatedName, Summary FROM QuorvaneHistory WHERE RelatedTable=$1 AND "
+        "RelatedKey=$2 ORDER BY ID_History DESC";
+    sqlite3* raw = nullptr;
+    std::unique_ptr<PGconn, decltype(&PQfinish)> server(nullptr, &PQfinish);
+    if (places.server()) {
+        server.reset(PQconnectdb(db.file().toUtf8().constData()));
+        if (PQstatus(server.get()) != CONNECTION_OK)
+            qFatal("cannot reach the server for the raw reads: %s", PQerrorMessage(server.get()));
+    } else if (sqlite3_open_v2(QFile::encodeName(db.file()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) !=
+               SQLITE_OK) {
+        qFatal("cannot open the history for the raw reads");
+    }
+    // Every cell copied out, as a list that holds the rows must.
     const auto rawList = [&](const std::string& key) {
+        std::vector<std::string> cells;
+        if (server) {
+            const char* values[] = {"Machines", key.c_str()};
+            const std::unique_ptr<PGresult, decltype(&PQclear)> rows(
+                PQexecParams(server.get(), select, 2, nullptr, values, nullptr, nullptr, 0), &PQclear);
+            if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK)
+                qFatal("raw select failed: %s", PQerrorMessage(server.get()));
+            for (int row = 0; row < PQntuples(rows.get()); ++row) {
+                for (int i = 0; i < PQnfields(rows.get()); ++i)
+                    cells.emplace_back(PQgetvalue(rows.get(), row, i),
+                                       static_cast<size_t>(PQgetlength(rows.get(), row, i)));
+            }
+            return cells.size() / 12;
+        }
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(raw, select, -1, &statement, nullptr) != SQLITE_OK)
             qFatal("raw select failed: %s", sqlite3_errmsg(raw));
         sqlite3_bind_text(statement, 1, "Machines", -1, SQLITE_STATIC);
         sqlite3_bind_text(statement, 2, key.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(statement, 3, "Machines", -1, SQLITE_STATIC);
-        sqlite3_bind_text(statement, 4, key.c_str(), -1, SQLITE_TRANSIENT);
-        std::vector<std::string> cells;
         while (sqlite3_step(statement) == SQLITE_ROW) {
             for (int i = 0; i < sqlite3_column_count(statement); ++i) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
@@ -279,7 +380,8 @@ void measureList(const QString& folder, int entries)
             qFatal("the raw select found other rows than the history's list");
         rawListed.push_back(elapsedMs(timer));
     }
-    sqlite3_close(raw);
+    if (raw)
+        sqlite3_close(raw);
     const double ms = median(listed);
     const double rawMs = median(rawListed);
     std::printf("c) one machine's history (%zu entries among %d, median of %d): %.3f ms (goal: under 20 ms); "
@@ -293,15 +395,16 @@ void measureList(const QString& folder, int entries)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const int machines = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int imported = argc > 2 ? std::atoi(argv[2]) : 100000;
-    const int entries = argc > 3 ? std::atoi(argv[3]) : 1000000;
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        qFatal("no temporary folder");
+    QStringList arguments = application.arguments().mid(1);
+    const bool server = arguments.removeAll(QStringLiteral("--server")) > 0;
+    const int machines = arguments.size() > 0 ? arguments.at(0).toInt() : 10000;
+    const int imported = arguments.size() > 1 ? arguments.at(1).toInt() : 100000;
+    const int entries = arguments.size() > 2 ? arguments.at(2).toInt() : 1000000;
+    Places places(server);
+    std::printf("%s\n", server ? "on a PostgreSQL server" : "in SQLite files");
     History::setOrigin(QStringLiteral("bench_history"));
-    measureSave(dir.path(), machines);
-    measureImport(dir.path(), imported);
-    measureList(dir.path(), entries);
+    measureSave(places, machines);
+    measureImport(places, imported);
+    measureList(places, entries);
     return 0;
 }
