@@ -586,32 +586,32 @@ QString summary(const Entry& entry)
     return text;
 }
 
-Writer::Writer(Database& db) : m_db(db) {}
+namespace {
 
-Writer::~Writer() = default;
-
-bool Writer::add(const Entry& entry)
+const QString& insertStatement()
 {
-    if (!recordingOn())
-        return true;
-    if (!m_ready) {
-        // The table comes with the first change recorded, in that change's transaction.
-        if (!m_db.addTable(Schema::historyTable(), Schema::historyIndexStatements()))
-            return false;
-        m_who = m_db.userName();
-        if (m_db.error())
-            return false;
-        m_insert = std::make_unique<PreparedStatement>(m_db.prepare(
-            QStringLiteral("INSERT INTO QuorvaneHistory (ChangedAt, ChangedBy, ChangedFrom, TableName, RecordKey, "
-                           "RecordName, Action, RelatedTable, RelatedKey, RelatedName, Batch, Reverts, Summary, "
-                           "Details) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)")));
-        if (m_db.error())
-            return false;
-        m_ready = true;
-    }
-    const QString values[] = {
+    static const QString statement =
+        QStringLiteral("INSERT INTO QuorvaneHistory (ChangedAt, ChangedBy, ChangedFrom, TableName, RecordKey, "
+                       "RecordName, Action, RelatedTable, RelatedKey, RelatedName, Batch, Reverts, Summary, "
+                       "Details) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    return statement;
+}
+
+// Makes the table when the inventory has none yet, in the caller's transaction, and says who writes.
+bool ready(Database& db, QString& who)
+{
+    if (!db.addTable(Schema::historyTable(), Schema::historyIndexStatements()))
+        return false;
+    who = db.userName();
+    return !db.error();
+}
+
+// The values of an entry's row, in the order of insertStatement()'s columns.
+QStringList rowValues(const Entry& entry, const QString& who)
+{
+    return {
         timestampNow(),
-        m_who,
+        who,
         origin(),
         entry.table,
         entry.key,
@@ -625,8 +625,29 @@ bool Writer::add(const Entry& entry)
         summary(entry),
         detailsText(entry),
     };
+}
+
+} // namespace
+
+Writer::Writer(Database& db) : m_db(db) {}
+
+Writer::~Writer() = default;
+
+bool Writer::add(const Entry& entry)
+{
+    if (!recordingOn())
+        return true;
+    if (!m_ready) {
+        // The table comes with the first change recorded, in that change's transaction.
+        if (!ready(m_db, m_who))
+            return false;
+        m_insert = std::make_unique<PreparedStatement>(m_db.prepare(insertStatement()));
+        if (m_db.error())
+            return false;
+        m_ready = true;
+    }
     int position = 0;
-    for (const QString& value : values)
+    for (const QString& value : rowValues(entry, m_who))
         m_insert->bind(position++, value);
     m_insert->execute();
     return !m_db.error();
@@ -634,8 +655,15 @@ bool Writer::add(const Entry& entry)
 
 bool record(Database& db, const Entry& entry)
 {
-    Writer writer(db);
-    return writer.add(entry);
+    // One statement, not prepared: on a server a prepared one costs two more round trips, to prepare
+    // it and to let it go, for an entry that a save writes alone.
+    if (!recordingOn())
+        return true;
+    QString who;
+    if (!ready(db, who))
+        return false;
+    db.execute(insertStatement(), rowValues(entry, who));
+    return !db.error();
 }
 
 bool exists(Database& db)

@@ -7,6 +7,7 @@
 #include "store/ResultSet.h"
 #include "store/Transaction.h"
 
+#include <QJsonDocument>
 #include <QtTest>
 
 namespace {
@@ -128,6 +129,76 @@ private slots:
                                                               "FROM QuorvaneHistory"))
                                        .join(QLatin1Char('\n'));
         QVERIFY(!everything.contains(QLatin1String("Secret")));
+    }
+
+    // The details are the very text QJsonDocument writes compact for what they hold: read and written
+    // again by it, they come back byte for byte, and read back they give every text as it was.
+    void detailsAreTheTextQJsonDocumentWrites_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("plain") << QStringLiteral("WS-01");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("{\"a\": \"b\\\"c\"} \\\\ '/");
+        QTest::newRow("control characters") << QString(QChar(0)) + QString::fromUtf16(u"\u0001\b\f\n\r\t\u001f \u007f");
+        QTest::newRow("beyond ASCII") << QStringLiteral("Garci\u0301a \u00e9 \U0001F600 \u4E2D \uFFFF");
+        QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00) +
+                                                QStringLiteral("y") + QChar(0xD83D);
+    }
+    void detailsAreTheTextQJsonDocumentWrites()
+    {
+        QFETCH(QString, text);
+        History::Entry entry = changedMachine(QStringLiteral("4"), text, text + QStringLiteral("x"));
+        entry.changes.push_back({QStringLiteral("SeatsAvailable"), text, QStringLiteral("9"), false,
+                                 QStringLiteral("Software"), QStringLiteral("12")});
+        entry.changes.push_back({QStringLiteral("AdminPassword"), QStringLiteral("a"), QStringLiteral("b")});
+        entry.changes.push_back({QStringLiteral("Password"), QStringLiteral("c"), QStringLiteral("d"), false,
+                                 QStringLiteral("People"), QStringLiteral("3")});
+        entry.added.push_back({QStringLiteral("MachineSoftware"),
+                               {QStringLiteral("ID_MachineSoftware"), QStringLiteral("SoftwareProduct")},
+                               {QStringLiteral("7"), text}});
+        entry.deleted.push_back(
+            {QStringLiteral("Machines"),
+             {QStringLiteral("ID_Machine"), QStringLiteral("AdminPassword"), QStringLiteral("Notes")},
+             {QStringLiteral("4"), QStringLiteral("s"), text}});
+        entry.deleted.push_back({QStringLiteral("Email"), {}, {}});
+        // The same columns in two tables: a password in one of them only.
+        const QStringList shared{QStringLiteral("ID_People"), QStringLiteral("Password")};
+        entry.deleted.push_back(
+            {QStringLiteral("People"), shared, {QStringLiteral("3"), QStringLiteral("pw-Secret-4")}});
+        entry.deleted.push_back({QStringLiteral("Resources"), shared, {QStringLiteral("5"), text}});
+        entry.seats.push_back({QStringLiteral("12"), text, QStringLiteral("9")});
+        entry.seats.push_back({QStringLiteral("13"), QStringLiteral("1"), QStringLiteral("0")});
+
+        const QString details = History::detailsText(entry);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(details.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(QString::fromUtf8(document.toJson(QJsonDocument::Compact)), details);
+
+        History::Entry back;
+        QVERIFY(History::readDetails(details, back));
+        QCOMPARE(back.changes.size(), size_t(4));
+        QCOMPARE(back.changes[0].before, text);
+        QCOMPARE(back.changes[0].after, text + QStringLiteral("x"));
+        QCOMPARE(back.changes[1].before, text);
+        QCOMPARE(back.changes[1].table, QStringLiteral("Software"));
+        QCOMPARE(back.changes[1].key, QStringLiteral("12"));
+        QVERIFY(back.changes[2].password && back.changes[3].password);
+        QCOMPARE(back.changes[3].after, QString());
+        QCOMPARE(back.added.size(), size_t(1));
+        QCOMPARE(back.added[0].values, (QStringList{QStringLiteral("7"), text}));
+        QCOMPARE(back.deleted.size(), size_t(4));
+        QCOMPARE(back.deleted[0].columns, (QStringList{QStringLiteral("ID_Machine"), QStringLiteral("Notes")}));
+        QCOMPARE(back.deleted[0].values, (QStringList{QStringLiteral("4"), text}));
+        QCOMPARE(back.deleted[1].table, QStringLiteral("Email"));
+        QCOMPARE(back.deleted[2].columns, QStringList{QStringLiteral("ID_People")});
+        QCOMPARE(back.deleted[2].values, QStringList{QStringLiteral("3")});
+        QCOMPARE(back.deleted[3].columns, shared);
+        QCOMPARE(back.deleted[3].values, (QStringList{QStringLiteral("5"), text}));
+        QVERIFY(!details.contains(QLatin1String("Secret")));
+        QCOMPARE(back.seats.size(), size_t(2));
+        QCOMPARE(back.seats[0].before, text);
+        QCOMPARE(back.seats[1].productKey, QStringLiteral("13"));
     }
 
     void aRecordsHistoryHoldsItsOwnEntriesAndThoseAboutItNewestFirst()
