@@ -429,25 +429,41 @@ QString detailsText(const Entry& entry)
     JsonText json;
     json.reserve(1024);
     json.open('{');
-    const auto rows = [&json](const char* key, const std::vector<Row>& list) {
+    // A row added keeps the columns that hold text: the others were empty, which is what a revert
+    // reads for a column the row does not name. A row taken away keeps every column, as it was.
+    const auto rows = [&json](const char* key, const std::vector<Row>& list, bool emptyLeftOut) {
         if (list.empty())
             return;
         json.key(key);
         json.open('[');
+        std::vector<bool> kept;
         for (const Row& row : list) {
-            const Row kept = rowWithoutPasswords(row.table, row.columns, row.values);
+            // Which columns the row keeps, asked once for the two lists written.
+            const qsizetype count = std::min(row.columns.size(), row.values.size());
+            kept.assign(static_cast<size_t>(count), false);
+            for (qsizetype i = 0; i < count; ++i)
+                kept[static_cast<size_t>(i)] =
+                    !passwordColumn(row.table, row.columns.at(i)) && !(emptyLeftOut && row.values.at(i).isEmpty());
+            const auto keptOf = [&](const QStringList& texts) {
+                json.open('[');
+                for (qsizetype i = 0; i < count; ++i) {
+                    if (kept[static_cast<size_t>(i)])
+                        json.string(texts.at(i));
+                }
+                json.close(']');
+            };
             json.open('{');
             json.key("columns");
-            json.strings(kept.columns);
+            keptOf(row.columns);
             json.key("table");
-            json.string(kept.table);
+            json.string(row.table);
             json.key("values");
-            json.strings(kept.values);
+            keptOf(row.values);
             json.close('}');
         }
         json.close(']');
     };
-    rows("added", entry.added);
+    rows("added", entry.added, true);
     if (!entry.changes.empty()) {
         json.key("changes");
         json.open('[');
@@ -481,7 +497,7 @@ QString detailsText(const Entry& entry)
         }
         json.close(']');
     }
-    rows("deleted", entry.deleted);
+    rows("deleted", entry.deleted, false);
     if (!entry.seats.empty()) {
         json.key("seats");
         json.open('[');

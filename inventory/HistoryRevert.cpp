@@ -97,11 +97,12 @@ private:
             return true;
         return m_db.error() ? failed() : gone(table);
     }
-    // Whether the row still holds every column it was kept with.
+    // Whether the row still holds what it was kept with, column for column; a column the kept row does
+    // not name was empty (an added row keeps only the columns with text).
     static bool holds(const Row& kept, const Row& now)
     {
-        for (qsizetype i = 0; i < kept.columns.size(); ++i) {
-            if (now.value(kept.columns.at(i)) != kept.values.at(i))
+        for (qsizetype i = 0; i < now.columns.size() && i < now.values.size(); ++i) {
+            if (now.values.at(i) != kept.value(now.columns.at(i)))
                 return false;
         }
         return true;

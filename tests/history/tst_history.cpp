@@ -186,7 +186,9 @@ private slots:
         QVERIFY(back.changes[2].password && back.changes[3].password);
         QCOMPARE(back.changes[3].after, QString());
         QCOMPARE(back.added.size(), size_t(1));
-        QCOMPARE(back.added[0].values, (QStringList{QStringLiteral("7"), text}));
+        // An added row keeps only the columns that hold text.
+        QCOMPARE(back.added[0].values,
+                 text.isEmpty() ? QStringList{QStringLiteral("7")} : (QStringList{QStringLiteral("7"), text}));
         QCOMPARE(back.deleted.size(), size_t(4));
         QCOMPARE(back.deleted[0].columns, (QStringList{QStringLiteral("ID_Machine"), QStringLiteral("Notes")}));
         QCOMPARE(back.deleted[0].values, (QStringList{QStringLiteral("4"), text}));

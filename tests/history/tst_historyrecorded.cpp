@@ -227,19 +227,22 @@ private slots:
             QVERIFY(!History::exists(file.db()));
     }
 
-    void aNewRecordsRowHoldsEveryColumnButItsPasswords()
+    // The columns left out were empty, which is what a revert reads for them.
+    void aNewRecordsRowHoldsItsKeyAndTheColumnsWithTextButNoPassword()
     {
         TempDatabase file;
-        const Outcome outcome = Records::save(
-            file.db(),
-            {QStringLiteral("Machines"), QStringLiteral("ID_Machine"), {}, {column("MachineName", "a", {})}, {}});
+        const Outcome outcome = Records::save(file.db(), {QStringLiteral("Machines"),
+                                                          QStringLiteral("ID_Machine"),
+                                                          {},
+                                                          {column("MachineName", "a", {}), column("Model", "", {}),
+                                                           column("AdminPassword", "pw-Secret-9", {})},
+                                                          {}});
         QVERIFY(outcome.ok());
         const std::vector<History::StoredEntry> all = entries(file.db());
         QCOMPARE(all.size(), size_t(1));
         QCOMPARE(all[0].entry.added.size(), size_t(1));
-        QStringList expected = Schema::table(QStringLiteral("Machines"))->columns;
-        expected.removeIf([](const QString& name) { return Schema::isPassword(QStringLiteral("Machines"), name); });
-        QCOMPARE(all[0].entry.added[0].columns, expected);
+        QCOMPARE(all[0].entry.added[0].columns,
+                 (QStringList{QStringLiteral("ID_Machine"), QStringLiteral("MachineName")}));
         QCOMPARE(all[0].entry.added[0].value(QStringLiteral("ID_Machine")), outcome.key);
     }
 
