@@ -20,8 +20,8 @@ namespace cli {
 
 namespace {
 
-const QString usage = QStringLiteral("usage: quorvane history FILE [--machine ID|--person ID|--product ID] "
-                                     "[--since DATE] [--csv] [--prune-before DATE]");
+const QString historyUsage = QStringLiteral("usage: quorvane history FILE [--machine ID|--person ID|--product ID] "
+                                            "[--since DATE] [--csv] [--prune-before DATE]");
 
 // The start of a day, or a moment of it, in local time: 2026-12-01 or 2026-12-01T14:30.
 std::optional<QDateTime> dateFrom(const QString& text)
@@ -107,7 +107,7 @@ int historyCommand(const Context& context)
     const bool pruning = !pruneBefore.isEmpty();
     if (!usable || records > 1 || arguments.size() != 1 || arguments.constFirst().startsWith(QLatin1String("--")) ||
         (pruning && (csv || records || !since.isEmpty()))) {
-        printError(usage);
+        printError(historyUsage);
         return exitUnusable;
     }
     for (const QString& date : {since, pruneBefore}) {
