@@ -399,6 +399,7 @@ expect_sql "SELECT Model FROM Machines WHERE MachineName = 'WS-0001'" "Typed By 
 expect_sql "SELECT Action || '|' || ChangedFrom FROM QuorvaneHistory ORDER BY ID_History DESC LIMIT 1" \
     "changed|Machines window" "the save's entry in the history"
 changed=$(sqlite3 "$database" "SELECT max(ID_History) FROM QuorvaneHistory")
+click_first_row "$machines" winMachines lbMachineList # the saved machine, still the only one the filter shows
 click "$machines" winMachines pshMachineHistory
 history=$(wait_window "History of WS-0001" 10) || fail "the machine's history did not open"
 /usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "History of WS-0001" ||
