@@ -109,6 +109,10 @@ bool PostgresBackend::connectNow()
         m_connection.reset();
         return false;
     }
+    // The server's notices ("relation already exists, skipping" when the history's table is made
+    // again by a second client) are for a database's administrator, not for Quorvane's users.
+    PQsetNoticeProcessor(
+        m_connection.get(), [](void*, const char*) {}, nullptr);
     // Quorvane's own writes announce themselves; this connection hears the others'.
     PgResultPtr listen(PQexec(m_connection.get(), "LISTEN quorvane"));
     if (PQresultStatus(listen.get()) != PGRES_COMMAND_OK) {

@@ -185,6 +185,7 @@ private slots:
     void passwordIsStrippedFromLocations();
     void backupOfAServerInventoryIsAFile();
     void copyKeepsTheHistoryAndNotesItself();
+    void theServersNoticesStayOutOfACommandsOutput();
 
 private:
     QString file(const QString& name) const { return QDir(m_folder.path()).filePath(name); }
@@ -736,6 +737,24 @@ void TestCopy::copyKeepsTheHistoryAndNotesItself()
     QCOMPARE(onto.outcome.kind, Outcome::Kind::Refused);
     QCOMPARE(onto.outcome.message, QStringLiteral("The target inventory is not empty."));
     dropTestDatabase(QStringLiteral("quorvane_copy_history"));
+}
+
+// A second client finds the history's table made: the server's "already exists, skipping" notices
+// are not what a user of the command wants to read.
+void TestCopy::theServersNoticesStayOutOfACommandsOutput()
+{
+    const QString url = freshTestDatabase(QStringLiteral("quorvane_copy_notices"));
+    QVERIFY(!url.isEmpty());
+    const Run copied = runQuorvane({QStringLiteral("copy"), m_source, url}, m_folder.path());
+    QCOMPARE(copied.exitCode, 0);
+    QFile csv(file(QStringLiteral("notices.csv")));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("Machine Name\nWS-NOTICE\n");
+    csv.close();
+    const Run imported =
+        runQuorvane({QStringLiteral("import"), QStringLiteral("machines"), url, csv.fileName()}, m_folder.path());
+    QCOMPARE(imported.err, QString());
+    QCOMPARE(imported.exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCopy)
