@@ -2,7 +2,6 @@
 #include "cli/CommandLine.h"
 
 #include "inventory/Backups.h"
-#include "inventory/InventoryFile.h"
 #include "store/Database.h"
 #include "store/Location.h"
 
@@ -19,11 +18,8 @@ int backupCommand(const Context& context)
     const QString shown = Location::withoutPassword(file);
     {
         Database db;
-        const QString why = InventoryFile::open(db, file);
-        if (!why.isEmpty()) {
-            printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
+        if (!openInventory(db, file))
             return exitUnusable;
-        }
     }
     const Backups::Made made = Backups::make(file, context.backupsFolder(), Backups::Kind::UserMade);
     if (!made.outcome) {

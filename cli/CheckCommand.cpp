@@ -2,7 +2,6 @@
 #include "cli/CommandLine.h"
 
 #include "inventory/Check.h"
-#include "inventory/InventoryFile.h"
 #include "store/Database.h"
 #include "store/Location.h"
 
@@ -20,11 +19,8 @@ int checkCommand(const Context& context)
     // Shown without its password, when it is a URL that holds one.
     const QString shown = Location::withoutPassword(file);
     Database db;
-    const QString why = InventoryFile::open(db, file);
-    if (!why.isEmpty()) {
-        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
+    if (!openInventory(db, file))
         return exitUnusable;
-    }
     Check::Report report = Check::run(db);
     if (!report.ran) {
         printError(QStringLiteral("%1 cannot be checked: %2").arg(shown, report.error));

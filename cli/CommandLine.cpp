@@ -2,6 +2,8 @@
 
 #include "inventory/DataFolders.h"
 #include "inventory/History.h"
+#include "inventory/InventoryFile.h"
+#include "store/Database.h"
 #include "store/Location.h"
 
 #include <QCoreApplication>
@@ -138,6 +140,15 @@ void printError(const QString& text)
 {
     std::fputs(("quorvane: " + text).toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
+}
+
+bool openInventory(Database& db, const QString& file)
+{
+    const QString why = InventoryFile::open(db, file);
+    if (why.isEmpty())
+        return true;
+    printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(Location::withoutPassword(file), why));
+    return false;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+class Database;
+
 // Quorvane's command line: one small dispatcher, one file per command. Commands run without a
 // display and without windows, print their results on standard output and their errors on standard
 // error, and return the process's exit code.
@@ -37,6 +39,9 @@ void print(const QString& text);
 // Takes "--name VALUE" out of the arguments; false when the option is there without its value, or twice.
 bool takeOption(QStringList& arguments, const QString& name, QString& value);
 void printError(const QString& text);
+// Opens `file` as an inventory; when it cannot be, says why on standard error (naming the file
+// without its password) and answers false: the command then exits with exitUnusable.
+bool openInventory(Database& db, const QString& file);
 
 // The commands, one file each.
 int backupCommand(const Context& context);

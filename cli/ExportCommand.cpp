@@ -2,7 +2,6 @@
 #include "cli/CommandLine.h"
 
 #include "inventory/Csv.h"
-#include "inventory/InventoryFile.h"
 #include "inventory/Transfer.h"
 #include "store/Database.h"
 #include "store/Location.h"
@@ -29,11 +28,8 @@ int exportCommand(const Context& context)
     // Shown without its password, when it is a URL that holds one.
     const QString shown = Location::withoutPassword(file);
     Database db;
-    const QString why = InventoryFile::open(db, file);
-    if (!why.isEmpty()) {
-        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
+    if (!openInventory(db, file))
         return exitUnusable;
-    }
     const Transfer::Exported exported = Transfer::exportTable(db, arguments.at(0), withPasswords);
     if (!exported.outcome) {
         printError(QStringLiteral("%1 could not be exported from %2: %3")

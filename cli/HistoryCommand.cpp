@@ -4,7 +4,6 @@
 #include "inventory/Backups.h"
 #include "inventory/Csv.h"
 #include "inventory/History.h"
-#include "inventory/InventoryFile.h"
 #include "store/Database.h"
 #include "store/Location.h"
 #include "store/ResultSet.h"
@@ -123,11 +122,8 @@ int historyCommand(const Context& context)
     // Shown without its password, when it is a URL that holds one.
     const QString shown = Location::withoutPassword(file);
     Database db;
-    const QString why = InventoryFile::open(db, file);
-    if (!why.isEmpty()) {
-        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
+    if (!openInventory(db, file))
         return exitUnusable;
-    }
     if (pruning)
         return prune(db, file, shown, *dateFrom(pruneBefore), context);
 

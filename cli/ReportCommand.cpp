@@ -1,7 +1,6 @@
 // quorvane report licences|locations|person ID|machine ID FILE [--pdf OUT.pdf] [--csv OUT.csv]
 #include "cli/CommandLine.h"
 
-#include "inventory/InventoryFile.h"
 #include "inventory/WholeFile.h"
 #include "reports/ReportLayout.h"
 #include "reports/Reports.h"
@@ -45,11 +44,8 @@ int reportCommand(const Context& context)
     const QString shown = Location::withoutPassword(file);
 
     Database db;
-    const QString why = InventoryFile::open(db, file);
-    if (!why.isEmpty()) {
-        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
+    if (!openInventory(db, file))
         return exitUnusable;
-    }
     Reports::Report report = kind == QLatin1String("licences")    ? Reports::licences(db)
                              : kind == QLatin1String("locations") ? Reports::locations(db)
                              : kind == QLatin1String("person")    ? Reports::person(db, key)

@@ -2,9 +2,7 @@
 #include "cli/CommandLine.h"
 
 #include "inventory/History.h"
-#include "inventory/InventoryFile.h"
 #include "store/Database.h"
-#include "store/Location.h"
 
 #include <QRegularExpression>
 
@@ -21,14 +19,9 @@ int revertCommand(const Context& context)
         return exitUnusable;
     }
     const QString file = arguments.constFirst();
-    // Shown without its password, when it is a URL that holds one.
-    const QString shown = Location::withoutPassword(file);
     Database db;
-    const QString why = InventoryFile::open(db, file);
-    if (!why.isEmpty()) {
-        printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
+    if (!openInventory(db, file))
         return exitUnusable;
-    }
     const Outcome outcome = History::revert(db, entry);
     if (!outcome) {
         printError(outcome.message);
