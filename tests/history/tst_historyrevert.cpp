@@ -467,13 +467,12 @@ private slots:
     void aPasswordCannotComeBackAndTheMessageSaysSo()
     {
         TempDatabase file;
-        const Inventory inventory(file);
-        const qint64 id = recorded(file, [&](History::Entry& entry) {
+        const QString machine = Inventory(file).machine;
+        const qint64 id = recorded(file, [&file, machine](History::Entry& entry) {
             file.db().execute(
-                QStringLiteral("UPDATE Machines SET Model='X1', AdminPassword='s3cret' WHERE ID_Machine=?"),
-                {inventory.machine});
+                QStringLiteral("UPDATE Machines SET Model='X1', AdminPassword='s3cret' WHERE ID_Machine=?"), {machine});
             entry.table = QStringLiteral("Machines");
-            entry.key = inventory.machine;
+            entry.key = machine;
             entry.name = QStringLiteral("ws-01");
             entry.changes = {{QStringLiteral("Model"), QStringLiteral("T14"), QStringLiteral("X1")},
                              {QStringLiteral("AdminPassword"), {}, {}, true}};
