@@ -60,6 +60,10 @@ public:
     virtual void backUpIfDue() = 0;
     virtual bool refuseWithoutInventory() = 0;
     virtual QString windowEditingRecord() const = 0;
+    // Whether a record being edited in a window stops `doing` ("importing"), which reads every
+    // window again and would drop what is being typed; when it does, the user is told to save or
+    // cancel it first.
+    bool refuseWhileEditing(const QString& doing);
     virtual void refreshOpenWindows() = 0;
     virtual void quitAfterSettlingEdits() = 0;
 

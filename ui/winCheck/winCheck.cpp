@@ -98,13 +98,8 @@ void winCheck::pshRepair_Action()
     Dialogs& dialogs = Dialogs::current();
     if (app().refuseWithoutInventory())
         return;
-    const QString editing = app().windowEditingRecord();
-    if (!editing.isEmpty()) {
-        dialogs.showMessage(
-            QStringLiteral("Save or cancel the record you are editing in the %1 window before repairing the inventory.")
-                .arg(editing));
+    if (app().refuseWhileEditing(QStringLiteral("repairing the inventory")))
         return;
-    }
     MessageDialogQuestion question;
     question.message = QStringLiteral("Repair the inventory?");
     question.explanation =

@@ -209,13 +209,8 @@ void winHistory::pshRevertChange_Action()
     if (app().refuseWithoutInventory())
         return;
     // Reverting refreshes every window, which would drop a record being typed.
-    const QString editing = app().windowEditingRecord();
-    if (!editing.isEmpty()) {
-        dialogs.showMessage(
-            QStringLiteral("Save or cancel the record you are editing in the %1 window before reverting a change.")
-                .arg(editing));
+    if (app().refuseWhileEditing(QStringLiteral("reverting a change")))
         return;
-    }
     const Outcome outcome = History::revert(app().QuorvaneDB(), id);
     if (outcome.kind == Outcome::Kind::Failed) {
         app().showSaveOutcome(outcome);

@@ -284,13 +284,8 @@ void winImport::pshImport_Action()
         return;
     Dialogs& dialogs = Dialogs::current();
     // The windows read the inventory again afterwards, which would drop what is being typed.
-    const QString editing = app().windowEditingRecord();
-    if (!editing.isEmpty()) {
-        dialogs.showMessage(
-            QStringLiteral("Save or cancel the record you are editing in the %1 window before importing.")
-                .arg(editing));
+    if (app().refuseWhileEditing(QStringLiteral("importing")))
         return;
-    }
     Transfer::Imported imported;
     {
         std::unique_ptr<ProgressReport> progress = dialogs.showProgress(QStringLiteral("Importing..."));

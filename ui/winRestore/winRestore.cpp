@@ -150,13 +150,8 @@ void winRestore::pshRestore_Action()
                                 .arg(Location::title(db.file())));
         return;
     }
-    const QString editing = app().windowEditingRecord();
-    if (!editing.isEmpty()) {
-        dialogs.showMessage(
-            QStringLiteral("Save or cancel the record you are editing in the %1 window before restoring a backup.")
-                .arg(editing));
+    if (app().refuseWhileEditing(QStringLiteral("restoring a backup")))
         return;
-    }
     const Backups::Contents contents = Backups::read(path, true);
     if (!contents.readable) {
         dialogs.showMessage(QStringLiteral("This backup cannot be restored: it is not a readable inventory.\n\n%1")
