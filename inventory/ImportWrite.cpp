@@ -164,7 +164,7 @@ bool Importer::recordUpdated(const Table& table, Ref key, const Values& values)
         after.append(changes ? written : before);
         if (!changes)
             continue;
-        if (column.password || Schema::isPassword(table.stored, column.name))
+        if (column.password)
             entry.changes.push_back({column.name, {}, {}, true});
         else
             entry.changes.push_back({column.name, before, written});

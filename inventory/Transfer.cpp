@@ -14,18 +14,17 @@ namespace Transfer {
 
 namespace {
 
-Column column(const char* name, std::initializer_list<const char*> captions = {}, bool password = false)
+Column column(const char* name, std::initializer_list<const char*> captions = {})
 {
     Column c;
     c.name = QLatin1String(name);
     for (const char* caption : captions)
         c.captions.append(QLatin1String(caption));
-    c.password = password;
     return c;
 }
 
-// A table of the inventory, every column as the catalogue has it, the key first; `described` gives some
-// of them their captions and says which hold passwords.
+// A table of the inventory, every column as the catalogue has it, the key first, its passwords as
+// the catalogue marks them; `described` gives some of them their captions.
 Table stored(const char* name, const char* sqlTable, std::initializer_list<Column> described, bool importable = true)
 {
     Table table;
@@ -43,6 +42,7 @@ Table stored(const char* name, const char* sqlTable, std::initializer_list<Colum
         else
             c.name = columnName;
         c.key = columnName == catalogued->key;
+        c.password = Schema::isPassword(table.stored, columnName);
         table.columns.append(c);
     }
     return table;
@@ -68,18 +68,18 @@ QList<Table> makeTables()
                 column("Location", {"Location Selection"}),
                 column("AdminLongName", {"Admin Long Name"}),
                 column("AdminShortName", {"Admin Short Name"}),
-                column("AdminPassword", {"Admin Password"}, true),
+                column("AdminPassword", {"Admin Password"}),
                 column("BUAdminLongName", {"Backup Admin Long Name"}),
                 column("BUAdminShortName", {"Backup Admin Short Name"}),
-                column("BUAdminPassword", {"Backup Admin Password"}, true),
+                column("BUAdminPassword", {"Backup Admin Password"}),
                 column("OtherAdminLongName", {"Other Long Name"}),
                 column("OtherAdminShortName", {"Other Short Name"}),
-                column("OtherAdminPassword", {"Other Password"}, true),
+                column("OtherAdminPassword", {"Other Password"}),
                 column("AdminNotes", {"Admin Notes"})}),
         stored("people", "People",
                {column("ID_People", {"User ID", "ID"}), column("FirstName", {"First Name"}),
                 column("LastName", {"Last Name"}), column("UserName", {"User Name"}),
-                column("ShortName", {"Short Name"}), column("Password", {}, true),
+                column("ShortName", {"Short Name"}), column("Password", {}),
                 column("AdminPrivs", {"Has Admin Privs"})}),
         stored("software", "Software",
                {column("ID_Software", {"Software ID", "ID"}), column("Product", {"Software Name"}),
@@ -87,7 +87,7 @@ QList<Table> makeTables()
         stored("email", "Email",
                {column("ID_Email", {"ID"}), column("ID_People", {"User ID"}),
                 column("EmailAddress", {"Email Address", "Email"}), column("EmailLoginID", {"Email Login ID"}),
-                column("EmailLoginPW", {"Email Password"}, true), column("IncomingServer", {"Incoming Server"}),
+                column("EmailLoginPW", {"Email Password"}), column("IncomingServer", {"Incoming Server"}),
                 column("OutgoingServer", {"Outgoing Server"})},
                false),
         stored("locations", "MachineLocations", {column("ID_Location", {"ID"}), column("Location", {"Locations"})}),
