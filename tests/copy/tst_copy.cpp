@@ -1,5 +1,6 @@
 // Copying an inventory between a file and the tests' PostgreSQL server, through the library and
 // through the quorvane executable.
+#include "../support/Fixtures.h"
 #include "../support/TestServer.h"
 
 #include "inventory/Backups.h"
@@ -636,22 +637,6 @@ void TestCopy::backupOfAServerInventoryIsAFile()
     dropTestDatabase(QStringLiteral("quorvane_copy_backup"));
 }
 
-// Every entry of the history, every column as text, in the order they were made.
-Rows historyOf(Database& db)
-{
-    Rows rows;
-    const bool ok = eachRow(db, QStringLiteral("SELECT * FROM QuorvaneHistory ORDER BY ID_History"), {},
-                            [&](const std::vector<std::string_view>& cells) {
-                                QStringList row;
-                                for (const auto& cell : cells)
-                                    row.append(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
-                                rows.append(row);
-                            });
-    if (!ok)
-        rows.append(QStringList{QStringLiteral("cannot read: ") + db.errorMessage()});
-    return rows;
-}
-
 void TestCopy::copyKeepsTheHistoryAndNotesItself()
 {
     const int name = int(Schema::historyTable().columns.indexOf(QStringLiteral("RecordName")));
@@ -660,7 +645,7 @@ void TestCopy::copyKeepsTheHistoryAndNotesItself()
     {
         Database server;
         QCOMPARE(InventoryFile::open(server, m_server), QString());
-        const Rows noted = historyOf(server);
+        const Rows noted = historyRows(server);
         QCOMPARE(noted.size(), 1);
         QCOMPARE(noted.constFirst().value(action), QStringLiteral("restored"));
         QCOMPARE(noted.constFirst().value(name), QStringLiteral("copy of ") + m_source);
@@ -701,7 +686,7 @@ void TestCopy::copyKeepsTheHistoryAndNotesItself()
     const QString back = file(QStringLiteral("history-back.sqlite"));
     Database source;
     QCOMPARE(InventoryFile::open(source, path), QString());
-    const Rows kept = historyOf(source);
+    const Rows kept = historyRows(source);
     QCOMPARE(kept.size(), 2);
     const Copy::Copied there = Copy::copyInventory(source, url);
     QVERIFY2(there.outcome.ok(), qPrintable(there.outcome.message));
@@ -713,7 +698,7 @@ void TestCopy::copyKeepsTheHistoryAndNotesItself()
 
     Database copied;
     QCOMPARE(InventoryFile::open(copied, back), QString());
-    const Rows arrived = historyOf(copied);
+    const Rows arrived = historyRows(copied);
     QCOMPARE(arrived.size(), 4);
     QCOMPARE(arrived.mid(0, 2), kept);
     // Each copy added its own entry, numbered after the copied ones, naming where it came from.
@@ -722,7 +707,7 @@ void TestCopy::copyKeepsTheHistoryAndNotesItself()
     QCOMPARE(arrived.at(3).constFirst(), QStringLiteral("14"));
     QCOMPARE(arrived.at(3).value(name), QStringLiteral("copy of ") + Location::shown(url));
     QCOMPARE(arrived.at(3).value(action), QStringLiteral("restored"));
-    QCOMPARE(historyOf(server).mid(0, 3), arrived.mid(0, 3));
+    QCOMPARE(historyRows(server).mid(0, 3), arrived.mid(0, 3));
     for (const auto& [table, key] : tablesWithKeys())
         QCOMPARE(dump(copied, table), dump(source, table));
 

@@ -8,7 +8,6 @@
 #include "inventory/InventoryFile.h"
 #include "inventory/Transfer.h"
 #include "store/Database.h"
-#include "store/EachRow.h"
 #include "store/Schema.h"
 #include "store/Transaction.h"
 
@@ -42,22 +41,6 @@ void recordEntries(Database& db, const std::vector<History::Entry>& entries)
         qFatal("cannot commit: %s", qPrintable(db.errorMessage()));
 }
 
-// Every entry with every column, as text, in the order they were made.
-QList<QStringList> entries(Database& db)
-{
-    QList<QStringList> rows;
-    const bool ok = eachRow(db, QStringLiteral("SELECT * FROM QuorvaneHistory ORDER BY ID_History"), {},
-                            [&](const std::vector<std::string_view>& cells) {
-                                QStringList row;
-                                for (const auto& cell : cells)
-                                    row.append(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
-                                rows.append(row);
-                            });
-    if (!ok)
-        rows.append(QStringList{QStringLiteral("cannot read: ") + db.errorMessage()});
-    return rows;
-}
-
 // The position of a column in entries' rows.
 int at(const char* column)
 {
@@ -78,16 +61,16 @@ private slots:
         const QString awkward = QStringLiteral("tab\there, \"quoted\"\nline \u00e9\U0001F600 \\N");
         recordEntries(inventory.db(), {changedMachine(QStringLiteral("1"), {}, awkward),
                                        changedMachine(QStringLiteral("2"), awkward, QStringLiteral("b"))});
-        const QList<QStringList> before = entries(inventory.db());
+        const QList<QStringList> before = historyRows(inventory.db());
         QCOMPARE(before.size(), 2);
 
         const Backups::Made made = Backups::make(inventory.path(), folder.path(), Backups::Kind::UserMade);
         QVERIFY2(made.outcome.ok(), qPrintable(made.outcome.message));
         Database backup;
         QCOMPARE(InventoryFile::open(backup, made.path), QString());
-        QCOMPARE(entries(backup), before);
+        QCOMPARE(historyRows(backup), before);
         // Making the backup changed nothing in the inventory's history either.
-        QCOMPARE(entries(inventory.db()), before);
+        QCOMPARE(historyRows(inventory.db()), before);
     }
 
     void aRestoreBringsBackTheBackupsHistoryAndNotesItself()
@@ -99,12 +82,12 @@ private slots:
         recordEntries(inventory.db(), {changedMachine(QStringLiteral("1"), {}, QStringLiteral("a"))});
         const Backups::Made made = Backups::make(inventory.path(), folder.path(), Backups::Kind::UserMade);
         QVERIFY(made.outcome.ok());
-        const QList<QStringList> backedUp = entries(inventory.db());
+        const QList<QStringList> backedUp = historyRows(inventory.db());
         recordEntries(inventory.db(), {changedMachine(QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("b"))});
 
         const Backups::Restored restored = Backups::restore(inventory.db(), made.path, folder.path());
         QVERIFY2(restored.outcome.ok(), qPrintable(restored.outcome.message));
-        const QList<QStringList> now = entries(inventory.db());
+        const QList<QStringList> now = historyRows(inventory.db());
         QCOMPARE(now.size(), 2);
         QCOMPARE(now.constFirst(), backedUp.constFirst());
         const QStringList& noted = now.constLast();
@@ -116,7 +99,7 @@ private slots:
         // The safety backup of the state before holds both entries made before the restore, and no more.
         Database safety;
         QCOMPARE(InventoryFile::open(safety, restored.safetyBackup), QString());
-        QCOMPARE(entries(safety).size(), 2);
+        QCOMPARE(historyRows(safety).size(), 2);
         // Nothing of the restore's own work is left in the folder.
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("restoring")),
                  QStringList());
@@ -133,7 +116,7 @@ private slots:
         recordEntries(inventory.db(), {changedMachine(QStringLiteral("1"), {}, QStringLiteral("a"))});
         const Backups::Restored restored = Backups::restore(inventory.db(), made.path, folder.path());
         QVERIFY2(restored.outcome.ok(), qPrintable(restored.outcome.message));
-        const QList<QStringList> now = entries(inventory.db());
+        const QList<QStringList> now = historyRows(inventory.db());
         QCOMPARE(now.size(), 1);
         QCOMPARE(now.constFirst().value(at("Action")), QStringLiteral("restored"));
     }
@@ -160,7 +143,7 @@ private slots:
         const Check::Repaired repaired = Check::repair(inventory.db(), folder.path());
         QVERIFY2(repaired.outcome.ok(), qPrintable(repaired.outcome.message));
         QCOMPARE(repaired.changes.size(), 2);
-        const QList<QStringList> now = entries(inventory.db());
+        const QList<QStringList> now = historyRows(inventory.db());
         QCOMPARE(now.size(), 3);
         const QStringList& removed = now.at(1);
         const QStringList& set = now.at(2);
@@ -210,7 +193,7 @@ private slots:
         QCOMPARE(two.rows, qint64(2));
         QVERIFY(two.csv.startsWith(headings));
         const QList<QByteArray> lines = two.csv.mid(headings.size()).split('\n');
-        QVERIFY(lines.at(0).startsWith(entries(inventory.db()).at(0).at(0).toUtf8() + ','));
+        QVERIFY(lines.at(0).startsWith(historyRows(inventory.db()).at(0).at(0).toUtf8() + ','));
         QVERIFY(lines.at(0).contains(",ws-1,changed,"));
         QVERIFY(lines.at(1).contains(",ws-2,changed,"));
         QVERIFY(!Transfer::table(QStringLiteral("history"))->importable);

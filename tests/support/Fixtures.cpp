@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 
 #include "store/DatabaseRecord.h"
+#include "store/EachRow.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 
@@ -134,6 +135,21 @@ void TempDatabase::exec(const QString& sql)
     m_db.execute(sql);
     if (m_db.error())
         qFatal("exec(%s): %s", qPrintable(sql), qPrintable(m_db.errorMessage()));
+}
+
+QList<QStringList> historyRows(Database& db)
+{
+    QList<QStringList> rows;
+    const bool ok = eachRow(db, QStringLiteral("SELECT * FROM QuorvaneHistory ORDER BY ID_History"), {},
+                            [&](const std::vector<std::string_view>& cells) {
+                                QStringList row;
+                                for (const auto& cell : cells)
+                                    row.append(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
+                                rows.append(row);
+                            });
+    if (!ok)
+        rows.append(QStringList{QStringLiteral("cannot read: ") + db.errorMessage()});
+    return rows;
 }
 
 QString addMachine(TempDatabase& db, Columns columns)

@@ -54,6 +54,10 @@ private:
     Database m_db;
 };
 
+// Every entry of an inventory's history, every column as text, in the order they were made; one row
+// saying why when it cannot be read.
+QList<QStringList> historyRows(Database& db);
+
 // Builders for the rows most tests need; each returns the new key as text.
 QString addMachine(TempDatabase& db, Columns columns = {});
 QString addPerson(TempDatabase& db, Columns columns = {});
