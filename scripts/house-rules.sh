@@ -8,7 +8,7 @@ fail() {
     echo "$1" >&2
     broken=1
 }
-sources=(app cli inventory reports store toolkit ui tests bench)
+sources=(app cli inventory reports scan store toolkit ui tests bench)
 
 # Connections use pointer-to-member syntax only.
 grep -rnE '\b(SIGNAL|SLOT)\(' --include='*.cpp' --include='*.h' "${sources[@]}" &&
@@ -17,12 +17,13 @@ grep -rnE '\b(SIGNAL|SLOT)\(' --include='*.cpp' --include='*.h' "${sources[@]}" 
 # Arrows point down only: each layer includes its own headers and those of the layers below it.
 declare -A below=(
     [store]=""
-    [inventory]="store"
-    [reports]="inventory store"
-    [cli]="reports inventory store"
+    [scan]=""
+    [inventory]="scan store"
+    [reports]="inventory scan store"
+    [cli]="reports inventory scan store"
     [toolkit]="store"
-    [ui]="toolkit reports inventory store"
-    [app]="ui toolkit cli reports inventory store"
+    [ui]="toolkit reports inventory scan store"
+    [app]="ui toolkit cli reports inventory scan store"
 )
 for layer in "${!below[@]}"; do
     allowed="$layer ${below[$layer]}"
@@ -39,12 +40,12 @@ grep -rnE '"[^"]*\b(SELECT|INSERT INTO|UPDATE [A-Za-z]+ SET|DELETE FROM|BEGIN|CO
     fail "SQL text in ui/ or app/"
 
 # Only the store knows which backend it speaks to.
-grep -rnE 'sqlite3|libpq-fe\.h|\bPQ[a-z]+\(' --include='*.cpp' --include='*.h' app cli inventory reports toolkit ui &&
+grep -rnE 'sqlite3|libpq-fe\.h|\bPQ[a-z]+\(' --include='*.cpp' --include='*.h' app cli inventory reports scan toolkit ui &&
     fail "a backend's own API outside store/"
 
 # The tree keeps the format .clang-format gives it.
 if command -v clang-format >/dev/null; then
-    find app cli inventory reports store toolkit ui tests bench -name '*.cpp' -o -name '*.h' |
+    find app cli inventory reports scan store toolkit ui tests bench -name '*.cpp' -o -name '*.h' |
         xargs clang-format --dry-run --Werror 2>&1 | grep -m 20 'error:' && fail "not formatted: run clang-format -i on the files named"
 else
     fail "clang-format is not installed (scripts/deps.sh --test-builds installs it)"
