@@ -73,6 +73,12 @@ const Command commands[] = {
      "exits 0 when reverted, 1 when refused (the record has changed since) or failed, 2 when FILE cannot be "
      "opened",
      &revertCommand},
+    {"scan", "scan [--output FILE.json]",
+     "reads this computer (name, maker, model, serial number, processor, memory, disks, operating system, "
+     "network interfaces and installed packages) and writes it as JSON to standard output or FILE.json, for an "
+     "inventory to import; needs no inventory; what only root can read is named on standard error when not read; "
+     "exits 1 when FILE.json cannot be written",
+     &scanCommand},
 };
 
 const Command* find(const QString& name)

@@ -52,5 +52,6 @@ int importCommand(const Context& context);
 int copyCommand(const Context& context);
 int historyCommand(const Context& context);
 int revertCommand(const Context& context);
+int scanCommand(const Context& context);
 
 } // namespace cli

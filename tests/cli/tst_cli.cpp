@@ -5,6 +5,7 @@
 
 #include "inventory/Backups.h"
 #include "inventory/History.h"
+#include "scan/ScanFormat.h"
 #include "store/ResultSet.h"
 #include "store/Transaction.h"
 
@@ -14,12 +15,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +74,7 @@ private slots:
     void historyAsCsv();
     void revertExitCodes();
     void pruneMakesABackupFirst();
+    void scanWritesThisComputerAsJson();
 
 private:
     // Runs the portable copy, or `binary` with the user's data folder in `dataHome`.
@@ -188,8 +192,11 @@ void TestCli::manualPageNamesEverythingTheUsageLists()
         QVERIFY2(section >= 0, qPrintable(QStringLiteral("no section for %1").arg(command)));
         const qsizetype end = page.indexOf(QStringLiteral(".PP"), section);
         QCOMPARE(shownText(page.mid(section + 1, end - section - 1)), line.trimmed());
-        // As the command prints it when misused, its usage names the tables as well.
-        const Run misused = run({command});
+        // As the command prints it when misused, its usage names the tables as well. A command that
+        // needs no arguments is misused with an option it does not know.
+        Run misused = run({command});
+        if (misused.exitCode == 0)
+            misused = run({command, QStringLiteral("--frobnicate")});
         const QString prefix = QStringLiteral("quorvane: usage: ");
         QVERIFY2(misused.err.startsWith(prefix + QStringLiteral("quorvane ") + command), qPrintable(misused.err));
         usages.append(misused.err.mid(prefix.size()));
@@ -361,6 +368,11 @@ void TestCli::misuseIsAnErrorOnStandardError_data()
     QTest::newRow("revert without an entry") << QStringList{"revert", "a"} << revertUsage;
     QTest::newRow("revert of no number") << QStringList{"revert", "a", "first"} << revertUsage;
     QTest::newRow("revert of two entries") << QStringList{"revert", "a", "1", "2"} << revertUsage;
+    const QString scanUsage = QStringLiteral("quorvane: usage: quorvane scan [--output FILE.json]");
+    QTest::newRow("scan of a file") << QStringList{"scan", "a"} << scanUsage;
+    QTest::newRow("scan --output without a file") << QStringList{"scan", "--output"} << scanUsage;
+    QTest::newRow("scan --output to nothing") << QStringList{"scan", "--output", ""} << scanUsage;
+    QTest::newRow("scan with an unknown option") << QStringList{"scan", "--root", "/mnt"} << scanUsage;
 }
 
 void TestCli::misuseIsAnErrorOnStandardError()
@@ -634,6 +646,8 @@ void TestCli::aFullDiskLeavesTheOldFile_data()
     QTest::newRow("export") << QStringList{"export", "machines", "FILE", "--output", "OUT"};
     QTest::newRow("report as CSV") << QStringList{"report", "licences", "FILE", "--csv", "OUT"};
     QTest::newRow("report as PDF") << QStringList{"report", "licences", "FILE", "--pdf", "OUT"};
+    if (QFile::exists(QStringLiteral("/var/lib/dpkg/status"))) // this computer's packages make it large enough
+        QTest::newRow("scan") << QStringList{"scan", "--output", "OUT"};
 }
 
 void TestCli::aFullDiskLeavesTheOldFile()
@@ -655,7 +669,9 @@ void TestCli::aFullDiskLeavesTheOldFile()
     const QString out = QDir(disk.path()).filePath(QStringLiteral("old"));
     arguments.replaceInStrings(QStringLiteral("FILE"), file.path());
     arguments.replaceInStrings(QStringLiteral("OUT"), out);
-    const Run result = run(arguments);
+    Run result = run(arguments);
+    if (arguments.constFirst() == QLatin1String("scan")) // after the lines naming what it could not read
+        result.err = result.err.section(QLatin1Char('\n'), -1);
     QCOMPARE(result.err, QStringLiteral("quorvane: %1 could not be written: No space left on device").arg(out));
     QCOMPARE(result.out, QString());
     QCOMPARE(result.exitCode, 1);
@@ -1077,6 +1093,57 @@ void TestCli::pruneMakesABackupFirst()
     QVERIFY(rows && !rows->eof());
     QCOMPARE(rows->fieldAt(1), QStringLiteral("3"));
     QVERIFY(QFile::remove(backups.constFirst().path));
+}
+
+void TestCli::scanWritesThisComputerAsJson()
+{
+    // Standard output is the scan alone, which an import reads; what could not be read is on
+    // standard error, one line each.
+    const Run printed = run({QStringLiteral("scan")});
+    QCOMPARE(printed.exitCode, 0);
+    QString reason;
+    const std::optional<Scan::Result> scan = Scan::fromJson(printed.out.toUtf8(), &reason);
+    QVERIFY2(scan, qPrintable(reason));
+    QCOMPARE(scan->machineName, QSysInfo::machineHostName());
+    QVERIFY(scan->memoryBytes > 0 && scan->threads > 0);
+    QStringList notRead;
+    for (const QString& item : scan->unread)
+        notRead.append(QStringLiteral("quorvane: not read: ") + item);
+    QCOMPARE(printed.err, notRead.join(QLatin1Char('\n')));
+    if (::geteuid() != 0)
+        QVERIFY(printed.err.contains(QLatin1String("quorvane: not read: memory modules: needs root")));
+
+    // Into a file, over one that was there.
+    const QString path = QDir(m_folder.path()).filePath(QStringLiteral("this computer.json"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    const Run written = run({QStringLiteral("scan"), QStringLiteral("--output"), path});
+    QCOMPARE(written.err, printed.err);
+    QCOMPARE(written.out, QStringLiteral("Wrote the scan of %1 to %2\n").arg(scan->machineName, path));
+    QCOMPARE(written.exitCode, 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::optional<Scan::Result> fromFile = Scan::fromJson(file.readAll(), &reason);
+    QVERIFY2(fromFile, qPrintable(reason));
+    QCOMPARE(fromFile->machineName, scan->machineName);
+    QCOMPARE(fromFile->packages.size(), scan->packages.size());
+
+    // Never over an inventory.
+    TempDatabase inventory;
+    QFile target(inventory.path());
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    const QByteArray before = target.readAll();
+    target.close();
+    const Run refused = run({QStringLiteral("scan"), QStringLiteral("--output"), inventory.path()});
+    QVERIFY2(refused.err.endsWith(QStringLiteral("quorvane: %1 could not be written: it is an inventory (an SQLite "
+                                                 "database), which is never written over")
+                                      .arg(inventory.path())),
+             qPrintable(refused.err));
+    QCOMPARE(refused.out, QString());
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QVERIFY(target.readAll() == before);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
