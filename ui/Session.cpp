@@ -1,6 +1,7 @@
 #include "ui/Session.h"
 
 #include "toolkit/Dialogs.h"
+#include "toolkit/SecretClipboard.h"
 
 namespace ui {
 
@@ -21,6 +22,11 @@ bool Session::refuseWhileEditing(const QString& doing)
     Dialogs::current().showMessage(
         QStringLiteral("Save or cancel the record you are editing in the %1 window before %2.").arg(editing, doing));
     return true;
+}
+
+void Session::copySecret(const QString& text)
+{
+    SecretClipboard::copy(text);
 }
 
 Session& app()

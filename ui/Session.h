@@ -64,6 +64,9 @@ public:
     // window again and would drop what is being typed; when it does, the user is told to save or
     // cancel it first.
     bool refuseWhileEditing(const QString& doing);
+    // Puts a password on the clipboard for a while (toolkit/SecretClipboard.h): every Copy button of
+    // a password comes here with the field's text.
+    void copySecret(const QString& text);
     virtual void refreshOpenWindows() = 0;
     virtual void quitAfterSettlingEdits() = 0;
 

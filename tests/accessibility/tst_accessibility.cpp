@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "toolkit/ListBox.h"
+#include "toolkit/TextField.h"
 #include "ui/Windows.h"
 #include "ui/winCheck/winCheck.h"
 #include "ui/winConnect/winConnect.h"
@@ -64,6 +65,8 @@ private slots:
     void valueLabelsReadTheirValue();
     void aFiltersCountReadsItsValue();
     void theMachinesWindowsNotesAreTwo();
+    void passwordsAreReadAsPasswordsBesideTheirCopyButtons_data();
+    void passwordsAreReadAsPasswordsBesideTheirCopyButtons();
 
     void focusFollowsTheEdit_data();
     void focusFollowsTheEdit();
@@ -486,6 +489,61 @@ void TestAccessibility::theMachinesWindowsNotesAreTwo()
     QCOMPARE(name("edfMachineNotes"), QStringLiteral("Notes"));
     // What the user reads stays as it was.
     QCOMPARE(control<QLabel>(window, "lblAdminNotes").text(), QStringLiteral("Notes:"));
+}
+
+void TestAccessibility::passwordsAreReadAsPasswordsBesideTheirCopyButtons_data()
+{
+    QTest::addColumn<Open>("open");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("copy");
+    const Open machines([]() -> QWidget& { return winMachines(); });
+    const Open people([]() -> QWidget& { return winPeople(); });
+    QTest::newRow("Admin") << machines << "txtAdminPassword"
+                           << "Copy Admin Password";
+    QTest::newRow("Backup Admin") << machines << "txtBUAdminPassword"
+                                  << "Copy Backup Admin Password";
+    QTest::newRow("Other Admin") << machines << "txtOtherAdminPassword"
+                                 << "Copy Other Admin Password";
+    QTest::newRow("User") << people << "edfPassword"
+                          << "Copy User Password";
+    QTest::newRow("Email") << people << "txtEmailPassword"
+                           << "Copy Email Password";
+}
+
+void TestAccessibility::passwordsAreReadAsPasswordsBesideTheirCopyButtons()
+{
+    QFETCH(Open, open);
+    QFETCH(QString, field);
+    QFETCH(QString, copy);
+    QWidget& window = open();
+    auto& password = control<TextField>(window, qPrintable(field));
+    showPageOf(password);
+    password.setText(QStringLiteral("fake-secret-7"));
+
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(&password);
+    QCOMPARE(described->role(), QAccessible::EditableText);
+    QVERIFY(described->state().passwordEdit);
+    QVERIFY(!described->text(QAccessible::Value).contains(QStringLiteral("secret")));
+
+    // The screen reader's walk from the window down meets the button once, as a button to press.
+    QList<QAccessibleInterface*> found;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+        for (int child = 0; child < at->childCount(); ++child) {
+            QAccessibleInterface* inner = at->child(child);
+            if (!inner)
+                continue;
+            if (inner->text(QAccessible::Name) == copy)
+                found.append(inner);
+            walk(inner);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.constFirst()->role(), QAccessible::PushButton);
+    QVERIFY(found.constFirst()->state().focusable);
+    QVERIFY(!found.constFirst()->state().disabled);
+    QVERIFY(found.constFirst()->actionInterface());
+    QVERIFY(found.constFirst()->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 void TestAccessibility::focusFollowsTheEdit_data()

@@ -248,7 +248,11 @@ void TestKeyboard::adminLoginsTabGoesDownOneAccountThenTheNext_data()
 void TestKeyboard::adminLoginsTabGoesDownOneAccountThenTheNext()
 {
     QFETCH(bool, backwards);
-    addMachine(*m_file, {{"MachineName", "m"}});
+    // With passwords, so that their Copy buttons take the focus too.
+    addMachine(*m_file, {{"MachineName", "m"},
+                         {"AdminPassword", "fake-admin-1"},
+                         {"BUAdminPassword", "fake-backup-2"},
+                         {"OtherAdminPassword", "fake-other-3"}});
     ui::winMachines& machines = winMachines();
     activate(machines);
     clickRow(control<ListBox>(machines, "lbMachineList"), 0);
@@ -256,9 +260,11 @@ void TestKeyboard::adminLoginsTabGoesDownOneAccountThenTheNext()
     control<QTabWidget>(machines, "tabMachineDetail").setCurrentIndex(1);
 
     // From the page's tab to what follows the accounts; the tab bar is Qt's own child of the pages.
-    QStringList order{"qt_tabwidget_tabbar",    "txtAdminLongName",      "txtAdminShortName",  "txtAdminPassword",
-                      "txtBUAdminLongName",     "txtBUAdminShortName",   "txtBUAdminPassword", "txtOtherAdminLongName",
-                      "txtOtherAdminShortName", "txtOtherAdminPassword", "chkShowPasswords",   "txtAdminNotes"};
+    QStringList order{"qt_tabwidget_tabbar",       "txtAdminLongName",       "txtAdminShortName",
+                      "txtAdminPassword",          "pshCopyAdminPassword",   "txtBUAdminLongName",
+                      "txtBUAdminShortName",       "txtBUAdminPassword",     "pshCopyBUAdminPassword",
+                      "txtOtherAdminLongName",     "txtOtherAdminShortName", "txtOtherAdminPassword",
+                      "pshCopyOtherAdminPassword", "chkShowPasswords",       "txtAdminNotes"};
     if (backwards)
         std::reverse(order.begin(), order.end());
     QWidget& first = control(machines, order.constFirst().toLatin1().constData());

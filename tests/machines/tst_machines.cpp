@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
+#include "toolkit/SecretClipboard.h"
 #include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winMachines/winMachines.h"
@@ -14,10 +15,14 @@
 #include "ui/winSoftware/winSoftware.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <functional>
 
@@ -83,6 +88,10 @@ private slots:
     void lookupPopupsRefillWhenThePointerEnters();
     void networkPopupFillsTheAddressesOfTheChosenInterface();
     void showPasswordsUnmasksTheThreePasswords();
+    void copyButtonsFollowTheirPasswords_data();
+    void copyButtonsFollowTheirPasswords();
+    void aCopiedPasswordLeavesTheClipboard_data();
+    void aCopiedPasswordLeavesTheClipboard();
     void deleteRemovesLinksAndGivesSeatsBack();
     void declinedDeleteChangesNothing();
     void aFailedDeleteChangesNothing_data();
@@ -572,6 +581,166 @@ void TestMachines::showPasswordsUnmasksTheThreePasswords()
     click(window(), "pshEditMachine");
     click(window(), "chkShowPasswords");
     QVERIFY(echo(QLineEdit::Password));
+}
+
+// Every password's Copy button, the People window's two with the Machines window's three: each is
+// enabled while its password holds text, browsing as well as editing, and copies the password as a
+// secret.
+void TestMachines::copyButtonsFollowTheirPasswords_data()
+{
+    using Open = std::function<QWidget&()>;
+    QTest::addColumn<Open>("open");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("accounts"); // the person's e-mail accounts, whose first is shown; or none
+    QTest::addColumn<QStringList>("edit"); // buttons pressed, and lists whose first row is clicked
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("stored");
+    const Open machines([]() -> QWidget& { return winMachines(); });
+    const Open people([]() -> QWidget& { return winPeople(); });
+    const QStringList editMachine{"pshEditMachine"};
+    QTest::newRow("Admin") << machines << "lbMachineList"
+                           << "" << editMachine << "txtAdminPassword"
+                           << "pshCopyAdminPassword"
+                           << "fake-admin-1";
+    QTest::newRow("Backup Admin") << machines << "lbMachineList"
+                                  << "" << editMachine << "txtBUAdminPassword"
+                                  << "pshCopyBUAdminPassword"
+                                  << "fake-backup-2";
+    QTest::newRow("Other Admin") << machines << "lbMachineList"
+                                 << "" << editMachine << "txtOtherAdminPassword"
+                                 << "pshCopyOtherAdminPassword"
+                                 << "fake-other-3";
+    QTest::newRow("User") << people << "lbxPeopleList"
+                          << "" << QStringList{"pshEditRecord"} << "edfPassword"
+                          << "pshCopyUserPassword"
+                          << "fake-user-4";
+    QTest::newRow("Email") << people << "lbxPeopleList"
+                           << "lbxEmailAddress"
+                           << QStringList{"pshEditRecord", "lbxEmailAddress", "bvlEditSelectedEmail"}
+                           << "txtEmailPassword"
+                           << "pshCopyEmailPassword"
+                           << "fake-mail-5";
+}
+
+void TestMachines::copyButtonsFollowTheirPasswords()
+{
+    QFETCH(std::function<QWidget&()>, open);
+    QFETCH(QString, list);
+    QFETCH(QString, accounts);
+    QFETCH(QStringList, edit);
+    QFETCH(QString, field);
+    QFETCH(QString, button);
+    QFETCH(QString, stored);
+    // A record with the passwords and one without any, of each kind.
+    const QString machine = addMachine(*m_file, {{"MachineName", "m1"},
+                                                 {"AdminPassword", "fake-admin-1"},
+                                                 {"BUAdminPassword", "fake-backup-2"},
+                                                 {"OtherAdminPassword", "fake-other-3"}});
+    const QString bareMachine = addMachine(*m_file, {{"MachineName", "m2"}});
+    const QString person = addPerson(*m_file, {{"FirstName", "Ada"}, {"Password", "fake-user-4"}});
+    const QString barePerson = addPerson(*m_file, {{"FirstName", "Bob"}});
+    m_file->addRow(QStringLiteral("Email"),
+                   {{"ID_People", person}, {"EmailAddress", "ada@example.org"}, {"EmailLoginPW", "fake-mail-5"}});
+    m_file->addRow(QStringLiteral("Email"), {{"ID_People", barePerson}, {"EmailAddress", "bob@example.org"}});
+    const bool machines = list == QLatin1String("lbMachineList");
+    const QString withPassword = machines ? machine : person;
+    const QString withoutPassword = machines ? bareMachine : barePerson;
+
+    QWidget& win = open();
+    auto& copy = control<QPushButton>(win, qPrintable(button));
+    auto& password = control<QLineEdit>(win, qPrintable(field));
+    const auto show = [&](const QString& key) {
+        auto& records = control<ListBox>(win, qPrintable(list));
+        clickRow(records, static_cast<int>(firstCells(records).indexOf(key)));
+        if (!accounts.isEmpty()) {
+            auto& accountList = control<ListBox>(win, qPrintable(accounts));
+            showPageOf(accountList);
+            clickRow(accountList, 0);
+        }
+        showPageOf(copy);
+    };
+    showPageOf(copy);
+    QVERIFY(!copy.isEnabled()); // nothing is shown yet
+    show(withPassword);
+    QCOMPARE(password.text(), stored);
+    QVERIFY(!password.isEnabled()); // browsing
+    QVERIFY(copy.isEnabled());
+    show(withoutPassword);
+    QVERIFY(password.text().isEmpty());
+    QVERIFY(!copy.isEnabled());
+    show(withPassword);
+    QVERIFY(copy.isEnabled());
+
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    clipboard.setText(QStringLiteral("before"));
+    click(win, qPrintable(button));
+    QCOMPARE(clipboard.text(), stored);
+    const QMimeData* copied = clipboard.mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArrayLiteral("secret"));
+    QVERIFY(password.echoMode() == QLineEdit::Password); // copying shows nothing
+
+    for (const QString& step : edit) {
+        if (auto* rows = win.findChild<ListBox*>(step))
+            clickRow(*rows, 0);
+        else
+            click(win, qPrintable(step));
+    }
+    QVERIFY(password.isEnabled());
+    QVERIFY(copy.isEnabled());
+    // The keyboard comes to the button straight from its password.
+    activate(win);
+    password.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&password, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &copy);
+    typeInto(win, qPrintable(field), QString());
+    QVERIFY(!copy.isEnabled());
+    typeInto(win, qPrintable(field), QStringLiteral("fake-typed-6"));
+    QVERIFY(copy.isEnabled());
+    click(win, qPrintable(button));
+    QCOMPARE(clipboard.text(), QStringLiteral("fake-typed-6"));
+    QVERIFY(dialogs().shown().isEmpty());
+}
+
+void TestMachines::aCopiedPasswordLeavesTheClipboard_data()
+{
+    QTest::addColumn<bool>("quitting");        // the run ends before the time is up, or the time runs out
+    QTest::addColumn<bool>("copiedElsewhere"); // the user copies something else meanwhile
+    QTest::newRow("the time runs out") << false << false;
+    QTest::newRow("the time runs out after another copy") << false << true;
+    QTest::newRow("quitting") << true << false;
+    QTest::newRow("quitting after another copy") << true << true;
+}
+
+void TestMachines::aCopiedPasswordLeavesTheClipboard()
+{
+    QFETCH(bool, quitting);
+    QFETCH(bool, copiedElsewhere);
+    addMachine(*m_file, {{"MachineName", "m1"}, {"AdminPassword", "fake-admin-1"}});
+    const std::chrono::milliseconds shortened(1500);
+    // Quitting leaves the time as long as ever: it is the quitting that clears the clipboard.
+    SecretClipboard::setKeptForInTests(quitting ? SecretClipboard::keptFor : shortened);
+    clickRow(list("lbMachineList"), 0);
+    showPageOf(control(window(), "pshCopyAdminPassword"));
+    click(window(), "pshCopyAdminPassword");
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    QCOMPARE(clipboard.text(), QStringLiteral("fake-admin-1"));
+    const QString left = copiedElsewhere ? QStringLiteral("a note from elsewhere") : QString();
+    if (copiedElsewhere)
+        clipboard.setText(left);
+    if (quitting) {
+        // As File > Quit does.
+        QTimer::singleShot(0, qApp, [] { app().quitAfterSettlingEdits(); });
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(2); }); // a run that would not end
+        QCOMPARE(QCoreApplication::exec(), 0);
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(clipboard.text(), copiedElsewhere ? left : QStringLiteral("fake-admin-1"));
+        QTest::qWait(static_cast<int>(shortened.count()) + 1000);
+    }
+    QCOMPARE(clipboard.text(), left);
+    SecretClipboard::setKeptForInTests({});
 }
 
 void TestMachines::deleteRemovesLinksAndGivesSeatsBack()

@@ -247,6 +247,14 @@ void winMachines::buildAdminPage(QWidget* page)
         {"txtAdminShortName", "txtBUAdminShortName", "txtOtherAdminShortName"},
         {"txtAdminPassword", "txtBUAdminPassword", "txtOtherAdminPassword"},
     };
+    // Each password has its Copy button beside it, named after the account it copies.
+    QPushButton** copyButtons[3] = {&m_pshCopyAdminPassword, &m_pshCopyBUAdminPassword, &m_pshCopyOtherAdminPassword};
+    const char* copyNames[3] = {"pshCopyAdminPassword", "pshCopyBUAdminPassword", "pshCopyOtherAdminPassword"};
+    const QString copyCaptions[3] = {QStringLiteral("Copy &Admin"), QStringLiteral("Copy &Backup"),
+                                     QStringLiteral("Copy O&ther")};
+    const QString copyAccessibleNames[3] = {QStringLiteral("Copy Admin Password"),
+                                            QStringLiteral("Copy Backup Admin Password"),
+                                            QStringLiteral("Copy Other Admin Password")};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             TextField* field = makeControl<TextField>(fieldNames[row][column]);
@@ -254,11 +262,21 @@ void winMachines::buildAdminPage(QWidget* page)
             QString name = rowTexts[row];
             name.chop(1);
             field->setAccessibleName(columnTexts[column] + QLatin1Char(' ') + name);
-            if (row == 2)
-                field->setPasswordMasked(true);
-            grid->addWidget(field, row + 1, column + 1);
             *fields[row][column] = field;
             m_recordGroup.append(field);
+            if (row != 2) {
+                grid->addWidget(field, row + 1, column + 1);
+                continue;
+            }
+            field->setPasswordMasked(true);
+            auto* copy = makeControl<QPushButton>(copyNames[column], copyCaptions[column]);
+            copy->setAccessibleName(copyAccessibleNames[column]);
+            copy->setEnabled(false);
+            *copyButtons[column] = copy;
+            auto* cell = new QHBoxLayout;
+            cell->addWidget(field, 1);
+            cell->addWidget(copy);
+            grid->addLayout(cell, row + 1, column + 1);
         }
     }
     m_chkShowPasswords = makeControl<QCheckBox>("chkShowPasswords", QStringLiteral("Show &Passwords"));
@@ -274,10 +292,12 @@ void winMachines::buildAdminPage(QWidget* page)
     grid->setRowStretch(5, 1);
     m_recordGroup.append(m_txtAdminNotes);
     // The keyboard goes down one account before the next: a password typed after its names lands in
-    // that account's password field, not in the next account's long name, in clear.
-    setTabOrderChain({m_txtAdminLongName, m_txtAdminShortName, m_txtAdminPassword, m_txtBUAdminLongName,
-                      m_txtBUAdminShortName, m_txtBUAdminPassword, m_txtOtherAdminLongName, m_txtOtherAdminShortName,
-                      m_txtOtherAdminPassword, m_chkShowPasswords});
+    // that account's password field, not in the next account's long name, in clear. Each Copy button
+    // follows its password.
+    setTabOrderChain({m_txtAdminLongName, m_txtAdminShortName, m_txtAdminPassword, m_pshCopyAdminPassword,
+                      m_txtBUAdminLongName, m_txtBUAdminShortName, m_txtBUAdminPassword, m_pshCopyBUAdminPassword,
+                      m_txtOtherAdminLongName, m_txtOtherAdminShortName, m_txtOtherAdminPassword,
+                      m_pshCopyOtherAdminPassword, m_chkShowPasswords});
 }
 
 void winMachines::buildUsersPage(QWidget* page)

@@ -178,6 +178,13 @@ void winMachines::connectHandlers()
     connect(m_popNetworkInterface, &PopupMenu::focusIn, this, &winMachines::popNetworkInterface_MouseEnter);
     connect(m_popNetworkInterface, &PopupMenu::change, this, &winMachines::popNetworkInterface_Change);
     connect(m_chkShowPasswords, &QCheckBox::clicked, this, &winMachines::chkShowPasswords_Action);
+    for (auto [password, copy] : {std::pair{m_txtAdminPassword, m_pshCopyAdminPassword},
+                                  std::pair{m_txtBUAdminPassword, m_pshCopyBUAdminPassword},
+                                  std::pair{m_txtOtherAdminPassword, m_pshCopyOtherAdminPassword}}) {
+        connect(password, &QLineEdit::textChanged, copy,
+                [password, copy] { copy->setEnabled(!password->text().isEmpty()); });
+        connect(copy, &QPushButton::clicked, this, [password] { app().copySecret(password->text()); });
+    }
     connect(m_lbMachineUsers, &ListBox::dropObject, this, &winMachines::lbMachineUsers_DropObject);
     connect(m_lbMachineUsers, &ListBox::dropOfWrongKind, this, &winMachines::lbMachineUsers_DropOfWrongKind);
     connect(m_bvlReleaseUser, &QPushButton::clicked, this, &winMachines::bvlReleaseUser_Action);

@@ -176,6 +176,10 @@ private:
     TextField* m_txtOtherAdminLongName;
     TextField* m_txtOtherAdminShortName;
     TextField* m_txtOtherAdminPassword;
+    // Enabled whenever their password holds text, browsing or editing.
+    QPushButton* m_pshCopyAdminPassword;
+    QPushButton* m_pshCopyBUAdminPassword;
+    QPushButton* m_pshCopyOtherAdminPassword;
     QCheckBox* m_chkShowPasswords;
     TextArea* m_txtAdminNotes;
 

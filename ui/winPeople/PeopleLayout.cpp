@@ -75,6 +75,8 @@ void winPeople::buildControls()
     m_edfPassword->setPasswordMasked(true);
     m_chkHasAdminPrivs = makeControl<QCheckBox>("chkHasAdminPrivs", QStringLiteral("Has &Admin Privs"));
     m_chkShowUserPassword = makeControl<QCheckBox>("chkShowUserPassword", QStringLiteral("Show User &Password"));
+    m_pshCopyUserPassword = makeControl<QPushButton>("pshCopyUserPassword", QStringLiteral("Cop&y"));
+    m_pshCopyUserPassword->setAccessibleName(QStringLiteral("Copy User Password"));
     m_lbxMachinesRelated = makeControl<ListBox>("lbxMachinesRelated");
     m_lbxMachinesRelated->setAccessibleName(QStringLiteral("Machines Authorized"));
     m_pshClear = makeControl<QPushButton>("pshClear", QStringLiteral("Clear &Fields"));
@@ -105,6 +107,11 @@ void winPeople::buildControls()
     m_bvlAddNewEmail = makeControl<QPushButton>("bvlAddNewEmail", QStringLiteral("&Add New Email"));
     m_bvlEditSelectedEmail = makeControl<QPushButton>("bvlEditSelectedEmail", QStringLiteral("Edi&t Selected Email"));
     m_chkShowPasswordEmail = makeControl<QCheckBox>("chkShowPasswordEmail", QStringLiteral("Show Email &Password"));
+    m_pshCopyEmailPassword = makeControl<QPushButton>("pshCopyEmailPassword", QStringLiteral("Cop&y"));
+    m_pshCopyEmailPassword->setAccessibleName(QStringLiteral("Copy Email Password"));
+    // Enabled whenever their password holds text, browsing or editing.
+    for (QPushButton* copy : {m_pshCopyUserPassword, m_pshCopyEmailPassword})
+        copy->setEnabled(false);
     m_pshSaveEmailTab = makeControl<QPushButton>("pshSaveEmailTab", QStringLiteral("&Save"));
     m_pshCancelEmailTab = makeControl<QPushButton>("pshCancelEmailTab", QStringLiteral("&Cancel"));
 
@@ -140,6 +147,7 @@ void winPeople::layOutControls()
     addFormRow(form, 3, m_lblUserName, m_edfUserName);
     addFormRow(form, 4, m_lblShortName, m_edfShortName);
     addFormRow(form, 5, m_lblPassword, m_edfPassword);
+    form->addWidget(m_pshCopyUserPassword, 5, 2);
     form->addWidget(m_chkHasAdminPrivs, 6, 1);
     form->addWidget(m_chkShowUserPassword, 7, 1);
     form->setRowStretch(8, 1);
@@ -179,6 +187,9 @@ void winPeople::layOutControls()
     emailButtons->addWidget(m_bvlAddNewEmail);
     emailButtons->addWidget(m_bvlEditSelectedEmail);
     emailButtons->addWidget(m_chkShowPasswordEmail);
+    // Beside the box that shows the password: the account's fields are disabled while browsing, and
+    // the password can be copied then too.
+    emailButtons->addWidget(m_pshCopyEmailPassword);
     emailButtons->addStretch();
     emailButtons->addWidget(m_pshCancelEmailTab);
     emailButtons->addWidget(m_pshSaveEmailTab);
@@ -229,6 +240,9 @@ void winPeople::layOutControls()
                       m_pshCancelNotesTab,    m_pshSaveNotesTab,   m_bvlClose});
     // History sits beside the list's other buttons.
     setTabOrder(m_pshDelete, m_pshPersonHistory);
+    // Each Copy button follows its password.
+    setTabOrder(m_edfPassword, m_pshCopyUserPassword);
+    setTabOrder(m_txtEmailPassword, m_pshCopyEmailPassword);
 }
 
 } // namespace ui

@@ -128,6 +128,12 @@ void winPeople::connectHandlers()
     connect(m_bvlSaveEmail, &QPushButton::clicked, this, &winPeople::bvlSaveEmail_Action);
     connect(m_bvlCancelEmail, &QPushButton::clicked, this, &winPeople::bvlCancelEmail_Action);
     connect(m_chkShowPasswordEmail, &QCheckBox::stateChanged, this, &winPeople::chkShowPasswordEmail_Action);
+    for (auto [password, copy] :
+         {std::pair{m_edfPassword, m_pshCopyUserPassword}, std::pair{m_txtEmailPassword, m_pshCopyEmailPassword}}) {
+        connect(password, &QLineEdit::textChanged, copy,
+                [password, copy] { copy->setEnabled(!password->text().isEmpty()); });
+        connect(copy, &QPushButton::clicked, this, [password] { app().copySecret(password->text()); });
+    }
 
     // Each field and the notes set their own alignment to left when they lose the focus.
     for (TextField* field :

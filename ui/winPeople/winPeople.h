@@ -148,6 +148,7 @@ private:
     TextField* m_edfShortName;
     QLabel* m_lblPassword;
     TextField* m_edfPassword;
+    QPushButton* m_pshCopyUserPassword;
     QCheckBox* m_chkHasAdminPrivs;
     // The box as the person on screen was loaded, so a save knows whether the user changed it, and
     // the stored text it was loaded from, which a save compares before writing the box.
@@ -169,6 +170,7 @@ private:
     TextField* m_txtEmailLoginID;
     QLabel* m_lblEmailPassword;
     TextField* m_txtEmailPassword;
+    QPushButton* m_pshCopyEmailPassword; // beside chkShowPasswordEmail
     QLabel* m_lblIncomingServer;
     PopupMenu* m_popIncomingServer;
     TextField* m_txtIncomingServer;
