@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,27 @@ size_t rawSelect(sqlite3* db, const char* sql, const char* key)
     }
     sqlite3_finalize(statement);
     return cells.size();
+}
+
+size_t rawSelectPacked(sqlite3* db, const char* sql, const char* key)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        qFatal("raw select failed: %s", sqlite3_errmsg(db));
+    if (key)
+        sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT);
+    const int columns = sqlite3_column_count(statement);
+    std::string bytes;
+    std::vector<std::uint32_t> ends;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            bytes.append(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, i)));
+            ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+        }
+    }
+    sqlite3_finalize(statement);
+    return ends.size();
 }
 
 void rawExec(sqlite3* db, const char* sql, const std::string& key)

@@ -32,6 +32,10 @@ double bestOf(int runs, const std::function<void()>& work);
 
 // Runs a select with the SQLite C API, copying every cell into a std::string; returns the cells.
 size_t rawSelect(sqlite3* db, const char* sql, const char* key = nullptr);
+// The same select with every cell kept as any list that holds its rows must keep them: the bytes
+// packed into one buffer, each cell's end offset beside them (as bench_server reads with libpq).
+// Returns the cells.
+size_t rawSelectPacked(sqlite3* db, const char* sql, const char* key = nullptr);
 
 // Every delete confirmed, every message dismissed.
 class ConfirmingDialogs : public Dialogs

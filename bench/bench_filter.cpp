@@ -10,7 +10,7 @@
 //      list shows the new rows), narrowing from the previous letter's rows as the user types;
 //   b) sqlite: SQLite's scan for the same text over the same columns (the seven shown and the
 //      thirteen the filter also searches), case-insensitive ("... WHERE ID_Machine LIKE ?1 OR
-//      MachineName LIKE ?1 OR ..."), every cell read.
+//      MachineName LIKE ?1 OR ..."), every cell kept packed in one buffer, as a list keeps its rows.
 // Each is the best of several runs; the ratio a/b is what matters.
 #include "BenchSupport.h"
 
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
                 std::string pattern(1, '%');
                 pattern.append(text.toStdString()).push_back('%');
                 size_t cells = 0;
-                const double sqliteMs = bestOf(3, [&] { cells = rawSelect(raw, like.c_str(), pattern.c_str()); });
+                const double sqliteMs = bestOf(3, [&] { cells = rawSelectPacked(raw, like.c_str(), pattern.c_str()); });
                 const auto columns = static_cast<size_t>(machineListColumns);
                 if (cells != static_cast<size_t>(shown[static_cast<size_t>(letter)]) * columns)
                     qFatal("the filter shows %d rows for \"%s\", SQLite finds %zu", shown[static_cast<size_t>(letter)],

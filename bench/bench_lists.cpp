@@ -7,7 +7,7 @@
 // filter searches besides its shown columns (serial number, addresses, location, function,
 // administrators, notes), then measures in one run:
 //   a) raw: the list's select, the shown columns and the searched ones, stepped with the SQLite C API,
-//      every cell copied into a std::string;
+//      every cell kept as any list that holds its rows must: packed into one buffer with its end;
 //   b) fill: the same select through the store and App::PopulateListBox into a machine list on a
 //      shown (offscreen) window, until the window has processed the change;
 //   c) memory: the bytes the list's rows take, beside the size of their text (every column the list
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         sqlite3* raw = nullptr;
         sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
         size_t cells = 0;
-        const double rawMs = bestOf(5, [&] { cells = rawSelect(raw, machineListSelect); });
+        const double rawMs = bestOf(5, [&] { cells = rawSelectPacked(raw, machineListSelect); });
         sqlite3_close(raw);
 
         if (!application.openDatabaseFile(path))

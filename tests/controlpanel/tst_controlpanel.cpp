@@ -4,6 +4,7 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
+#include "inventory/Backups.h"
 #include "store/Database.h"
 #include "store/Location.h"
 #include "store/ResultSet.h"
@@ -13,6 +14,7 @@
 #include "ui/winControlPanel/LocationLabel.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
+#include "ui/winSplash/winSplash.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QMenuBar>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -53,6 +56,7 @@ private slots:
     void quitEndsTheRun();
     void startingWithAFile_data();
     void startingWithAFile();
+    void startingWithABackupDueShowsThePanelFirst();
     void openRecentListsTheLastEightNewestFirst();
     void openRecentOpensThePickedInventory();
     void openRecentGreysAMissingFileAndRemovesIt();
@@ -490,6 +494,62 @@ void TestControlPanel::startingWithAFile()
     QTest::qWait(50);
     QCOMPARE(dialogs->shown(), QStringList{});
     QCOMPARE(label().text(), QStringLiteral("CHOOSE A DATABASE"));
+}
+
+namespace {
+
+// The dialog seam of a test that notes, whenever a progress report comes up, whether the Control
+// Panel was on the screen by then and the Welcome window gone.
+class WatchingDialogs : public ScriptedDialogs
+{
+public:
+    struct Seen
+    {
+        QString label;
+        bool panelExposed = false;
+        bool welcomeGone = false;
+    };
+    QList<Seen> seen;
+
+    std::unique_ptr<ProgressReport> showProgress(const QString& label) override
+    {
+        ui::winControlPanel* panel = liveWindow<ui::winControlPanel>();
+        const bool exposed = panel && panel->isVisible() && panel->windowHandle() && panel->windowHandle()->isExposed();
+        seen.append({label, exposed, !liveWindow<ui::winSplash>()});
+        return ScriptedDialogs::showProgress(label);
+    }
+};
+
+} // namespace
+
+// "quorvane FILE" with the day's backup due: the Control Panel is on the screen before the backup (and
+// the check of the file before it) keeps the application busy, every time. Started again and again,
+// as a user does each morning.
+void TestControlPanel::startingWithABackupDueShowsThePanelFirst()
+{
+    TempDatabase inventory;
+    inventory.addRow(QStringLiteral("MachineLocations"), {{"Location", "Lab"}});
+    const QString backups = app().backupsFolder();
+    auto* dialogs = new WatchingDialogs;
+    std::unique_ptr<Dialogs> previous = Dialogs::install(std::unique_ptr<Dialogs>(dialogs));
+    app().setQuitOnLastWindowClosed(false);
+    for (int start = 1; start <= 10; ++start) {
+        QDir(backups).removeRecursively();
+        dialogs->seen.clear();
+        app().startUp(inventory.path());
+        // The Welcome window hands over at once, as it would after its 1.5 seconds.
+        winSplash().timer1().start(start % 2 == 0 ? 0 : 10);
+        QTRY_COMPARE_WITH_TIMEOUT(Backups::list(inventory.path(), backups).size(), 1, 5000);
+        QCOMPARE(dialogs->seen.size(), 1);
+        QCOMPARE(dialogs->seen.constFirst().label, QStringLiteral("Backing up test.sqlite..."));
+        QVERIFY2(dialogs->seen.constFirst().panelExposed, qPrintable(QStringLiteral("start %1").arg(start)));
+        QVERIFY(dialogs->seen.constFirst().welcomeGone);
+        QCOMPARE(label().text(), QStringLiteral("test.sqlite"));
+        QCOMPARE(dialogs->shown(), QStringList{});
+        QCOMPARE(Backups::list(inventory.path(), backups).constFirst().reason, Backups::Reason::Daily);
+        closeAllWindows();
+    }
+    Dialogs::install(std::move(previous));
 }
 
 void TestControlPanel::openRecentListsTheLastEightNewestFirst()

@@ -22,8 +22,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -68,10 +70,30 @@ winControlPanel::winControlPanel()
 void winControlPanel::onOpen()
 {
     setLeftTop(20, 50);
-    // A file named on the command line is connected once the panel is up, so that a failure is said
-    // over the panel rather than over the Welcome window handing over to it.
-    if (const QString file = app().takeFileToOpen(); !file.isEmpty())
-        QTimer::singleShot(0, this, [this, file] { openInventory(file); });
+    // A file named on the command line is connected once the panel is on the screen, so that a
+    // failure is said over the panel rather than over the Welcome window handing over to it, and so
+    // that the check of the file and the day's backup, which keep the application busy a while on a
+    // large inventory, never run before the window system has shown and painted the panel.
+    m_fileToOpen = app().takeFileToOpen();
+}
+
+void winControlPanel::showEvent(QShowEvent* event)
+{
+    Window::showEvent(event);
+    if (QWindow* window = windowHandle(); window && !m_fileToOpen.isEmpty())
+        window->installEventFilter(this);
+}
+
+bool winControlPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Being shown only asks the window system for the window: it is on the screen once exposed. The
+    // panel paints itself as this event is handled; the file is connected after that.
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (window && event->type() == QEvent::Expose && window->isExposed() && !m_fileToOpen.isEmpty()) {
+        window->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this, file = std::exchange(m_fileToOpen, QString())] { openInventory(file); });
+    }
+    return Window::eventFilter(watched, event);
 }
 
 void winControlPanel::closeEvent(QCloseEvent* event)

@@ -39,6 +39,8 @@ public:
 
 protected:
     void onOpen() override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -59,6 +61,8 @@ private:
     void addOpenRecent(QMenuBar* bar);
     void rememberInventory(const QString& path);
 
+    // The file named on the command line, until the panel is on the screen and connects it.
+    QString m_fileToOpen;
     QMenu* m_openRecent = nullptr;
     QPushButton* m_bvlDBchooser;
     LocationLabel* m_lblDBName;
