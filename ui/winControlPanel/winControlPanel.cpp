@@ -80,8 +80,20 @@ void winControlPanel::onOpen()
 void winControlPanel::showEvent(QShowEvent* event)
 {
     Window::showEvent(event);
-    if (QWindow* window = windowHandle(); window && !m_fileToOpen.isEmpty())
+    if (QWindow* window = windowHandle(); window && !m_fileToOpen.isEmpty()) {
         window->installEventFilter(this);
+        // A panel the window system never exposes (started minimized, on another desktop) still
+        // connects its file.
+        QTimer::singleShot(2000, this, [this] { openFileNamedAtStart(); });
+    }
+}
+
+void winControlPanel::openFileNamedAtStart()
+{
+    if (QWindow* window = windowHandle())
+        window->removeEventFilter(this);
+    if (const QString file = std::exchange(m_fileToOpen, QString()); !file.isEmpty())
+        openInventory(file);
 }
 
 bool winControlPanel::eventFilter(QObject* watched, QEvent* event)
@@ -89,10 +101,8 @@ bool winControlPanel::eventFilter(QObject* watched, QEvent* event)
     // Being shown only asks the window system for the window: it is on the screen once exposed. The
     // panel paints itself as this event is handled; the file is connected after that.
     auto* window = qobject_cast<QWindow*>(watched);
-    if (window && event->type() == QEvent::Expose && window->isExposed() && !m_fileToOpen.isEmpty()) {
-        window->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this, file = std::exchange(m_fileToOpen, QString())] { openInventory(file); });
-    }
+    if (window && event->type() == QEvent::Expose && window->isExposed() && !m_fileToOpen.isEmpty())
+        QTimer::singleShot(0, this, [this] { openFileNamedAtStart(); });
     return Window::eventFilter(watched, event);
 }
 

@@ -59,6 +59,7 @@ private:
     // The controls and their layout, in ControlPanelLayout.cpp.
     void buildLayout();
     void addOpenRecent(QMenuBar* bar);
+    void openFileNamedAtStart();
     void rememberInventory(const QString& path);
 
     // The file named on the command line, until the panel is on the screen and connects it.
