@@ -77,6 +77,7 @@ MenuBar1& App::menuBar1()
         connect(&m_menuBar->fileHistory(), &QAction::triggered, this, &App::FileHistory_Action);
         connect(&m_menuBar->fileExport(), &QAction::triggered, this, &App::FileExport_Action);
         connect(&m_menuBar->fileImport(), &QAction::triggered, this, &App::FileImport_Action);
+        connect(&m_menuBar->fileImportScans(), &QAction::triggered, this, &App::FileImportScans_Action);
     }
     return *m_menuBar;
 }

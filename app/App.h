@@ -122,6 +122,7 @@ public:
     // Export and import of CSV files (DataTransfer.cpp).
     void FileExport_Action();
     void FileImport_Action();
+    void FileImportScans_Action();
     // The server items (ServerActions.cpp): Connect to Server..., Copy Inventory to Server... and
     // Copy Server Inventory to File...
     void FileConnectToServer_Action();

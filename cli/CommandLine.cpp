@@ -57,6 +57,15 @@ const Command commands[] = {
      "rejected (nothing written), 2 when FILE or INPUT.csv cannot be read, 3 when imported without the "
      "rejected rows",
      &importCommand},
+    {"import-scan", "import-scan FILE SCAN.json... [--dry-run] [--install]",
+     "puts the scans of computers (made by \"quorvane scan\") into FILE: each is matched to a machine by serial "
+     "number, then MAC address, then machine name, and adds a machine when none matches; a matched machine gets "
+     "the fields whose found value differs; packages are matched to products by name and the installations found "
+     "and no longer found are listed; --install adds the installations found, a seat each; after an automatic "
+     "backup and in one transaction; --dry-run prints what would be done and writes nothing; exits 0 when "
+     "imported, 1 when a scan was refused or the import failed (nothing written), 2 when misused or FILE cannot "
+     "be opened",
+     &importScanCommand},
     {"copy", "copy SOURCE TARGET",
      "copies every row of the inventory SOURCE, keys kept, into TARGET, a new file or an empty inventory; "
      "each is a file or a postgresql:// URL; exits 1 when the copy fails (TARGET is left as it was), 2 "

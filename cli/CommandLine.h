@@ -49,6 +49,7 @@ int checkCommand(const Context& context);
 int reportCommand(const Context& context);
 int exportCommand(const Context& context);
 int importCommand(const Context& context);
+int importScanCommand(const Context& context);
 int copyCommand(const Context& context);
 int historyCommand(const Context& context);
 int revertCommand(const Context& context);

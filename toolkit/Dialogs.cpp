@@ -172,6 +172,25 @@ QString QtDialogs::openFile(const QString& title, const QString& folder, const F
     return dialog.selectedFiles().constFirst();
 }
 
+QStringList Dialogs::openFiles(const QString& title, const QString& folder, const FileType& type)
+{
+    const QString one = openFile(title, folder, type);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+}
+
+QStringList QtDialogs::openFiles(const QString& title, const QString& folder, const FileType& type)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, folder);
+    dialog.setObjectName(QStringLiteral("openFilesDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(type.displayName, type.extension));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 QString QtDialogs::saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                             const QString& folder)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -55,6 +56,8 @@ public:
     virtual QString openFile(const QString& title, const QString& folder, const FileType& type) = 0;
     virtual QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                              const QString& folder) = 0;
+    // An open dialog in which several files can be chosen at once; none when the user cancelled.
+    virtual QStringList openFiles(const QString& title, const QString& folder, const FileType& type);
 
     // Progress of a long piece of work, shown only when the work lasts long enough to be noticed.
     virtual std::unique_ptr<ProgressReport> showProgress(const QString& label);
@@ -79,6 +82,7 @@ public:
     QString openFile(const QString& title, const QString& folder, const FileType& type) override;
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                      const QString& folder) override;
+    QStringList openFiles(const QString& title, const QString& folder, const FileType& type) override;
     std::unique_ptr<ProgressReport> showProgress(const QString& label) override;
     bool choosePrinter(QPrinter& printer) override;
     std::optional<QString> askPassword(const QString& prompt) override;

@@ -75,4 +75,12 @@ QString chooseFileToOpen(const QString& title, const FileType& type)
     return remember(Dialogs::current().openFile(title, lastFileFolder(), type));
 }
 
+QStringList chooseFilesToOpen(const QString& title, const FileType& type)
+{
+    const QStringList paths = Dialogs::current().openFiles(title, lastFileFolder(), type);
+    if (!paths.isEmpty())
+        remember(paths.constFirst());
+    return paths;
+}
+
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "toolkit/Dialogs.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace ui {
 
@@ -23,5 +24,7 @@ QString lastFileFolder();
 QString chooseFileToSave(const QString& title, const QString& prompt, const QString& name, const QString& extension);
 // The open dialog for files of `type`; the chosen path, or empty text when the user cancelled.
 QString chooseFileToOpen(const QString& title, const FileType& type);
+// The same for several files at once; none when the user cancelled.
+QStringList chooseFilesToOpen(const QString& title, const FileType& type);
 
 } // namespace ui

@@ -65,6 +65,7 @@ MenuBar1::MenuBar1()
     m_fileHistory->setShortcutContext(Qt::ApplicationShortcut);
     m_fileExport = makeAction("FileExport", tr("Export..."));
     m_fileImport = makeAction("FileImport", tr("Import..."));
+    m_fileImportScans = makeAction("FileImportScans", tr("Import Scans..."));
     m_fileQuit = makeAction("FileQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_fileQuit->setShortcutContext(Qt::ApplicationShortcut);
     m_fileQuit->setMenuRole(QAction::QuitRole);
@@ -123,6 +124,7 @@ QMenuBar* MenuBar1::createFor(QWidget* window)
     file->addAction(m_fileImport);
     // Last, so that the items above keep their places for those who reach them by position.
     file->addAction(m_fileHistory);
+    file->addAction(m_fileImportScans);
     file->addSeparator()->setObjectName(QStringLiteral("FileSeparator"));
     file->addAction(m_fileQuit);
     QMenu* edit = bar->addMenu(tr("&Edit"));

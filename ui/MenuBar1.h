@@ -6,7 +6,7 @@
 class QMenuBar;
 class QWidget;
 
-// The application's menu bar: File with the server items, the backup, restore, check, report, history, export and import items
+// The application's menu bar: File with the server items, the backup, restore, check, report, history, export, import and scan import items
 // and Quit, Edit with the text editing items and Preferences. One set of actions serves the whole
 // run; every window that shows the menu bar gets its own QMenuBar over those actions.
 class MenuBar1 : public QObject
@@ -30,6 +30,7 @@ public:
     QAction& fileHistory() { return *m_fileHistory; }
     QAction& fileExport() { return *m_fileExport; }
     QAction& fileImport() { return *m_fileImport; }
+    QAction& fileImportScans() { return *m_fileImportScans; }
     QAction& fileQuit() { return *m_fileQuit; }
     QAction& editUndo() { return *m_editUndo; }
     QAction& editCut() { return *m_editCut; }
@@ -56,6 +57,7 @@ private:
     QAction* m_fileHistory;
     QAction* m_fileExport;
     QAction* m_fileImport;
+    QAction* m_fileImportScans;
     QAction* m_fileQuit;
     QAction* m_editUndo;
     QAction* m_editCut;

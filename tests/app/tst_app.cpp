@@ -355,6 +355,7 @@ void TestApp::menuBarHoldsItsItems()
                         "  FileExport|Export...|",
                         "  FileImport|Import...|",
                         "  FileHistory|&History...|Ctrl+H",
+                        "  FileImportScans|Import Scans...|",
                         "  FileSeparator|-|",
                         "  FileQuit|&Quit|Ctrl+Q",
                         "EditMenu &Edit",

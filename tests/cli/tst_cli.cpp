@@ -69,6 +69,8 @@ private slots:
     void importExitCodes_data();
     void importExitCodes();
     void importSavesTheRejectedRowsAsTheFileHasThem();
+    void importScanExitCodes_data();
+    void importScanExitCodes();
     void exportThenImportIntoANewInventory();
     void historyListsNewestFirstOneRecordsOrSinceADate();
     void historyAsCsv();
@@ -980,6 +982,86 @@ QString madeAt(TempDatabase& file, int entry)
 }
 
 } // namespace
+
+void TestCli::importScanExitCodes_data()
+{
+    QTest::addColumn<QStringList>("scans"); // machine names, one scan file each; "!" a file that is no scan
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QStringList>("machines");
+
+    const QStringList before{"ws-01", "twin", "twin"};
+    const QString refusedOne = QStringLiteral("quorvane: nothing was imported: 1 scan was refused, so nothing was "
+                                              "imported.");
+    QTest::newRow("imported") << QStringList{"WS-01", "new-pc"} << QStringList{} << 0
+                              << QStringList{"scan1.json: machine \"WS-01\", ID_Machine 1 (matched by machine name) "
+                                             "updated: Machine Name",
+                                             "scan2.json: new machine \"new-pc\", ID_Machine 4: Machine Name",
+                                             "1 new, 1 updated, 0 unchanged, 0 refused", "Imported, after a backup"}
+                              << QString() << QStringList{"WS-01", "twin", "twin", "new-pc"};
+    QTest::newRow("dry run") << QStringList{"new-pc"} << QStringList{"--dry-run"} << 0
+                             << QStringList{"scan1.json: new machine \"new-pc\": Machine Name",
+                                            "1 new, 0 updated, 0 unchanged, 0 refused", "Dry run: nothing was written."}
+                             << QString() << before;
+    QTest::newRow("matches two machines")
+        << QStringList{"new-pc", "TWIN"} << QStringList{"--install"} << 1
+        << QStringList{"scan1.json: new machine \"new-pc\": Machine Name",
+                       "scan2.json: refused: 2 machines are named \"TWIN\" (ID_Machine 2 and 3)",
+                       "1 new, 0 updated, 0 unchanged, 1 refused"}
+        << refusedOne << before;
+    QTest::newRow("no scan") << QStringList{"new-pc", "!"} << QStringList{"--dry-run"} << 1
+                             << QStringList{"scan1.json: new machine \"new-pc\": Machine Name",
+                                            "scan2.json: refused:", "1 new, 0 updated, 0 unchanged, 1 refused",
+                                            "Dry run: nothing was written."}
+                             << refusedOne.section(QLatin1String("nothing was imported: "), 1) << before;
+    QTest::newRow("no scan named") << QStringList{} << QStringList{} << 2 << QStringList{}
+                                   << "quorvane: usage: quorvane import-scan FILE SCAN.json... [--dry-run] [--install]"
+                                   << before;
+    QTest::newRow("unknown option") << QStringList{"new-pc"} << QStringList{"--existing"} << 2 << QStringList{}
+                                    << "quorvane: usage: quorvane import-scan FILE SCAN.json... [--dry-run] [--install]"
+                                    << before;
+}
+
+void TestCli::importScanExitCodes()
+{
+    QFETCH(QStringList, scans);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+    QFETCH(QStringList, machines);
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "ws-01"}});
+    addMachine(file, {{"MachineName", "twin"}});
+    addMachine(file, {{"MachineName", "twin"}});
+    QTemporaryDir dir;
+    QStringList arguments{QStringLiteral("import-scan"), file.path()};
+    for (qsizetype i = 0; i < scans.size(); ++i) {
+        const QString name = dir.filePath(QStringLiteral("scan%1.json").arg(i + 1));
+        Scan::Result scan;
+        scan.machineName = scans.at(i);
+        QFile json(name);
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(scans.at(i) == QLatin1String("!") ? QByteArray("[1, 2") : Scan::toJson(scan));
+        arguments.append(name);
+    }
+    const Run result = run(arguments + options);
+    QCOMPARE(result.exitCode, exitCode);
+    // Each line as expected, a line that is cut short standing for one that goes on (the reason a scan
+    // cannot be read, the backup's path).
+    const QStringList lines = QString(result.out)
+                                  .replace(dir.path() + QLatin1Char('/'), QString())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), out.size());
+    for (qsizetype i = 0; i < out.size(); ++i)
+        QVERIFY2(lines.at(i).startsWith(out.at(i)), qPrintable(lines.at(i)));
+    QVERIFY2(result.err.endsWith(err), qPrintable(result.err));
+    QCOMPARE(file.column(QStringLiteral("SELECT MachineName FROM Machines ORDER BY ID_Machine")), machines);
+    // A backup is made only by an import that writes.
+    QCOMPARE(result.out.contains(QLatin1String("Imported, after a backup to ")), exitCode == 0 && options.isEmpty());
+}
 
 void TestCli::historyListsNewestFirstOneRecordsOrSinceADate()
 {

@@ -414,6 +414,27 @@ expect_sql "SELECT Reverts FROM QuorvaneHistory ORDER BY ID_History DESC LIMIT 1
 click "$history" winHistory bvlClose
 wait_gone "History of WS-0001" 5 || fail "Close did not close the history"
 
+echo "== a machine filled from this computer, saved, and checked in the file"
+this_computer=$(hostname)
+[[ $(sqlite3 "$database" "SELECT count(*) FROM Machines WHERE MachineName = '$this_computer'") == 0 ]] ||
+    fail "a machine is named after this computer before it was filled"
+click "$machines" winMachines pshNewMachine
+click "$machines" winMachines pshFillFromComputer
+filling=$(wait_window "Fill From This Computer" 10) || fail "the fill's preview did not open"
+/usr/bin/python3 "$root/tests/desktop/accessibility.py" Quorvane "Fill From This Computer" ||
+    fail "the accessibility walk found faults in the fill's preview"
+shot "$filling" fill-from-computer
+keys Return # Fill, the preview's default button
+wait_gone "Fill From This Computer" 5 || fail "Fill did not close the preview"
+[[ $(sqlite3 "$database" "SELECT count(*) FROM Machines WHERE MachineName = '$this_computer'") == 0 ]] ||
+    fail "the fill saved the machine before Save"
+click "$machines" winMachines pshSave
+dismiss_message "saving the machine filled from this computer"
+expect_sql "SELECT count(*) FROM Machines WHERE MachineName = '$this_computer'" "1" "the machine filled from this computer"
+expect_sql "SELECT Action || '|' || RecordName FROM QuorvaneHistory ORDER BY ID_History DESC LIMIT 1" \
+    "added|$this_computer" "the filled machine's entry in the history"
+[[ $(sqlite3 "$database" "PRAGMA integrity_check") == ok ]] || fail "the file is not sound after the fill"
+
 echo "== a server inventory: connected from the File menu, a machine edited, another user's change seen"
 # A throwaway PostgreSQL cluster of this run's own, holding a copy of the inventory.
 server="$work/server"

@@ -5,17 +5,22 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
+#include "inventory/History.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/SecretClipboard.h"
+#include "toolkit/TextField.h"
 #include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
+#include "ui/winMachines/FillFromComputer.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
 #include "ui/winSoftware/winSoftware.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -100,6 +105,8 @@ private slots:
     void buttonsWithNoRowSelected();
     void controlPanelOpensTheWindow_data();
     void controlPanelOpensTheWindow();
+    void fillFromThisComputerFillsTheTickedFields();
+    void fillFromTheListEditsTheMachineAndCancelLeavesIt();
 
 private:
     ui::winMachines& window() { return winMachines(); }
@@ -108,6 +115,8 @@ private:
     int rowOf(const QString& key);
     ScriptedDialogs& dialogs() { return **m_dialogs; }
     QString machineWithLinks();
+    // The fill's dialog, open over the window.
+    QDialog& fillDialog();
 
     std::unique_ptr<TempDatabase> m_file;
     std::unique_ptr<DialogScript> m_dialogs;
@@ -122,6 +131,7 @@ void TestMachines::init()
 
 void TestMachines::cleanup()
 {
+    ui::ComputerReader::set({});
     closeAllWindows();
     m_dialogs.reset();
     m_file.reset();
@@ -859,6 +869,136 @@ void TestMachines::controlPanelOpensTheWindow()
         // Machines comes last, so it ends in front.
         QTRY_COMPARE(QApplication::activeWindow(), machines);
     }
+}
+
+namespace {
+
+// What this computer is, as the fill's reader finds it in these tests.
+Scan::Result thisComputer()
+{
+    Scan::Result scan;
+    scan.machineName = QStringLiteral("m1");
+    scan.maker = QStringLiteral("Acme");
+    scan.model = QStringLiteral("Box 5");
+    scan.processorModel = QStringLiteral("Same CPU");
+    scan.cores = 2;
+    scan.memoryBytes = 8LL << 30;
+    scan.serialNumber = QStringLiteral("SN-9");
+    scan.interfaces = {{QStringLiteral("eth0"), QStringLiteral("10.0.0.9"), QStringLiteral("255.0.0.0"),
+                        QStringLiteral("00:11:22:33:44:55")}};
+    return scan;
+}
+
+} // namespace
+
+QDialog& TestMachines::fillDialog()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* dialog = window().findChild<QDialog*>(QStringLiteral("dlgFillFromComputer"));
+    if (!dialog || !dialog->isVisible())
+        qFatal("the fill dialog is not shown");
+    return *dialog;
+}
+
+void TestMachines::fillFromThisComputerFillsTheTickedFields()
+{
+    ui::ComputerReader::set(thisComputer);
+    const QString key = addMachine(*m_file, {{"MachineName", "m1"},
+                                             {"Model", "typed by hand"},
+                                             {"Processor", "Same CPU, 2 cores"},
+                                             {"HD", "kept: nothing found"},
+                                             {"Notes", "n"}});
+    QVERIFY(!control(window(), "pshFillFromComputer").isEnabled());
+    clickRow(list("lbMachineList"), 0);
+    click(window(), "pshEditMachine");
+    QVERIFY(control(window(), "pshFillFromComputer").isEnabled());
+    QCOMPARE(control<QPushButton>(window(), "pshFillFromComputer").text(),
+             QStringLiteral("Fill From &This Computer..."));
+    click(window(), "pshFillFromComputer");
+
+    // Per field: ticked, whether it can be ticked, the text now in the record, the value found.
+    const QStringList expected{
+        "MachineName|no|yes|m1|m1",
+        "Model|yes|yes|typed by hand|Acme Box 5",
+        "OSVersion|no|no|-|-",
+        "Processor|no|yes|Same CPU, 2 cores|Same CPU, 2 cores",
+        "RAM|yes|yes|-|8 GB",
+        "RAM_Modules|no|no|-|-",
+        "HD|no|no|kept: nothing found|-",
+        "SerialNumber|yes|yes|-|SN-9",
+        "IPAddress|yes|yes|-|10.0.0.9",
+        "SubnetMask|yes|yes|-|255.0.0.0",
+        "MACAddress|yes|yes|-|00:11:22:33:44:55",
+    };
+    auto rows = [this] {
+        QStringList shown;
+        for (const char* column : {"MachineName", "Model", "OSVersion", "Processor", "RAM", "RAM_Modules", "HD",
+                                   "SerialNumber", "IPAddress", "SubnetMask", "MACAddress"}) {
+            const QString name = QLatin1String(column);
+            auto& tick = control<QCheckBox>(fillDialog(), qPrintable("chkFill_" + name));
+            shown.append(QStringList{name, tick.isChecked() ? "yes" : "no", tick.isEnabled() ? "yes" : "no",
+                                     control<QLabel>(fillDialog(), qPrintable("txtNow_" + name)).text(),
+                                     control<QLabel>(fillDialog(), qPrintable("txtFound_" + name)).text()}
+                             .join(QLatin1Char('|')));
+        }
+        return shown;
+    };
+    QCOMPARE(rows(), expected);
+    QCOMPARE(control(fillDialog(), "chkFill_Model").accessibleName(), QStringLiteral("Fill Model"));
+    // The keyboard starts on the first tick.
+    QCOMPARE(fillDialog().focusWidget(), &control(fillDialog(), "chkFill_MachineName"));
+
+    // Cancel puts nothing into the record.
+    click(fillDialog(), "pshCancelFill");
+    QCOMPARE(text("edfModel"), QStringLiteral("typed by hand"));
+    QCOMPARE(text("edfRAM"), QString());
+
+    // Fill puts the ticked values in, as typed; RAM was unticked by the user.
+    click(window(), "pshFillFromComputer");
+    click(fillDialog(), "chkFill_RAM");
+    click(fillDialog(), "pshFill");
+    QCOMPARE(text("edfModel"), QStringLiteral("Acme Box 5"));
+    QCOMPARE(text("edfRAM"), QString());
+    QCOMPARE(text("edfSerialNum"), QStringLiteral("SN-9"));
+    QCOMPARE(text("edfHD"), QStringLiteral("kept: nothing found"));
+    QVERIFY(control<TextField>(window(), "edfModel").isEdited());
+    QVERIFY(!control<TextField>(window(), "edfMachineName").isEdited());
+    // Nothing is saved until Save.
+    QCOMPARE(m_file->value("SELECT Model FROM Machines WHERE ID_Machine = ?", {key}), QStringLiteral("typed by hand"));
+    click(window(), "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(m_file->column(QStringLiteral("SELECT MachineName || '|' || Model || '|' || Processor || '|' || "
+                                           "COALESCE(RAM, '') || '|' || SerialNumber || '|' || IPAddress || '|' || HD "
+                                           "|| '|' || Notes FROM Machines")),
+             QStringList{"m1|Acme Box 5|Same CPU, 2 cores||SN-9|10.0.0.9|kept: nothing found|n"});
+}
+
+void TestMachines::fillFromTheListEditsTheMachineAndCancelLeavesIt()
+{
+    ui::ComputerReader::set(thisComputer);
+    addMachine(*m_file, {{"MachineName", "m0"}});
+    const QString key = addMachine(*m_file, {{"MachineName", "m1"}, {"Model", "old"}});
+    auto* fill = list("lbMachineList").findChild<QAction*>(QStringLiteral("FillFromComputer"));
+    QVERIFY(fill);
+    QVERIFY(list("lbMachineList").actions().contains(fill));
+    // With no machine selected, Edit's own message.
+    fill->trigger();
+    QCOMPARE(dialogs().shown(), QStringList{"Please select a machine to edit."});
+    QVERIFY(!window().isEditingRecord());
+
+    clickRow(list("lbMachineList"), rowOf(key));
+    fill->trigger();
+    QVERIFY(window().isEditingRecord());
+    QCOMPARE(text("txtID_Machine"), key);
+    click(fillDialog(), "pshFill");
+    QCOMPARE(text("edfModel"), QStringLiteral("Acme Box 5"));
+    // The window's Cancel leaves the stored record as it was.
+    click(window(), "pshCancel");
+    QCOMPARE(m_file->column(
+                 QStringLiteral("SELECT MachineName || '|' || COALESCE(Model, '') || '|' || COALESCE(SerialNumber, '') "
+                                "FROM Machines ORDER BY ID_Machine")),
+             (QStringList{"m0||", "m1|old|"}));
+    QVERIFY(!History::exists(m_file->db()));
 }
 
 QUORVANE_TEST_MAIN(TestMachines)

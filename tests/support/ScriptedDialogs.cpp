@@ -25,6 +25,16 @@ QString ScriptedDialogs::openFile(const QString& title, const QString& folder, c
     return m_openAnswers.dequeue();
 }
 
+QStringList ScriptedDialogs::openFiles(const QString& title, const QString& folder, const FileType& type)
+{
+    m_fileDialogs.append({QStringLiteral("open several"), title, folder, {}, {}, type});
+    if (m_openManyAnswers.isEmpty()) {
+        ++m_unanswered;
+        return {};
+    }
+    return m_openManyAnswers.dequeue();
+}
+
 QString ScriptedDialogs::saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                                   const QString& folder)
 {

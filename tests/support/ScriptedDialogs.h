@@ -30,10 +30,12 @@ public:
     // The next open or save dialog returns this path; empty text cancels it.
     void chooseNextOpenFile(const QString& path) { m_openAnswers.enqueue(path); }
     void chooseNextSaveFile(const QString& path) { m_saveAnswers.enqueue(path); }
+    // The next open dialog for several files returns these paths; none cancels it.
+    void chooseNextOpenFiles(const QStringList& paths) { m_openManyAnswers.enqueue(paths); }
 
     struct FileDialog
     {
-        QString kind; // "open" or "save"
+        QString kind; // "open", "open several" or "save"
         QString title;
         QString folder;
         QString prompt;
@@ -81,6 +83,7 @@ public:
     QString openFile(const QString& title, const QString& folder, const FileType& type) override;
     QString saveFile(const QString& title, const QString& prompt, const QString& suggestedName,
                      const QString& folder) override;
+    QStringList openFiles(const QString& title, const QString& folder, const FileType& type) override;
     std::unique_ptr<ProgressReport> showProgress(const QString& label) override;
     bool choosePrinter(QPrinter& printer) override;
     std::optional<QString> askPassword(const QString& prompt) override;
@@ -97,6 +100,7 @@ private:
     QQueue<QString> m_answers;
     QQueue<QString> m_openAnswers;
     QQueue<QString> m_saveAnswers;
+    QQueue<QStringList> m_openManyAnswers;
     QStringList m_printDialogs;
     QQueue<QString> m_printAnswers;
     int m_unanswered = 0;

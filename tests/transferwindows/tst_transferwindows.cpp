@@ -7,11 +7,13 @@
 #include "../support/TestMain.h"
 
 #include "inventory/Backups.h"
+#include "scan/ScanFormat.h"
 #include "toolkit/ListBox.h"
 #include "ui/Windows.h"
 #include "ui/winControlPanel/winControlPanel.h"
 #include "ui/winExport/winExport.h"
 #include "ui/winImport/winImport.h"
+#include "ui/winImportScans/winImportScans.h"
 #include "ui/winLocationFunction/winLocationFunction.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winPeople/winPeople.h"
@@ -89,6 +91,7 @@ private slots:
     void exportShownRowsWritesWhatTheListShows();
     void everyWindowsListOffersExportShownRows();
     void fileDialogsStartInTheFolderLastUsed();
+    void importScansShowsThePreviewAndImportsWhenNoneIsRefused();
 
 private:
     ScriptedDialogs& dialogs() { return **m_dialogs; }
@@ -512,6 +515,72 @@ void TestTransferWindows::fileDialogsStartInTheFolderLastUsed()
     machines.findChild<QAction*>(QStringLiteral("ExportShownRows"))->trigger();
     QCOMPARE(lastFolder(), dataFiles);
     QCOMPARE(dialogs().fileDialogs().size(), 6);
+}
+
+void TestTransferWindows::importScansShowsThePreviewAndImportsWhenNoneIsRefused()
+{
+    auto scanFile = [this](const char* name, const QString& machine) {
+        Scan::Result scan;
+        scan.machineName = machine;
+        write(path(name), Scan::toJson(scan));
+    };
+    scanFile("one.json", QStringLiteral("WS-01"));
+    scanFile("two.json", QStringLiteral("ws-02"));
+    write(path("bad.json"), "{ this is no scan");
+    winMachines();
+    QAction* item = fileMenuItem("FileImportScans");
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("Import Scans..."));
+    item->trigger();
+    ui::winImportScans& win = winImportScans();
+    QVERIFY(win.isVisible());
+    auto preview = [&win] { return control<QPlainTextEdit>(win, "txtPreview").toPlainText(); };
+    QCOMPARE(preview(), QStringLiteral("Add the scans to import: the files \"quorvane scan\" writes."));
+    QVERIFY(!control<QPushButton>(win, "pshImport").isEnabled());
+    QCOMPARE(control<QCheckBox>(win, "chkInstall").text(), QStringLiteral("Install recorded &products"));
+
+    // Several files from one open dialog.
+    dialogs().chooseNextOpenFiles({path("one.json"), path("bad.json"), path("two.json")});
+    click(win, "pshAddScans");
+    QCOMPARE(dialogs().fileDialogs().constLast().kind, QStringLiteral("open several"));
+    QCOMPARE(dialogs().fileDialogs().constLast().type.extension, QStringLiteral("json"));
+    QStringList lines = preview().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.at(0), QStringLiteral("one.json: machine \"WS-01\", ID_Machine 1 (matched by machine name) "
+                                         "updated: Machine Name"));
+    QVERIFY2(lines.at(1).startsWith(QLatin1String("bad.json: refused: ")), qPrintable(lines.at(1)));
+    QCOMPARE(lines.mid(2),
+             (QStringList{"two.json: new machine \"ws-02\": Machine Name", "1 new, 1 updated, 0 unchanged, 1 refused",
+                          "", "1 scan was refused, so nothing was imported."}));
+    click(win, "pshImport");
+    QCOMPARE(dialogs().shown(), QStringList{"Nothing was imported.\n\n1 scan was refused, so nothing was imported."});
+    QCOMPARE(m_file->column(QStringLiteral("SELECT MachineName FROM Machines")), QStringList{"ws-01"});
+
+    // Without the refused scan it goes through, after a backup, and the open lists follow.
+    dialogs().clearShown();
+    clickRow(control<ListBox>(win, "lbScans"), 1);
+    click(win, "pshRemoveScan");
+    QCOMPARE(preview().split(QLatin1Char('\n')).constLast(),
+             QStringLiteral("Nothing has been written yet: press Import to import these scans."));
+    click(win, "pshImport");
+    const QList<Backups::Backup> backups = Backups::list(m_file->path(), app().backupsFolder());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(dialogs().shown(),
+             QStringList{QStringLiteral("The import is complete.\n\n"
+                                        "one.json: machine \"WS-01\", ID_Machine 1 (matched by machine name) "
+                                        "updated: Machine Name\n"
+                                        "two.json: new machine \"ws-02\", ID_Machine 2: Machine Name\n"
+                                        "1 new, 1 updated, 0 unchanged, 0 refused\n\n"
+                                        "The inventory was backed up first as:\n%1")
+                             .arg(backups.constFirst().path)});
+    QCOMPARE(m_file->column(QStringLiteral("SELECT MachineName FROM Machines ORDER BY ID_Machine")),
+             (QStringList{"WS-01", "ws-02"}));
+    QCOMPARE(control<ListBox>(win, "lbScans").rowCount(), 0);
+    QStringList listed;
+    const ListBox& machines = control<ListBox>(winMachines(), "lbMachineList");
+    for (int row = 0; row < machines.rowCount(); ++row)
+        listed.append(machines.cell(row, 1));
+    QCOMPARE(listed, (QStringList{"WS-01", "ws-02"}));
 }
 
 QUORVANE_TEST_MAIN(TestTransferWindows)

@@ -51,6 +51,10 @@ void winMachines::buildLayout()
     m_lbMachineList->setContextMenuPolicy(Qt::ActionsContextMenu);
     addExportShownRows(*m_lbMachineList, QStringLiteral("Machines"));
     connect(printSheet, &QAction::triggered, this, &winMachines::PrintMachineSheet_Action);
+    auto* fill = new QAction(QStringLiteral("Fill From This Computer..."), m_lbMachineList);
+    fill->setObjectName(QStringLiteral("FillFromComputer"));
+    m_lbMachineList->addAction(fill);
+    connect(fill, &QAction::triggered, this, &winMachines::pshFillFromComputer_Action);
     m_pshDeleteMachine = makeControl<QPushButton>("pshDeleteMachine", QStringLiteral("&Delete Machine"));
     m_pshEditMachine = makeControl<QPushButton>("pshEditMachine", QStringLiteral("&Edit Machine"));
     m_pshNewMachine = makeControl<QPushButton>("pshNewMachine", QStringLiteral("&New Machine"));
@@ -111,12 +115,12 @@ void winMachines::buildLayout()
     buildHiddenControls(page[0]);
 
     setTabOrder(machineFilter->field(), m_lbMachineList);
-    setTabOrderChain({m_lbMachineList,    m_pshDeleteMachine, m_pshEditMachine, m_pshNewMachine,
-                      m_tabMachineDetail, m_edfMachineName,   m_edfModel,       m_edfOSVersion,
-                      m_edfProcessor,     m_edfRAM,           m_edfRAMmodules,  m_edfHD,
-                      m_edfSerialNum,     m_popLocation,      m_popFunction,    m_edfIPAddress,
-                      m_edfSubnetMask,    m_edfMACAddress,    m_pshClear,       m_popNetworkInterface,
-                      m_pshCancel,        m_pshSave,          m_bvlClose});
+    setTabOrderChain({m_lbMachineList,       m_pshDeleteMachine, m_pshEditMachine, m_pshNewMachine,
+                      m_tabMachineDetail,    m_edfMachineName,   m_edfModel,       m_edfOSVersion,
+                      m_edfProcessor,        m_edfRAM,           m_edfRAMmodules,  m_edfHD,
+                      m_edfSerialNum,        m_popLocation,      m_popFunction,    m_edfIPAddress,
+                      m_edfSubnetMask,       m_edfMACAddress,    m_pshClear,       m_pshFillFromComputer,
+                      m_popNetworkInterface, m_pshCancel,        m_pshSave,        m_bvlClose});
     // History sits beside the list's other buttons.
     setTabOrder(m_pshDeleteMachine, m_pshMachineHistory);
 }
@@ -146,6 +150,8 @@ void winMachines::buildHardwarePage(QWidget* page)
     m_edfMACAddress = field("edfMACAddress");
     m_popNetworkInterface = makeControl<PopupMenu>("popNetworkInterface");
     m_pshClear = makeControl<QPushButton>("pshClear", QStringLiteral("Clear &Fields"));
+    m_pshFillFromComputer =
+        makeControl<QPushButton>("pshFillFromComputer", QStringLiteral("Fill From &This Computer..."));
     m_txtLocationSelection =
         rightAligned(makeControl<QLabel>("txtLocationSelection", QStringLiteral("Location Selection:")));
     m_txtFunctionSelection =
@@ -191,6 +197,7 @@ void winMachines::buildHardwarePage(QWidget* page)
     grid->setRowStretch(8, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_pshClear);
+    bottom->addWidget(m_pshFillFromComputer);
     bottom->addStretch();
     labelFor(m_lblChooseNetworkInterface, m_popNetworkInterface);
     bottom->addWidget(m_lblChooseNetworkInterface);
@@ -214,6 +221,7 @@ void winMachines::buildHardwarePage(QWidget* page)
                       m_edfSubnetMask,
                       m_edfMACAddress,
                       m_pshClear,
+                      m_pshFillFromComputer,
                       m_lblChooseNetworkInterface,
                       m_popNetworkInterface};
 }

@@ -164,6 +164,7 @@ void winMachines::connectHandlers()
     connect(m_pshSave, &QPushButton::clicked, this, &winMachines::pshSave_Action);
     connect(m_pshCancel, &QPushButton::clicked, this, &winMachines::pshCancel_Action);
     connect(m_pshClear, &QPushButton::clicked, this, &winMachines::pshClear_Action);
+    connect(m_pshFillFromComputer, &QPushButton::clicked, this, &winMachines::pshFillFromComputer_Action);
     connect(m_bvlClose, &QPushButton::clicked, this, &winMachines::bvlClose_Action);
     connect(m_popLocation, &PopupMenu::mouseEnter, this, &winMachines::popLocation_MouseEnter);
     connect(m_popLocation, &PopupMenu::aboutToShowPopup, this, &winMachines::popLocation_MouseEnter);

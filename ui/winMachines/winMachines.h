@@ -62,6 +62,9 @@ public:
     void pshSave_Action();
     void pshCancel_Action();
     void pshClear_Action();
+    // Reads this computer and offers its values for the machine being edited, field by field; from the
+    // list's context menu, the selected machine is edited first.
+    void pshFillFromComputer_Action();
     void bvlClose_Action();
 
     void popLocation_MouseEnter();
@@ -123,6 +126,8 @@ private:
     // Refills a lookup popup from `rows` and shows the machine's own value again when the list holds it.
     void refillLookupPopup(PopupMenu& popup, TextField& carried, ResultSet* rows);
     QString selectedMachineKey() const;
+    // The Hardware page's field that holds `column`, or null.
+    TextField* fieldOf(const QString& column) const;
     // Where the keyboard starts when editing begins: the first field of the page on show.
     void focusFirstFieldOfShownPage();
     static QString editMachineFirst();
@@ -165,6 +170,7 @@ private:
     QLabel* m_lblChooseNetworkInterface;
     PopupMenu* m_popNetworkInterface;
     QPushButton* m_pshClear;
+    QPushButton* m_pshFillFromComputer;
 
     // Admin Logins.
     TextField* m_txtAdminLongName;
