@@ -24,6 +24,14 @@ public:
     }
     void row(const std::vector<std::string_view>& cells) override
     {
+        // A row longer than all the text before it (a record of cells of a megabyte each) gets its
+        // room at once, rather than copying the buffer again each time a cell outgrows it. The text
+        // at least doubles each time, so this happens a few times at most.
+        size_t bytes = 0;
+        for (const auto& cell : cells)
+            bytes += cell.size();
+        if (bytes > m_rows.textSize())
+            m_rows.reserve(static_cast<size_t>(m_rows.rowCount()) + 1, m_rows.textSize() + bytes);
         m_rows.beginRow();
         for (const auto& cell : cells)
             m_rows.appendCell(cell);

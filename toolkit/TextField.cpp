@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -26,6 +27,27 @@ bool hasVeryLongLine(const QString& text)
         start = end + 1;
     }
     return false;
+}
+
+// What an area shows of `text` until the user works in it: its beginning, and for a value with a
+// very long line, which is shown unwrapped, the beginning of each of its first lines, so that the
+// rows on show are those of the whole value.
+QString previewOf(const QString& text, int length)
+{
+    if (!hasVeryLongLine(text))
+        return text.left(length);
+    QString preview;
+    qsizetype start = 0;
+    while (start <= text.size() && preview.size() < length) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        preview += QStringView(text).mid(start, std::min<qsizetype>(end - start, length));
+        if (end < text.size())
+            preview += QLatin1Char('\n');
+        start = end + 1;
+    }
+    return preview;
 }
 
 } // namespace
@@ -123,9 +145,12 @@ TextArea::TextArea(bool styledText, QWidget* parent) : QTextEdit(parent)
     setAcceptRichText(styledText);
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Scrolling through a shortened value shows the whole of it first.
-    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+    // Scrolling through a shortened value shows the whole of it first: the scroll bars reach only as
+    // far as the beginning on show.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
         connect(bar, &QScrollBar::sliderPressed, this, &TextArea::showWholeValue);
+        connect(bar, &QScrollBar::actionTriggered, this, &TextArea::showWholeValue);
+    }
     // Text set from outside (QTextEdit::setText, as the accessibility interface does) replaces the
     // whole value, not just the beginning on show.
     // A change of formatting alone (the alignment) leaves the beginning on show.
@@ -149,13 +174,19 @@ void TextArea::setText(const QString& text)
     m_setText = text;
     m_loadedText = text;
     m_previewing = text.size() > PreviewLength;
-    setShownText(m_previewing ? text.left(PreviewLength) : text);
+    setShownText(m_previewing ? previewOf(text, PreviewLength) : text, text);
 }
 
-void TextArea::setShownText(const QString& text)
+void TextArea::setShownText(const QString& text, const QString& whole)
 {
     const QScopedValueRollback<bool> setting(m_settingText, true);
-    setLineWrapMode(hasVeryLongLine(text) ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+    const LineWrapMode wrap = hasVeryLongLine(whole) ? QTextEdit::NoWrap : QTextEdit::WidgetWidth;
+    if (wrap != lineWrapMode()) {
+        // A new wrap mode lays out again whatever the area holds: the old text goes first, or
+        // emptying an area that showed a very long line would wrap that line in full.
+        setPlainText(QString());
+        setLineWrapMode(wrap);
+    }
     setPlainText(text);
     document()->setModified(false);
     m_shownText = toPlainText();
@@ -182,13 +213,7 @@ void TextArea::showWholeValue()
     if (!m_previewing)
         return;
     m_previewing = false;
-    setShownText(m_setText);
-}
-
-void TextArea::focusInEvent(QFocusEvent* event)
-{
-    showWholeValue();
-    QTextEdit::focusInEvent(event);
+    setShownText(m_setText, m_setText);
 }
 
 void TextArea::focusOutEvent(QFocusEvent* event)
@@ -211,8 +236,17 @@ void TextArea::wheelEvent(QWheelEvent* event)
 
 void TextArea::keyPressEvent(QKeyEvent* event)
 {
-    showWholeValue();
+    // Tab only moves the focus on.
+    const bool leaving = tabChangesFocus() && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab);
+    if (!leaving)
+        showWholeValue();
     QTextEdit::keyPressEvent(event);
+}
+
+void TextArea::inputMethodEvent(QInputMethodEvent* event)
+{
+    showWholeValue();
+    QTextEdit::inputMethodEvent(event);
 }
 
 void TextArea::dragEnterEvent(QDragEnterEvent* event)

@@ -79,6 +79,12 @@ private:
 // changes and the same handling of very long values as TextField. Its text is plain text;
 // a value the user did not change is never read back through the editor, whose plain-text
 // conversion would alter line ends and some spaces.
+//
+// Laying out a line of a megabyte takes the editor the better part of a second, however little of
+// it is on show, and again after every change to it. So a long value is shown by its beginning,
+// laid out as the whole would be (a very long line unwrapped, and each line of such a value cut
+// short), until the user types, clicks, scrolls or drops into the area: taking the keyboard focus
+// alone, as Edit gives it, keeps the beginning on show.
 class TextArea : public QTextEdit
 {
     Q_OBJECT
@@ -102,15 +108,16 @@ signals:
     void lostFocus();
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
-    void setShownText(const QString& text);
+    // Shows `text`, laid out as `whole` is: unwrapped when `whole` has a very long line.
+    void setShownText(const QString& text, const QString& whole);
 
     QString m_setText; // the text as last set by code
     QString m_loadedText;

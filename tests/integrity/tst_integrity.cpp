@@ -11,8 +11,11 @@
 #include "ui/winPeople/winPeople.h"
 #include "ui/winSoftware/winSoftware.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QTabWidget>
+
+#include <algorithm>
 
 // Nothing in an inventory changes that the user did not change: saves write only the fields the
 // user edited, and a second copy of Quorvane on the same file loses no seat and leaves no link or
@@ -30,6 +33,8 @@ private slots:
     void anEditWritesOnlyTheFieldThatChanged();
     void oneLineFieldsTakeTextOfAnyLength();
     void aVeryLongNoteIsEditedWhole();
+    void aOneLineNoteOfAnyLengthRoundTripsThroughEditAndSave_data();
+    void aOneLineNoteOfAnyLengthRoundTripsThroughEditAndSave();
     void aSeatTakenWhileTheProductIsOpenStaysTaken();
     void aSeatTakenByAnotherCopyMeanwhileIsCounted();
     void linksToAMachineDeletedElsewhereAreRefused_data();
@@ -292,6 +297,79 @@ void TestIntegrity::aVeryLongNoteIsEditedWhole()
     QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
     QCOMPARE(m_file->value(QStringLiteral("SELECT Notes FROM Machines WHERE ID_Machine = ?"), {key}),
              note + QStringLiteral(" 3"));
+}
+
+void TestIntegrity::aOneLineNoteOfAnyLengthRoundTripsThroughEditAndSave_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("typing"); // what the user does in the notes after Edit
+    QTest::addColumn<QString>("saved");
+    // One line, longer than the area shows at first and than it wraps, with text beyond one byte
+    // per character and beyond one UTF-16 unit, a tab and a trailing space.
+    QString plain;
+    while (plain.size() < 60000)
+        plain += QStringLiteral("Notes %1: réseau\t€ \U0001F5A5 ").arg(plain.size());
+    // Characters the editor's own plain text changes: saved untouched, they keep their bytes.
+    const QString awkward = plain + QStringLiteral("\u00A0non-breaking\u2029separated\u00A0");
+    QTest::newRow("untouched") << awkward << "" << awkward;
+    QTest::newRow("typed at the start") << plain << "start" << QStringLiteral("x") + plain;
+    QTest::newRow("typed at the end") << plain << "end" << plain + QStringLiteral("!");
+    QTest::newRow("typed, then undone") << plain << "undo" << plain;
+}
+
+// A megabyte on one line once took seconds to Edit and to Save on the Notes page: the whole line
+// was laid out on Edit and wrapped in full when Save emptied the area. What the user sees and what
+// is stored are as they were.
+void TestIntegrity::aOneLineNoteOfAnyLengthRoundTripsThroughEditAndSave()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, typing);
+    QFETCH(QString, saved);
+    const QString key = addMachine(*m_file, {{"Notes", note}});
+    ui::winMachines& machines = winMachines();
+    machines.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&machines));
+    auto& notes = control<TextArea>(machines, "edfMachineNotes");
+    // However the area is filled and emptied, the long line is never laid out wrapped: the document
+    // is never taller than the area.
+    qreal tallest = 0;
+    connect(notes.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, &notes,
+            [&tallest](const QSizeF& size) { tallest = std::max(tallest, size.height()); });
+
+    control<QTabWidget>(machines, "tabMachineDetail").setCurrentIndex(4);
+    clickRow(control<ListBox>(machines, "lbMachineList"), 0);
+    click(machines, "pshEditMachine");
+    // Ready to type at the start of the note, unwrapped, its beginning on show; the rest of the line
+    // is laid out once the user works in it.
+    QVERIFY(notes.hasFocus());
+    QCOMPARE(notes.textCursor().position(), 0);
+    QCOMPARE(notes.lineWrapMode(), QTextEdit::NoWrap);
+    QCOMPARE(notes.toPlainText().left(200), note.left(200));
+    QVERIFY(notes.document()->characterCount() < note.size() / 2);
+
+    if (typing == QLatin1String("start")) {
+        QTest::keyClicks(&notes, QStringLiteral("x"));
+        QCOMPARE(notes.toPlainText(), QStringLiteral("x") + note);
+        QCOMPARE(notes.textCursor().position(), 1);
+    } else if (typing == QLatin1String("end")) {
+        QTest::keyClick(&notes, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(&notes, QStringLiteral("!"));
+        QCOMPARE(notes.toPlainText(), note + QStringLiteral("!"));
+    } else if (typing == QLatin1String("undo")) {
+        QTest::keyClicks(&notes, QStringLiteral("x"));
+        // Undo takes back what was typed, and no more: the whole note stays.
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(&notes, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(notes.toPlainText(), note);
+        QCOMPARE(notes.textCursor().position(), 0);
+    }
+    click(machines, "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(m_file->value(
+                 QStringLiteral("SELECT typeof(Notes) || ':' || hex(Notes) FROM Machines WHERE ID_Machine = ?"), {key}),
+             QStringLiteral("text:") + QString::fromLatin1(saved.toUtf8().toHex().toUpper()));
+    QCOMPARE(notes.toPlainText(), QString());
+    QVERIFY2(tallest <= notes.viewport()->height(), qPrintable(QString::number(tallest)));
 }
 
 void TestIntegrity::aSeatTakenWhileTheProductIsOpenStaysTaken()
