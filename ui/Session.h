@@ -12,6 +12,7 @@ class ListBox;
 class MenuBar1;
 class PopupMenu;
 class ResultSet;
+struct RecordValue;
 
 namespace ui {
 
@@ -64,6 +65,12 @@ public:
     // window again and would drop what is being typed; when it does, the user is told to save or
     // cancel it first.
     bool refuseWhileEditing(const QString& doing);
+    // Makes sure the open inventory's passwords can be opened and sealed: when they are protected and
+    // locked, asks for the passphrase (again after a wrong one) and keeps the key. False when the user
+    // cancelled or unlocking failed; nothing has changed then.
+    bool unlockForSecrets();
+    // The same before `record` is saved, when it writes a password the user typed (which is sealed).
+    bool unlockToWrite(const RecordValue& record);
     virtual void refreshOpenWindows() = 0;
     virtual void quitAfterSettlingEdits() = 0;
 
