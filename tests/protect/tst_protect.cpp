@@ -52,8 +52,9 @@ QList<Secret> addSecrets(TempDatabase& inventory)
                                                    {"BUAdminPassword", "Fx-backup-8W2"},
                                                    {"OtherAdminPassword", "Fx-other-9E3"}});
     const QString person = addPerson(inventory, {{"FirstName", "Ada"}, {"Password", "Fx-person-Ünï-4R5"}});
-    const QString email = inventory.addRow(
-        QStringLiteral("Email"), {{"ID_People", person}, {"EmailAddress", "ada@example.org"}, {"EmailLoginPW", "Fx-mail-5T6"}});
+    const QString email =
+        inventory.addRow(QStringLiteral("Email"),
+                         {{"ID_People", person}, {"EmailAddress", "ada@example.org"}, {"EmailLoginPW", "Fx-mail-5T6"}});
     const QString login = inventory.addRow(QStringLiteral("Logins"),
                                            {{"ID_People", person}, {"LoginID", "ada"}, {"LoginPW", "Fx-login-6Y7"}});
     // An empty password stays empty.
@@ -80,9 +81,9 @@ QStringList everything(TempDatabase& inventory)
     for (const Schema::Table& table : Schema::tables())
         for (const QString& column : table.columns)
             if (Schema::isPassword(table.name, column))
-                all += inventory.column(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                            .arg(quoteIdentifier(column), quoteIdentifier(table.name),
-                                                 quoteIdentifier(table.key)));
+                all += inventory.column(
+                    QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                        .arg(quoteIdentifier(column), quoteIdentifier(table.name), quoteIdentifier(table.key)));
     if (Protection::isProtected(inventory.db()))
         all += inventory.column(QStringLiteral("SELECT Salt || KeyCheck FROM QuorvaneProtection"));
     return all;
@@ -124,8 +125,7 @@ private slots:
         const QList<Secret> secrets = addSecrets(inventory);
         QTemporaryDir backups;
         // A backup from before: it holds the passwords as they are.
-        const Backups::Made before =
-            Backups::makeAutomatic(inventory.path(), backups.path(), Backups::Reason::Daily);
+        const Backups::Made before = Backups::makeAutomatic(inventory.path(), backups.path(), Backups::Reason::Daily);
         QVERIFY(before.outcome);
         QVERIFY(!Protection::isProtected(inventory.db()));
 
@@ -206,7 +206,8 @@ private slots:
         if (operation == QLatin1String("unlock"))
             outcome = Protection::unlockInventory(inventory.db(), wrong);
         else if (operation == QLatin1String("change"))
-            outcome = Protection::changePassphrase(inventory.db(), wrong, QStringLiteral("new one"), backups.path()).outcome;
+            outcome =
+                Protection::changePassphrase(inventory.db(), wrong, QStringLiteral("new one"), backups.path()).outcome;
         else
             outcome = Protection::removeProtection(inventory.db(), wrong, backups.path()).outcome;
         QCOMPARE(outcome.kind, Outcome::Kind::Refused);
@@ -228,7 +229,8 @@ private slots:
         const QString salt = inventory.value(QStringLiteral("SELECT Salt FROM QuorvaneProtection"));
 
         const QString next = QStringLiteral("a new passphrase");
-        const Protection::Changed changed = Protection::changePassphrase(inventory.db(), passphrase, next, backups.path());
+        const Protection::Changed changed =
+            Protection::changePassphrase(inventory.db(), passphrase, next, backups.path());
         QVERIFY2(changed.outcome, qPrintable(changed.outcome.message));
         QVERIFY(inventory.value(QStringLiteral("SELECT Salt FROM QuorvaneProtection")) != salt);
         QCOMPARE(Protection::unlock(inventory.db(), passphrase).outcome.kind, Outcome::Kind::Refused);
@@ -256,7 +258,9 @@ private slots:
         const Secret& admin = secrets.first();
         const QString loaded = stored(inventory.db(), admin);
 
-        RecordValue record{QStringLiteral("Machines"), QStringLiteral("ID_Machine"), admin.key,
+        RecordValue record{QStringLiteral("Machines"),
+                           QStringLiteral("ID_Machine"),
+                           admin.key,
                            {{QStringLiteral("AdminPassword"), QStringLiteral("Fx-new-admin"), true, loaded}},
                            std::nullopt};
         const Outcome locked = Records::save(inventory.db(), record);
@@ -264,7 +268,9 @@ private slots:
         QCOMPARE(locked.message, Protection::lockedMessage());
         QCOMPARE(stored(inventory.db(), admin), loaded);
         // Neither does a new record get a password in plain text.
-        RecordValue added{QStringLiteral("Machines"), QStringLiteral("ID_Machine"), {},
+        RecordValue added{QStringLiteral("Machines"),
+                          QStringLiteral("ID_Machine"),
+                          {},
                           {{QStringLiteral("MachineName"), QStringLiteral("ws-03"), true, {}},
                            {QStringLiteral("AdminPassword"), QStringLiteral("Fx-added"), true, {}}},
                           std::nullopt};
@@ -276,11 +282,12 @@ private slots:
         QVERIFY2(saved, qPrintable(saved.message));
         const QString now = stored(inventory.db(), admin);
         QVERIFY(Protection::wellFormed(now));
-        QCOMPARE(Protection::openValue(inventory.db(), admin.table, admin.column, now).text, QStringLiteral("Fx-new-admin"));
+        QCOMPARE(Protection::openValue(inventory.db(), admin.table, admin.column, now).text,
+                 QStringLiteral("Fx-new-admin"));
         const Outcome insert = Records::save(inventory.db(), added);
         QVERIFY(insert);
-        QVERIFY(Protection::wellFormed(inventory.value(QStringLiteral("SELECT AdminPassword FROM Machines WHERE ID_Machine = ?"),
-                                                        {insert.key})));
+        QVERIFY(Protection::wellFormed(
+            inventory.value(QStringLiteral("SELECT AdminPassword FROM Machines WHERE ID_Machine = ?"), {insert.key})));
         // A save whose loaded text is the sealed text as it was then finds it changed since.
         const Outcome stale = Records::save(inventory.db(), record);
         QCOMPARE(stale.kind, Outcome::Kind::ChangedElsewhere);
@@ -519,8 +526,9 @@ private slots:
                 }
             }
             QCOMPARE(plain + sealed, 3 * rows);
-            QVERIFY2(isProtected ? sealed == 3 * rows : plain == 3 * rows,
-                     qPrintable(QStringLiteral("killed after %1 ms: %2 plain, %3 sealed").arg(at).arg(plain).arg(sealed)));
+            QVERIFY2(
+                isProtected ? sealed == 3 * rows : plain == 3 * rows,
+                qPrintable(QStringLiteral("killed after %1 ms: %2 plain, %3 sealed").arg(at).arg(plain).arg(sealed)));
             (isProtected ? sealedRuns : plainRuns) += 1;
             qInfo("killed after %d ms: %s", at, isProtected ? "all sealed" : "all plain");
         }
