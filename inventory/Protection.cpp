@@ -232,9 +232,9 @@ Outcome rewriteValues(Database& db, const ValueChange& change)
         if (db.error())
             return Outcome::failed(db.errorMessage(), db.errorCode());
         for (; !rows->eof(); rows->moveNext()) {
-            int position = 1;
+            int position = 0; // counted from 0, as PreparedStatement binds
             for (const QString& column : columns.columns) {
-                const QString value = rows->fieldAt(position + 1);
+                const QString value = rows->fieldAt(position + 2);
                 if (value.isEmpty()) {
                     update.bind(position++, value);
                     continue;
@@ -358,6 +358,26 @@ bool looksSealed(const QString& value)
     return value.startsWith(QLatin1String(sealedPrefix));
 }
 
+namespace {
+
+std::optional<QByteArray> sealedBytes(const QString& sealed)
+{
+    if (!looksSealed(sealed))
+        return std::nullopt;
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        sealed.mid(qsizetype(sizeof(sealedPrefix)) - 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < nonceSize + tagSize)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+} // namespace
+
+bool wellFormed(const QString& value)
+{
+    return sealedBytes(value).has_value();
+}
+
 QString seal(const Key& key, const QString& table, const QString& column, const QString& text)
 {
     if (text.isEmpty() || !key.valid())
@@ -381,13 +401,10 @@ std::optional<QString> open(const Key& key, const QString& table, const QString&
 {
     if (sealed.isEmpty())
         return QString();
-    if (!looksSealed(sealed) || !key.valid())
+    const std::optional<QByteArray> decoded = sealedBytes(sealed);
+    if (!decoded || !key.valid())
         return std::nullopt;
-    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-        sealed.mid(qsizetype(sizeof(sealedPrefix)) - 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() < nonceSize + tagSize)
-        return std::nullopt;
-    const QByteArray& bytes = decoded.decoded;
+    const QByteArray& bytes = *decoded;
     const QByteArray data = associatedData(table, column);
     QByteArray plain(bytes.size() - nonceSize - tagSize, '\0');
     unsigned long long length = 0;
@@ -526,19 +543,29 @@ Opened openValue(Database& db, const QString& table, const QString& column, cons
     return {Outcome::done(), *text};
 }
 
-Sealed sealForWriting(Database& db, const QString& table, const QString& column, const QString& text)
+WritingKey keyForWriting(Database& db)
 {
-    if (text.isEmpty())
-        return {Outcome::done(), text};
     const std::optional<bool> state = protectedState(db);
     if (!state)
         return {Outcome::failed(db.errorMessage(), db.errorCode()), {}};
     if (!*state)
-        return {Outcome::done(), text};
-    const std::shared_ptr<const Key> key = Keyring::key(db.file());
+        return {Outcome::done(), {}};
+    std::shared_ptr<const Key> key = Keyring::key(db.file());
     if (!key)
         return {Outcome::refused(lockedMessage()), {}};
-    return {Outcome::done(), seal(*key, table, column, text)};
+    return {Outcome::done(), std::move(key)};
+}
+
+Sealed sealForWriting(Database& db, const QString& table, const QString& column, const QString& text)
+{
+    if (text.isEmpty())
+        return {Outcome::done(), text};
+    const WritingKey writing = keyForWriting(db);
+    if (!writing.outcome)
+        return {writing.outcome, {}};
+    if (!writing.key)
+        return {Outcome::done(), text};
+    return {Outcome::done(), seal(*writing.key, table, column, text)};
 }
 
 Changed protect(Database& db, const QString& passphrase, const QString& backupFolder)

@@ -69,8 +69,10 @@ void setCostForTests(const Parameters& cost);
 // the question itself fails.
 bool isProtected(Database& db);
 
-// Whether a stored value has the sealed form (it may still be malformed or not open).
+// Whether a stored value has the sealed form's prefix (it may still be malformed or not open).
 bool looksSealed(const QString& value);
+// Whether it is wholly in the sealed form: the prefix, then base64 of a nonce and at least a tag.
+bool wellFormed(const QString& value);
 
 // The value sealed with `key` for `table`'s `column`; empty text stays empty.
 QString seal(const Key& key, const QString& table, const QString& column, const QString& text);
@@ -123,6 +125,15 @@ Opened openValue(Database& db, const QString& table, const QString& column, cons
 
 // The message Records::save refuses with when a password would be written while locked.
 QString lockedMessage();
+
+// The key the passwords written to `db` are sealed with: none (Done) when it is not protected; Refused
+// (lockedMessage()) when it is protected and locked; Failed when the store fails.
+struct WritingKey
+{
+    Outcome outcome;
+    std::shared_ptr<const Key> key;
+};
+WritingKey keyForWriting(Database& db);
 
 // The text to write for an edited password column: sealed with the inventory's key when `db` is
 // protected, as it is otherwise. Refused (lockedMessage()) when protected and locked.
