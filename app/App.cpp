@@ -232,6 +232,8 @@ void App::useDatabase(std::unique_ptr<Database> db)
     // leave any record they were editing, which the user saved or discarded before switching.
     if (switched)
         refreshOpenWindows();
+    if (m_menuBar)
+        updateProtectionItems();
     // The desktop shows which inventory the windows work on; their titles stay as they are.
     for (QWidget* widget : topLevelWidgets()) {
         if (qobject_cast<Window*>(widget))
