@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "inventory/DataFolders.h"
+#include "inventory/Protection.h"
 #include "store/Database.h"
 #include "store/Location.h"
 #include "store/Schema.h"
@@ -14,8 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +44,8 @@ App::~App()
 {
     // Windows go before the connection they read from.
     closeWindowsWithoutAsking();
+    // The keys of protected inventories go with the run.
+    Protection::Keyring::forgetAll();
     m_db.reset();
     ui::Session::install(nullptr);
 }
@@ -56,6 +61,13 @@ void App::startUp(const QString& fileToOpen)
     if (!fileToOpen.isEmpty())
         m_fileToOpen = Location::absolute(fileToOpen);
     menuBar1();
+    // How long an unlocked passphrase's key is kept without use (Preferences).
+    const int forgetMinutes =
+        QSettings(settingsFile(), QSettings::IniFormat)
+            .value(QStringLiteral("Protection/ForgetAfterMinutes"), Protection::defaultForgetMinutes)
+            .toInt();
+    if (forgetMinutes > 0)
+        Protection::Keyring::setForgetAfter(std::chrono::minutes(forgetMinutes));
     Event_Open();
     winSplash();
 }
@@ -78,6 +90,16 @@ MenuBar1& App::menuBar1()
         connect(&m_menuBar->fileExport(), &QAction::triggered, this, &App::FileExport_Action);
         connect(&m_menuBar->fileImport(), &QAction::triggered, this, &App::FileImport_Action);
         connect(&m_menuBar->fileImportScans(), &QAction::triggered, this, &App::FileImportScans_Action);
+        connect(&m_menuBar->fileProtectPasswords(), &QAction::triggered, this, &App::FileProtectPasswords_Action);
+        connect(&m_menuBar->fileChangePassphrase(), &QAction::triggered, this, &App::FileChangePassphrase_Action);
+        connect(&m_menuBar->fileRemoveProtection(), &QAction::triggered, this, &App::FileRemoveProtection_Action);
+        connect(&m_menuBar->fileLock(), &QAction::triggered, this, &App::FileLock_Action);
+        connect(m_menuBar.get(), &MenuBar1::fileMenuShowing, this, &App::updateProtectionItems);
+        // An unlocked key is forgotten once it has been idle too long, not only at its next use.
+        m_idleKeys = new QTimer(this);
+        m_idleKeys->setInterval(std::chrono::seconds(20));
+        connect(m_idleKeys, &QTimer::timeout, this, &App::forgetIdleKeys);
+        m_idleKeys->start();
     }
     return *m_menuBar;
 }
@@ -166,8 +188,10 @@ void App::keepAskingBeforeClosing()
 void App::quitAfterSettlingEdits()
 {
     // Windows the user discarded close without asking again; the rest go with the run.
-    if (settleEditsOfOpenWindows())
+    if (settleEditsOfOpenWindows()) {
+        Protection::Keyring::forgetAll();
         quit();
+    }
 }
 
 bool App::switchInventory(const std::function<bool()>& connect)
@@ -209,6 +233,8 @@ void App::useDatabase(std::unique_ptr<Database> db)
     // leave any record they were editing, which the user saved or discarded before switching.
     if (switched)
         refreshOpenWindows();
+    if (m_menuBar)
+        updateProtectionItems();
     // The desktop shows which inventory the windows work on; their titles stay as they are.
     for (QWidget* widget : topLevelWidgets()) {
         if (qobject_cast<Window*>(widget))

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,6 +129,17 @@ public:
     void FileConnectToServer_Action();
     void FileCopyToServer_Action();
     void FileCopyServerToFile_Action();
+    // The protection items (ProtectActions.cpp): Protect Passwords..., Change Passphrase...,
+    // Remove Protection... and Lock.
+    void FileProtectPasswords_Action();
+    void FileChangePassphrase_Action();
+    void FileRemoveProtection_Action();
+    void FileLock_Action();
+    void updateProtectionItems();
+    // Forgets an unlocked key idle for too long; the windows show "locked" again.
+    void forgetIdleKeys();
+    // How often idle keys are looked for; tests shorten it.
+    void setIdleKeyCheck(std::chrono::milliseconds every);
     // Copies the open inventory into `target` (a file path or a server URL) and says how it went.
     bool copyInventoryTo(const QString& target) override;
     // An automatic backup when the open inventory has none from the last 24 hours.
@@ -174,6 +186,7 @@ private:
     QPointer<QSocketNotifier> m_changeNotifier;
     QTimer* m_changePoll = nullptr;
     QTimer* m_changeDebounce = nullptr;
+    QTimer* m_idleKeys = nullptr;
     // Windows that were editing when others changed the inventory, to refresh once they are not.
     QList<QPointer<Window>> m_staleWindows;
 };

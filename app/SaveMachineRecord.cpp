@@ -9,5 +9,7 @@
 bool App::SaveMachineRecord()
 {
     const RecordValue machine = winMachines().recordValue();
+    if (!unlockToWrite(machine))
+        return false;
     return showSaveOutcome(winMachines(), machine, Records::save(QuorvaneDB(), machine));
 }

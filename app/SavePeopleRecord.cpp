@@ -9,5 +9,7 @@
 bool App::SavePeopleRecord()
 {
     const RecordValue person = ::winPeople().recordValue();
+    if (!unlockToWrite(person))
+        return false;
     return showSaveOutcome(::winPeople(), person, Records::save(QuorvaneDB(), person));
 }

@@ -11,7 +11,9 @@ int checkCommand(const Context& context)
 {
     QStringList arguments = context.arguments;
     const bool repair = arguments.removeAll(QStringLiteral("--repair")) > 0;
-    if (arguments.size() != 1 || arguments.constFirst().startsWith(QLatin1String("--"))) {
+    QString passphraseFile;
+    if (!takeOption(arguments, QStringLiteral("--passphrase-file"), passphraseFile) || arguments.size() != 1 ||
+        arguments.constFirst().startsWith(QLatin1String("--"))) {
         printError(QStringLiteral("usage: quorvane check [--repair] FILE"));
         return exitUnusable;
     }
@@ -21,6 +23,9 @@ int checkCommand(const Context& context)
     Database db;
     if (!openInventory(db, file))
         return exitUnusable;
+    // With the passphrase, a protected inventory's sealed passwords are checked to open.
+    if (const int unlocked = unlockIfProtected(db, passphraseFile, false); unlocked != exitOk)
+        return unlocked;
     Check::Report report = Check::run(db);
     if (!report.ran) {
         printError(QStringLiteral("%1 cannot be checked: %2").arg(shown, report.error));

@@ -35,7 +35,8 @@ const Command commands[] = {
      &backupCommand},
     {"check", "check [--repair] FILE",
      "prints the check of FILE; exits 0 when nothing was found, 1 when problems were found (after "
-     "--repair, 0 if all were repaired), 2 when FILE cannot be opened as an inventory",
+     "--repair, 0 if all were repaired), 2 when FILE cannot be opened as an inventory; with "
+     "--passphrase-file PASSFILE a protected inventory's passwords are also checked to open",
      &checkCommand},
     {"report", "report licences|locations|person ID|machine ID FILE [--pdf OUT.pdf] [--csv OUT.csv]",
      "prints a report of FILE, or writes it as a PDF with page numbers and, for licences and locations, "
@@ -44,7 +45,8 @@ const Command commands[] = {
     {"export", "export TABLE FILE [--output OUT.csv] [--with-passwords] [--bom]",
      "writes one table of FILE as CSV (UTF-8) to standard output or OUT.csv; TABLE is machines, people, "
      "software, email, locations, functions, machine-users or installations; passwords are left empty "
-     "unless --with-passwords",
+     "unless --with-passwords (a protected inventory's are opened with the passphrase, typed on the terminal "
+     "or read from --passphrase-file PASSFILE)",
      &exportCommand},
     {"import",
      "import TABLE FILE INPUT.csv [--existing skip|update|add] [--dry-run] [--skip-rejected] "
@@ -55,7 +57,8 @@ const Command commands[] = {
      "rejected ones listed on standard error; --rejected saves the rejected rows, with the heading line, "
      "as INPUT.csv has them, to be corrected and imported again; exits 0 when imported, 1 when rows were "
      "rejected (nothing written), 2 when FILE or INPUT.csv cannot be read, 3 when imported without the "
-     "rejected rows",
+     "rejected rows; passwords imported into a protected inventory are sealed, which takes --passphrase-file "
+     "PASSFILE",
      &importCommand},
     {"import-scan", "import-scan FILE SCAN.json... [--dry-run] [--install]",
      "puts the scans of computers (made by \"quorvane scan\") into FILE: each is matched to a machine by serial "
@@ -88,6 +91,19 @@ const Command commands[] = {
      "inventory to import; needs no inventory; what only root can read is named on standard error when not read; "
      "exits 1 when FILE.json cannot be written",
      &scanCommand},
+    {"protect", "protect FILE [--passphrase-file PASSFILE]",
+     "seals every password of FILE with a key derived from a passphrase, after an automatic backup and in "
+     "one transaction; the passphrase is typed twice on the terminal, or read from the first line of "
+     "PASSFILE; a lost passphrase cannot be recovered; exits 1 when refused or failed (nothing changed)",
+     &protectCommand},
+    {"unprotect", "unprotect FILE [--passphrase-file PASSFILE]",
+     "opens every sealed password of FILE again and removes the protection, after an automatic backup; "
+     "exits 1 when the passphrase is wrong (nothing changed) or it failed",
+     &unprotectCommand},
+    {"change-passphrase", "change-passphrase FILE [--passphrase-file PASSFILE] [--new-passphrase-file NEWFILE]",
+     "seals every password of FILE again with a key from a new passphrase, after an automatic backup and in "
+     "one transaction; exits 1 when the passphrase is wrong (nothing changed) or it failed",
+     &changePassphraseCommand},
 };
 
 const Command* find(const QString& name)

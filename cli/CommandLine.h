@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 class Database;
 
@@ -43,6 +44,15 @@ void printError(const QString& text);
 // without its password) and answers false: the command then exits with exitUnusable.
 bool openInventory(Database& db, const QString& file);
 
+// A passphrase: the first line of `file` when one is named, else typed on the terminal with its echo
+// off after `prompt` (twice for a new one, which must match). Nothing, having said why on standard
+// error, when it cannot be had. Never taken from an argument.
+std::optional<QString> readPassphrase(const QString& file, const QString& prompt, bool twice);
+// When `db`'s passwords are protected and a passphrase file is named (or `ask`, from the terminal),
+// unlocks them with it; exitOk when there was nothing to do or it unlocked, else exitProblems having
+// said why. Without a passphrase the passwords stay locked and what needs them refuses.
+int unlockIfProtected(Database& db, const QString& passphraseFile, bool ask);
+
 // The commands, one file each.
 int backupCommand(const Context& context);
 int checkCommand(const Context& context);
@@ -54,5 +64,8 @@ int copyCommand(const Context& context);
 int historyCommand(const Context& context);
 int revertCommand(const Context& context);
 int scanCommand(const Context& context);
+int protectCommand(const Context& context);
+int unprotectCommand(const Context& context);
+int changePassphraseCommand(const Context& context);
 
 } // namespace cli

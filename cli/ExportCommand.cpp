@@ -14,7 +14,9 @@ int exportCommand(const Context& context)
                               .arg(Transfer::tableNames(false).join(QLatin1Char('|')));
     QStringList arguments = context.arguments;
     QString output;
-    if (!takeOption(arguments, QStringLiteral("--output"), output)) {
+    QString passphraseFile;
+    if (!takeOption(arguments, QStringLiteral("--output"), output) ||
+        !takeOption(arguments, QStringLiteral("--passphrase-file"), passphraseFile)) {
         printError(usage);
         return exitUnusable;
     }
@@ -30,6 +32,12 @@ int exportCommand(const Context& context)
     Database db;
     if (!openInventory(db, file))
         return exitUnusable;
+    // A protected inventory's passwords are exported as their original text, which takes the passphrase.
+    if (withPasswords) {
+        const int unlocked = unlockIfProtected(db, passphraseFile, true);
+        if (unlocked != exitOk)
+            return unlocked;
+    }
     const Transfer::Exported exported = Transfer::exportTable(db, arguments.at(0), withPasswords);
     if (!exported.outcome) {
         printError(QStringLiteral("%1 could not be exported from %2: %3")

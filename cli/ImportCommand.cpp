@@ -56,7 +56,9 @@ int importCommand(const Context& context)
     QString existingText = QStringLiteral("skip");
     Transfer::Existing existing = Transfer::Existing::Skip;
     QString rejectedFile;
-    if (!takeOption(arguments, QStringLiteral("--existing"), existingText) ||
+    QString passphraseFile;
+    if (!takeOption(arguments, QStringLiteral("--passphrase-file"), passphraseFile) ||
+        !takeOption(arguments, QStringLiteral("--existing"), existingText) ||
         !Transfer::existingFromText(existingText, existing) ||
         !takeOption(arguments, QStringLiteral("--rejected"), rejectedFile)) {
         printError(usage);
@@ -86,6 +88,12 @@ int importCommand(const Context& context)
     if (!why.isEmpty()) {
         printError(QStringLiteral("%1 cannot be opened as an inventory: %2").arg(shown, why));
         return exitUnusable;
+    }
+    // Passwords imported into a protected inventory are sealed with its key.
+    if (!dryRun) {
+        const int unlocked = unlockIfProtected(db, passphraseFile, false);
+        if (unlocked != exitOk)
+            return unlocked;
     }
 
     if (dryRun) {

@@ -42,7 +42,8 @@ const std::pair<Reason, const char*> reasonWords[] = {{Reason::Daily, "daily"},
                                                       {Reason::Import, "import"},
                                                       {Reason::Repair, "repair"},
                                                       {Reason::Restore, "restore"},
-                                                      {Reason::HistoryPrune, "history-prune"}};
+                                                      {Reason::HistoryPrune, "history-prune"},
+                                                      {Reason::Protection, "protection"}};
 
 QString reasonFile(const QString& backupPath)
 {

@@ -33,12 +33,13 @@ enum class Kind
 // Why an automatic backup was made.
 enum class Reason
 {
-    Unknown,     // not recorded: made by an earlier version, or by hand
-    Daily,       // the first connection of the day
-    Import,      // just before an import
-    Repair,      // just before the check's repair
-    Restore,     // just before a restore replaced the inventory's content
-    HistoryPrune // just before older entries of the history were removed
+    Unknown,      // not recorded: made by an earlier version, or by hand
+    Daily,        // the first connection of the day
+    Import,       // just before an import
+    Repair,       // just before the check's repair
+    Restore,      // just before a restore replaced the inventory's content
+    HistoryPrune, // just before older entries of the history were removed
+    Protection    // just before the passwords were sealed, opened or sealed again with a passphrase
 };
 
 // Automatic backups beyond this many of one inventory are removed; the user's are never removed.

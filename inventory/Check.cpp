@@ -1,6 +1,7 @@
 #include "inventory/Check.h"
 
 #include "inventory/History.h"
+#include "inventory/Protection.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
@@ -170,8 +171,8 @@ QString productName(const QString& key, const QString& product)
 
 int Report::problems() const
 {
-    return (sound() ? 0 : 1) +
-           int(orphans.size() + drifted.size() + overInstalled.size() + seatsNotANumber.size() + duplicates.size());
+    return (sound() ? 0 : 1) + int(orphans.size() + drifted.size() + overInstalled.size() + seatsNotANumber.size() +
+                                   duplicates.size() + unsealed.size());
 }
 
 QStringList Report::lines() const
@@ -227,12 +228,67 @@ QStringList Report::lines() const
                          .arg(duplicate.times));
     section(QStringLiteral("Duplicate locations and functions"), items);
 
+    if (passwordsProtected) {
+        items.clear();
+        for (const UnsealedValue& value : unsealed)
+            items.append(QStringLiteral("%1 row %2: %3 %4").arg(value.table, value.key, value.column, value.problem));
+        section(passwordsOpened ? QStringLiteral("Protected passwords that are not sealed or do not open")
+                                : QStringLiteral("Protected passwords that are not sealed (unlock to check that they "
+                                                 "open)"),
+                items);
+    }
+
     const int found = problems();
     out.append(found == 0   ? QStringLiteral("No problems found.")
                : found == 1 ? QStringLiteral("1 problem found.")
                             : QStringLiteral("%1 problems found.").arg(found));
     return out;
 }
+
+namespace {
+
+// Every password value of a protected inventory is sealed, in the sealed form, and (when unlocked) opens.
+bool findUnsealed(Database& db, Report& report)
+{
+    const bool isProtected = Protection::isProtected(db);
+    if (db.error()) {
+        report.error = failure(db);
+        return false;
+    }
+    if (!isProtected)
+        return true;
+    report.passwordsProtected = true;
+    const std::shared_ptr<const Protection::Key> key = Protection::Keyring::key(db.file());
+    report.passwordsOpened = key != nullptr;
+    for (const Schema::Table& table : Schema::tables()) {
+        for (const QString& column : table.columns) {
+            if (!Schema::isPassword(table.name, column))
+                continue;
+            auto rows =
+                db.select(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 <> '' ORDER BY %1")
+                              .arg(quoteIdentifier(table.key), quoteIdentifier(column), quoteIdentifier(table.name)));
+            if (!rows) {
+                report.error = failure(db);
+                return false;
+            }
+            for (; !rows->eof(); rows->moveNext()) {
+                const QString value = rows->fieldAt(2);
+                QString problem;
+                if (!Protection::looksSealed(value))
+                    problem = QStringLiteral("is not sealed");
+                else if (!Protection::wellFormed(value))
+                    problem = QStringLiteral("is not in the sealed form");
+                else if (key && !Protection::open(*key, table.name, column, value))
+                    problem = QStringLiteral("does not open with the key");
+                if (!problem.isEmpty())
+                    report.unsealed.append({table.name, rows->fieldAt(1), column, problem});
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 Report run(Database& db)
 {
@@ -252,7 +308,8 @@ Report run(Database& db)
         for (; !rows->eof(); rows->moveNext())
             report.integrity.append(rows->fieldAt(1));
     }
-    if (!findOrphans(db, report) || !findSeatProblems(db, report) || !findDuplicates(db, report))
+    if (!findOrphans(db, report) || !findSeatProblems(db, report) || !findDuplicates(db, report) ||
+        !findUnsealed(db, report))
         return report;
     report.ran = true;
     return report;

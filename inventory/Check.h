@@ -50,6 +50,15 @@ struct Duplicate
     qint64 times = 0;
 };
 
+// A password value of a protected inventory that is not as sealing leaves it.
+struct UnsealedValue
+{
+    QString table;
+    QString key;
+    QString column;
+    QString problem; // "is not sealed", "is not in the sealed form", "does not open with the key"
+};
+
 struct Report
 {
     bool ran = false;
@@ -62,6 +71,11 @@ struct Report
     QList<OverInstalled> overInstalled;
     QList<SeatsNotANumber> seatsNotANumber;
     QList<Duplicate> duplicates;
+    // For an inventory whose passwords are protected: whether the values were opened with its key (it
+    // was unlocked), and each value that is not sealed, not in the sealed form, or (opened) does not open.
+    bool passwordsProtected = false;
+    bool passwordsOpened = false;
+    QList<UnsealedValue> unsealed;
 
     bool sound() const { return !integrityChecked || integrity == QStringList{QStringLiteral("ok")}; }
     int problems() const;

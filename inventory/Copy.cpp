@@ -2,6 +2,7 @@
 
 #include "inventory/History.h"
 #include "inventory/InventoryFile.h"
+#include "inventory/Protection.h"
 #include "store/Database.h"
 #include "store/EachRow.h"
 #include "store/Location.h"
@@ -44,6 +45,14 @@ bool readTables(Database& source, QList<Table>& tables, QString& error)
     }
     if (history)
         names.append(Schema::historyTable().name);
+    // Sealed passwords go as they are, with what opens them.
+    const bool sealed = Protection::isProtected(source);
+    if (source.error()) {
+        error = failure(QStringLiteral("The tables cannot be read"), source);
+        return false;
+    }
+    if (sealed)
+        names.append(Schema::protectionTable().name);
     for (const QString& name : names) {
         Table table;
         table.name = name;
@@ -78,6 +87,11 @@ QString whyNotEmpty(Database& target)
         return failure(QStringLiteral("The target's tables cannot be read"), target);
     if (history)
         names.append(Schema::historyTable().name);
+    const bool sealed = Protection::isProtected(target);
+    if (target.error())
+        return failure(QStringLiteral("The target's tables cannot be read"), target);
+    if (sealed)
+        return QStringLiteral("The target inventory is not empty.");
     for (const QString& name : names) {
         const auto any = target.select(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(name)));
         if (!any)
@@ -184,6 +198,10 @@ Copied copyInventory(Database& source, const QString& target, const Progress& pr
                 // The history is made on the target as the first entry makes it, with its indexes.
                 if (table.name == Schema::historyTable().name &&
                     !db.addTable(Schema::historyTable(), Schema::historyIndexStatements())) {
+                    error = failure(QStringLiteral("The table %1 cannot be made").arg(table.name), db);
+                    break;
+                }
+                if (table.name == Schema::protectionTable().name && !db.addTable(Schema::protectionTable(), {})) {
                     error = failure(QStringLiteral("The table %1 cannot be made").arg(table.name), db);
                     break;
                 }

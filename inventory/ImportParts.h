@@ -5,6 +5,7 @@
 #include "inventory/Csv.h"
 #include "inventory/History.h"
 #include "inventory/Import.h"
+#include "inventory/Protection.h"
 #include "inventory/Transfer.h"
 #include "store/PreparedStatement.h"
 
@@ -85,6 +86,9 @@ public:
         }
     }
 
+    // A protected inventory's passwords are written sealed with this key.
+    void sealWith(std::shared_ptr<const Protection::Key> key) { m_sealKey = std::move(key); }
+
     bool load()
     {
         if (m_known.load(m_db, m_history != nullptr))
@@ -126,6 +130,11 @@ private:
     std::optional<PreparedStatement> m_insert;
     std::optional<PreparedStatement> m_update;
     std::vector<int> m_insertColumns; // table columns bound to the insert, in order
+    std::shared_ptr<const Protection::Key> m_sealKey;
+    QString m_sealTable;
+    std::vector<bool> m_sealed; // per table column: a password written sealed
+    // The value to bind for table column `column`: sealed when it is a password of a protected inventory.
+    QString bound(const Values& values, int column) const;
     std::vector<int> m_updateColumns;
     // Where the columns that find records are, in the table being imported.
     struct
@@ -145,8 +154,9 @@ private:
 // Reads every source; an empty list and the plan's outcome saying why when one cannot be read.
 QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan);
 // One pass over every source; writes only with `write` (inside the caller's transaction). Cancelled
-// when the user stopped it, Failed with the store's code when the store failed.
+// when the user stopped it, Failed with the store's code when the store failed. With `sealKey`, the
+// passwords written are sealed with it (a protected inventory's).
 Outcome pass(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress,
-             Plan& plan);
+             Plan& plan, std::shared_ptr<const Protection::Key> sealKey = {});
 
 } // namespace Transfer::Importing

@@ -202,10 +202,11 @@ QList<Parsed> parseAll(const QList<Source>& sources, Plan& plan)
 }
 
 Outcome pass(Database& db, const QList<Parsed>& all, Existing existing, bool write, const Progress& progress,
-             Plan& plan)
+             Plan& plan, std::shared_ptr<const Protection::Key> sealKey)
 {
     plan.tables.clear();
     Importer importer(db, existing, write, progress, rowsIn(all));
+    importer.sealWith(std::move(sealKey));
     if (!importer.load())
         return Outcome::failed(importer.failure(), db.errorCode());
     for (const Parsed& parsed : all) {

@@ -67,6 +67,10 @@ bool Importer::prepare(const Table& table, const std::vector<bool>& present)
         m_insertColumns.push_back(static_cast<int>(c));
     }
     m_updateColumns = m_insertColumns;
+    m_sealTable = sqlTable;
+    m_sealed.assign(static_cast<size_t>(table.columns.size()), false);
+    for (qsizetype c = 0; c < table.columns.size() && m_sealKey; ++c)
+        m_sealed[static_cast<size_t>(c)] = table.columns.at(c).password;
     const int seats = indexOf(table, "Seats");
     if (seats >= 0 && present[static_cast<size_t>(seats)] && !present[static_cast<size_t>(available)]) {
         // A new product starts with all its seats free.
@@ -90,12 +94,20 @@ bool Importer::prepare(const Table& table, const std::vector<bool>& present)
     return true;
 }
 
+QString Importer::bound(const Values& values, int column) const
+{
+    const QString& text = values[static_cast<size_t>(column)];
+    if (!m_sealKey || static_cast<size_t>(column) >= m_sealed.size() || !m_sealed[static_cast<size_t>(column)])
+        return text;
+    return Protection::seal(*m_sealKey, m_sealTable, m_columnNames.at(column), text);
+}
+
 Ref Importer::insert(const Values& values)
 {
     if (!m_write)
         return m_nextPlanned--;
     for (size_t i = 0; i < m_insertColumns.size(); ++i)
-        m_insert->bind(static_cast<int>(i), values[static_cast<size_t>(m_insertColumns[i])]);
+        m_insert->bind(static_cast<int>(i), bound(values, m_insertColumns[i]));
     m_insert->execute();
     return m_db.error() ? 0 : m_db.lastInsertKey();
 }
@@ -106,7 +118,7 @@ void Importer::update(Ref key, const Values& values)
         return;
     size_t i = 0;
     for (; i < m_updateColumns.size(); ++i)
-        m_update->bind(static_cast<int>(i), values[static_cast<size_t>(m_updateColumns[i])]);
+        m_update->bind(static_cast<int>(i), bound(values, m_updateColumns[i]));
     m_update->bind(static_cast<int>(i), QString::number(key));
     m_update->execute();
 }
@@ -446,6 +458,19 @@ std::optional<QString> stopped(const Plan& plan, Rejects rejects, bool meanwhile
         .arg(rejected);
 }
 
+// Whether any source fills a password column.
+bool fillsPasswords(const QList<Parsed>& all)
+{
+    for (const Parsed& parsed : all) {
+        for (const int column : parsed.columnOf) {
+            if (column >= 0 && parsed.table && column < parsed.table->columns.size() &&
+                parsed.table->columns.at(column).password)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Imported import(Database& db, const QList<Source>& sources, Existing existing, const QString& backupFolder,
@@ -465,6 +490,21 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
         imported.outcome = Outcome::refused(*why);
         return imported;
     }
+    // A protected inventory's passwords are written sealed, which needs its key.
+    std::shared_ptr<const Protection::Key> sealKey;
+    if (fillsPasswords(all)) {
+        Protection::WritingKey writing = Protection::keyForWriting(db);
+        if (!writing.outcome) {
+            imported.outcome =
+                writing.outcome.kind == Outcome::Kind::Refused
+                    ? Outcome::refused(QStringLiteral("The file holds passwords, and the passwords of this "
+                                                      "inventory are locked. Unlock them with the "
+                                                      "passphrase first; nothing was imported."))
+                    : writing.outcome;
+            return imported;
+        }
+        sealKey = std::move(writing.key);
+    }
     const Backups::Made backup = Backups::makeAutomatic(db.file(), backupFolder, Backups::Reason::Import);
     if (!backup.outcome) {
         imported.outcome =
@@ -483,7 +523,7 @@ Imported import(Database& db, const QList<Source>& sources, Existing existing, c
         return imported;
     }
     Plan written;
-    imported.outcome = pass(db, all, existing, true, progress, written);
+    imported.outcome = pass(db, all, existing, true, progress, written, sealKey);
     if (!imported.outcome)
         return imported;
     written.outcome = Outcome::done();

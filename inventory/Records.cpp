@@ -1,6 +1,7 @@
 #include "inventory/Records.h"
 
 #include "inventory/History.h"
+#include "inventory/Protection.h"
 #include "store/Database.h"
 #include "store/DatabaseRecord.h"
 #include "store/ResultSet.h"
@@ -228,7 +229,24 @@ Outcome save(Database& db, const RecordValue& record)
         if (!exists)
             return Outcome::gone(goneMessage(record.owner->table));
     }
-    return record.key.isEmpty() ? insert(db, transaction, record) : update(db, transaction, record);
+    // A password edited in a protected inventory is written sealed; the loaded text it is compared
+    // with is the sealed text as it was loaded.
+    std::optional<RecordValue> sealed;
+    for (size_t i = 0; i < record.columns.size(); ++i) {
+        const RecordValue::Column& column = record.columns[i];
+        if (!column.edited || column.text.isEmpty() || !Schema::isPassword(record.table, column.name))
+            continue;
+        Protection::Sealed text = Protection::sealForWriting(db, record.table, column.name, column.text);
+        if (!text.outcome)
+            return text.outcome;
+        if (text.text == column.text)
+            break; // not protected: every password is written as it is
+        if (!sealed)
+            sealed = record;
+        sealed->columns[i].text = text.text;
+    }
+    const RecordValue& written = sealed ? *sealed : record;
+    return written.key.isEmpty() ? insert(db, transaction, written) : update(db, transaction, written);
 }
 
 LoadedRecord load(Database& db, const QString& table, const QString& keyColumn, const QString& key)

@@ -3,6 +3,7 @@
 
 #include "inventory/Csv.h"
 #include "inventory/History.h"
+#include "inventory/Protection.h"
 #include "inventory/WholeFile.h"
 #include "store/Database.h"
 #include "store/EachRow.h"
@@ -176,14 +177,40 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords)
         if (!kept)
             return exported;
     }
+    // A protected inventory's passwords are written as their original text, which takes its key.
+    std::shared_ptr<const Protection::Key> key;
+    std::vector<bool> opened(blanked.size(), false);
+    if (withPasswords &&
+        std::any_of(t->columns.cbegin(), t->columns.cend(), [](const Column& c) { return c.password; })) {
+        Protection::WritingKey writing = Protection::keyForWriting(db);
+        if (!writing.outcome) {
+            exported.outcome = writing.outcome;
+            exported.csv.clear();
+            return exported;
+        }
+        key = std::move(writing.key);
+        for (qsizetype c = 0; c < t->columns.size() && key; ++c)
+            opened[static_cast<size_t>(c)] = t->columns.at(c).password;
+    }
     // The cells go from SQLite to the file as they are, UTF-8, without being held on the way.
     QByteArray& out = exported.csv;
+    bool unopened = false;
     const bool read = eachRow(db, exportStatement(*t), {}, [&](const std::vector<std::string_view>& cells) {
         for (size_t c = 0; c < cells.size(); ++c) {
             if (c > 0)
                 out.append(',');
-            if (!blanked[c])
+            if (blanked[c])
+                continue;
+            if (!opened[c] || cells[c].empty()) {
                 Csv::appendField(out, cells[c]);
+                continue;
+            }
+            const std::optional<QString> text =
+                Protection::open(*key, t->stored, t->columns.at(static_cast<qsizetype>(c)).name,
+                                 QString::fromUtf8(cells[c].data(), static_cast<qsizetype>(cells[c].size())));
+            unopened = unopened || !text;
+            const QByteArray bytes = text ? text->toUtf8() : QByteArray();
+            Csv::appendField(out, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
         }
         out.append("\r\n", 2);
         ++exported.rows;
@@ -193,6 +220,11 @@ Exported exportTable(Database& db, const QString& name, bool withPasswords)
         exported.csv.clear();
         exported.rows = 0;
         return exported;
+    }
+    if (unopened) {
+        exported.outcome = Outcome::failed(QStringLiteral("A password of this inventory does not open with its key."));
+        exported.csv.clear();
+        exported.rows = 0;
     }
     return exported;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quorvane needs that are not installed yet.
 #   scripts/deps.sh          to build and run the application (Qt, SQLite, and libpq found through
-#                            pkg-config, for inventories kept on a PostgreSQL server)
+#                            pkg-config, for inventories kept on a PostgreSQL server, and libsodium
+#                            for passwords protected with a passphrase)
 #   scripts/deps.sh --package  also what making the Debian package needs
 #   scripts/deps.sh --test-builds  also what scripts/test.sh's builds need (lld links them), and the
 #                            format check of its house rules (clang-format)
@@ -12,7 +13,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libsqlite3-dev fonts-dejavu-core
-          libpq-dev pkg-config)
+          libpq-dev libsodium-dev pkg-config)
 if [[ "${1:-}" == "--package" || "${1:-}" == "--test-builds" || "${1:-}" == "--tests" ]]; then
     packages+=(dpkg-dev file)
 fi

@@ -98,6 +98,8 @@ public:
     virtual QString title() const = 0;
     // Makes a table Quorvane adds beside the ten, with its indexes, unless the database holds it.
     virtual bool addTable(const Schema::Table& table, const QStringList& indexes) = 0;
+    // Drops the old versions of rows that changed (see Database::dropOldRowVersions).
+    virtual bool dropOldRowVersions(const QStringList& tables) = 0;
     // Who is making changes through this connection, as the history names them.
     virtual QString userName() = 0;
 

@@ -181,6 +181,15 @@ QStringList Database::tableNames()
     return m_backend->tableNames();
 }
 
+bool Database::dropOldRowVersions(const QStringList& tables)
+{
+    if (!m_backend || !m_backend->isOpen()) {
+        setError(StoreError::Misuse, QStringLiteral("The database is not open."));
+        return false;
+    }
+    return m_backend->dropOldRowVersions(tables);
+}
+
 bool Database::addTable(const Schema::Table& table, const QStringList& indexes)
 {
     if (!m_backend || (!isOpen() && !Location::isServer(m_path))) {

@@ -99,6 +99,11 @@ public:
     // Makes a table Quorvane adds beside the ten (the history), with its indexes, unless the database
     // holds it already; inside the caller's transaction, so that it comes and goes with it.
     bool addTable(const Schema::Table& table, const QStringList& indexes);
+    // After values were overwritten (passwords sealed or opened), drops the old versions of the rows
+    // of `tables` that the database may still keep: a file is rewritten whole (VACUUM), so that no old
+    // value stays in its free pages or journal; a server's tables are vacuumed (see the README for
+    // what that leaves). Outside any transaction.
+    bool dropOldRowVersions(const QStringList& tables);
     // Who is making changes through this connection: the login and the computer for a file, the
     // role and the client's address as the server sees them. Empty when the server cannot say.
     QString userName();

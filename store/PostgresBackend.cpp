@@ -435,6 +435,17 @@ bool PostgresBackend::addTable(const Schema::Table& table, const QStringList& in
     return true;
 }
 
+bool PostgresBackend::dropOldRowVersions(const QStringList& tables)
+{
+    // A plain VACUUM marks dead row versions' space free for reuse; the bytes stay in the table's
+    // files until overwritten, and in the server's write-ahead log and its archives as long as they
+    // are kept. VACUUM FULL would rewrite the tables but locks each one against every reader meanwhile.
+    QStringList statements;
+    for (const QString& table : tables)
+        statements.append(QStringLiteral("VACUUM ") + quoteIdentifier(table.toLower()));
+    return runTranslated(statements, {}, nullptr);
+}
+
 QString PostgresBackend::userName()
 {
     // The server says who is connected and from where, whatever the client calls itself.

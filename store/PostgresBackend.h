@@ -45,6 +45,7 @@ public:
     QStringList inventoryStatements() const override;
     QString title() const override;
     bool addTable(const Schema::Table& table, const QStringList& indexes) override;
+    bool dropOldRowVersions(const QStringList& tables) override;
     QString userName() override;
     int changeSocket() const override;
     bool takeOthersChanges() override;

@@ -217,7 +217,8 @@ const QHash<QString, QString>& canonicalNames()
 {
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> map;
-        for (const Schema::Table& table : Schema::tables() + QList<Schema::Table>{Schema::historyTable()}) {
+        for (const Schema::Table& table :
+             Schema::tables() + QList<Schema::Table>{Schema::historyTable(), Schema::protectionTable()}) {
             map.insert(table.name.toLower(), table.name);
             for (const QString& column : table.columns)
                 map.insert(column.toLower(), column);

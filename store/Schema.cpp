@@ -132,6 +132,14 @@ const QStringList& historyIndexStatements()
     return statements;
 }
 
+const Table& protectionTable()
+{
+    static const Table table = parsed(QStringLiteral(
+        "CREATE TABLE QuorvaneProtection (ID_Protection INTEGER PRIMARY KEY, Version INTEGER, Algorithm TEXT, "
+        "OpsLimit INTEGER, MemLimit INTEGER, Salt TEXT, KeyCheck TEXT)"));
+    return table;
+}
+
 bool isPassword(const QString& table, const QString& column)
 {
     static const QList<QPair<QString, QString>> passwords{

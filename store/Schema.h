@@ -53,6 +53,11 @@ const Table& historyTable();
 // Its indexes, which find one record's entries among millions.
 const QStringList& historyIndexStatements();
 
+// The table Quorvane adds to an inventory whose passwords are protected with a passphrase: the key's
+// derivation (Argon2id's cost and salt) and a known value sealed with the key, one row. Made, like the
+// history's, only when it is needed: by protecting the passwords.
+const Table& protectionTable();
+
 // Whether a column of a table holds a password: its text is never shown, logged or kept in the history.
 bool isPassword(const QString& table, const QString& column);
 

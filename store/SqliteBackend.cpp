@@ -307,6 +307,13 @@ bool SqliteBackend::addTable(const Schema::Table& table, const QStringList& inde
     return true;
 }
 
+bool SqliteBackend::dropOldRowVersions(const QStringList&)
+{
+    // VACUUM writes the whole file anew from its live rows, so no freed page or cell keeps an old
+    // value; its rollback journal goes when it commits (the default journal mode deletes it).
+    return run(QStringLiteral("VACUUM"), {}, nullptr);
+}
+
 QString SqliteBackend::userName()
 {
     // The login of whoever runs this program, on this computer.

@@ -98,6 +98,21 @@ std::optional<QString> QtDialogs::askPassword(const QString& prompt)
     return dialog.textValue();
 }
 
+std::optional<QString> QtDialogs::askPassphrase(const QString& prompt)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("dlgUnlock"));
+    dialog.setWindowTitle(QStringLiteral("Unlock"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setLabelText(prompt);
+    dialog.setOkButtonText(QStringLiteral("&Unlock"));
+    dialog.setCancelButtonText(QStringLiteral("Cancel"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
 Dialogs& Dialogs::current()
 {
     return *slot();

@@ -66,6 +66,9 @@ public:
     // Asks for a password, typed unseen; nothing when the user cancelled. The caller keeps the answer
     // no longer than it needs it.
     virtual std::optional<QString> askPassword(const QString& prompt);
+    // Asks for the passphrase that unlocks an inventory's passwords, typed unseen; nothing when the
+    // user cancelled. Answered as a password question unless an implementation shows its own dialog.
+    virtual std::optional<QString> askPassphrase(const QString& prompt) { return askPassword(prompt); }
 
     static Dialogs& current();
     // Installs the implementation every later call uses; returns the one it replaces.
@@ -86,4 +89,5 @@ public:
     std::unique_ptr<ProgressReport> showProgress(const QString& label) override;
     bool choosePrinter(QPrinter& printer) override;
     std::optional<QString> askPassword(const QString& prompt) override;
+    std::optional<QString> askPassphrase(const QString& prompt) override;
 };

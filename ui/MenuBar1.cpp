@@ -66,6 +66,10 @@ MenuBar1::MenuBar1()
     m_fileExport = makeAction("FileExport", tr("Export..."));
     m_fileImport = makeAction("FileImport", tr("Import..."));
     m_fileImportScans = makeAction("FileImportScans", tr("Import Scans..."));
+    m_fileProtectPasswords = makeAction("FileProtectPasswords", tr("Protect Pass&words..."));
+    m_fileChangePassphrase = makeAction("FileChangePassphrase", tr("Change P&assphrase..."));
+    m_fileRemoveProtection = makeAction("FileRemoveProtection", tr("Re&move Protection..."));
+    m_fileLock = makeAction("FileLock", tr("&Lock"));
     m_fileQuit = makeAction("FileQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_fileQuit->setShortcutContext(Qt::ApplicationShortcut);
     m_fileQuit->setMenuRole(QAction::QuitRole);
@@ -125,8 +129,14 @@ QMenuBar* MenuBar1::createFor(QWidget* window)
     // Last, so that the items above keep their places for those who reach them by position.
     file->addAction(m_fileHistory);
     file->addAction(m_fileImportScans);
+    file->addSeparator()->setObjectName(QStringLiteral("FileProtectionSeparator"));
+    file->addAction(m_fileProtectPasswords);
+    file->addAction(m_fileChangePassphrase);
+    file->addAction(m_fileRemoveProtection);
+    file->addAction(m_fileLock);
     file->addSeparator()->setObjectName(QStringLiteral("FileSeparator"));
     file->addAction(m_fileQuit);
+    connect(file, &QMenu::aboutToShow, this, &MenuBar1::fileMenuShowing);
     QMenu* edit = bar->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
     edit->addAction(m_editUndo);
@@ -140,6 +150,14 @@ QMenuBar* MenuBar1::createFor(QWidget* window)
     edit->addAction(m_preferences);
     connect(edit, &QMenu::aboutToShow, this, &MenuBar1::updateEditItems);
     return bar;
+}
+
+void MenuBar1::updateProtectionItems(bool hasInventory, bool isProtected, bool isUnlocked)
+{
+    m_fileProtectPasswords->setEnabled(hasInventory && !isProtected);
+    m_fileChangePassphrase->setEnabled(hasInventory && isProtected);
+    m_fileRemoveProtection->setEnabled(hasInventory && isProtected);
+    m_fileLock->setEnabled(hasInventory && isProtected && isUnlocked);
 }
 
 void MenuBar1::updateEditItems()

@@ -7,7 +7,7 @@ class QMenuBar;
 class QWidget;
 
 // The application's menu bar: File with the server items, the backup, restore, check, report, history, export, import and scan import items
-// and Quit, Edit with the text editing items and Preferences. One set of actions serves the whole
+// and Quit, the protection items, Edit with the text editing items and Preferences. One set of actions serves the whole
 // run; every window that shows the menu bar gets its own QMenuBar over those actions.
 class MenuBar1 : public QObject
 {
@@ -31,6 +31,11 @@ public:
     QAction& fileExport() { return *m_fileExport; }
     QAction& fileImport() { return *m_fileImport; }
     QAction& fileImportScans() { return *m_fileImportScans; }
+    // Protection of the inventory's passwords with a passphrase.
+    QAction& fileProtectPasswords() { return *m_fileProtectPasswords; }
+    QAction& fileChangePassphrase() { return *m_fileChangePassphrase; }
+    QAction& fileRemoveProtection() { return *m_fileRemoveProtection; }
+    QAction& fileLock() { return *m_fileLock; }
     QAction& fileQuit() { return *m_fileQuit; }
     QAction& editUndo() { return *m_editUndo; }
     QAction& editCut() { return *m_editCut; }
@@ -42,6 +47,13 @@ public:
 
     // Enables each edit item when it can act on the focused text field.
     void updateEditItems();
+    // Enables the protection items for the open inventory: Protect on an unprotected one, the others
+    // on a protected one, Lock while it is unlocked.
+    void updateProtectionItems(bool hasInventory, bool isProtected, bool isUnlocked);
+
+signals:
+    // The File menu is about to show: the protection items want the inventory's state.
+    void fileMenuShowing();
 
 private:
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& shortcut = {});
@@ -58,6 +70,10 @@ private:
     QAction* m_fileExport;
     QAction* m_fileImport;
     QAction* m_fileImportScans;
+    QAction* m_fileProtectPasswords;
+    QAction* m_fileChangePassphrase;
+    QAction* m_fileRemoveProtection;
+    QAction* m_fileLock;
     QAction* m_fileQuit;
     QAction* m_editUndo;
     QAction* m_editCut;

@@ -12,6 +12,7 @@ class ListBox;
 class MenuBar1;
 class PopupMenu;
 class ResultSet;
+struct RecordValue;
 
 namespace ui {
 
@@ -67,6 +68,12 @@ public:
     // Puts a password on the clipboard for a while (toolkit/SecretClipboard.h): every Copy button of
     // a password comes here with the field's text.
     void copySecret(const QString& text);
+    // Makes sure the open inventory's passwords can be opened and sealed: when they are protected and
+    // locked, asks for the passphrase (again after a wrong one) and keeps the key. False when the user
+    // cancelled or unlocking failed; nothing has changed then.
+    bool unlockForSecrets();
+    // The same before `record` is saved, when it writes a password the user typed (which is sealed).
+    bool unlockToWrite(const RecordValue& record);
     virtual void refreshOpenWindows() = 0;
     virtual void quitAfterSettlingEdits() = 0;
 

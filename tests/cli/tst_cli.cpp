@@ -77,6 +77,8 @@ private slots:
     void revertExitCodes();
     void pruneMakesABackupFirst();
     void scanWritesThisComputerAsJson();
+    void protectUnprotectAndChangePassphrase();
+    void exportImportAndCheckOfAProtectedInventory();
 
 private:
     // Runs the portable copy, or `binary` with the user's data folder in `dataHome`.
@@ -323,6 +325,18 @@ void TestCli::misuseIsAnErrorOnStandardError_data()
         << QStringList{"--frobnicate"}
         << "quorvane: unknown command \"--frobnicate\"; \"quorvane --help\" lists the commands";
     QTest::newRow("backup without a file") << QStringList{"backup"} << "quorvane: usage: quorvane backup FILE";
+    QTest::newRow("protect with the passphrase as an argument")
+        << QStringList{"protect", "a.sqlite", "secret"}
+        << "quorvane: usage: quorvane protect FILE [--passphrase-file PASSFILE]";
+    QTest::newRow("protect without the passphrase file's name")
+        << QStringList{"protect", "a.sqlite", "--passphrase-file"}
+        << "quorvane: usage: quorvane protect FILE [--passphrase-file PASSFILE]";
+    QTest::newRow("unprotect without a file")
+        << QStringList{"unprotect"} << "quorvane: usage: quorvane unprotect FILE [--passphrase-file PASSFILE]";
+    QTest::newRow("change-passphrase with the new one as an argument")
+        << QStringList{"change-passphrase", "a.sqlite", "--new-passphrase", "x"}
+        << "quorvane: usage: quorvane change-passphrase FILE [--passphrase-file PASSFILE] [--new-passphrase-file "
+           "NEWFILE]";
     QTest::newRow("backup of two files") << QStringList{"backup", "a", "b"} << "quorvane: usage: quorvane backup FILE";
     QTest::newRow("check without a file")
         << QStringList{"check", "--repair"} << "quorvane: usage: quorvane check [--repair] FILE";
@@ -1229,4 +1243,153 @@ void TestCli::scanWritesThisComputerAsJson()
 }
 
 QTEST_GUILESS_MAIN(TestCli)
+
+namespace {
+
+QString passphraseFile(const QString& folder, const QString& name, const QByteArray& text)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+} // namespace
+
+void TestCli::protectUnprotectAndChangePassphrase()
+{
+    TempDatabase file;
+    addMachine(file, {{"MachineName", "ws-01"}, {"AdminPassword", "Fx-cli-admin-1"}});
+    addPerson(file, {{"FirstName", "Ada"}, {"Password", "Fx-cli-person-2"}});
+    // The first line is the passphrase, without its line end.
+    const QString right = passphraseFile(file.folder(), "right.txt", "first passphrase\r\nsecond line\n");
+    const QString wrong = passphraseFile(file.folder(), "wrong.txt", "first passphrasf\n");
+    const QString next = passphraseFile(file.folder(), "next.txt", "next passphrase\n");
+    const QString passFlag = QStringLiteral("--passphrase-file");
+    auto admin = [&file] { return file.value(QStringLiteral("SELECT AdminPassword FROM Machines")); };
+    auto inFile = [&file](const char* text) {
+        QFile in(file.path());
+        return in.open(QIODevice::ReadOnly) && in.readAll().contains(text);
+    };
+
+    // Without a terminal and without the file there is nothing to read it from.
+    const Run noTerminal = run({QStringLiteral("protect"), file.path()});
+    QCOMPARE(noTerminal.exitCode, 1);
+    QCOMPARE(noTerminal.err, QStringLiteral("quorvane: there is no terminal to read the passphrase from; give it "
+                                            "with --passphrase-file FILE"));
+    QCOMPARE(admin(), QStringLiteral("Fx-cli-admin-1"));
+
+    const Run protect = run({QStringLiteral("protect"), file.path(), passFlag, right});
+    QCOMPARE(protect.err, QString());
+    QCOMPARE(protect.exitCode, 0);
+    QVERIFY2(protect.out.contains(QStringLiteral("The passwords are protected.\n")), qPrintable(protect.out));
+    QVERIFY2(protect.out.startsWith(QStringLiteral("Backed up first as ") + backupsFolder()), qPrintable(protect.out));
+    // The backup made first is named as one that still holds them in plain text.
+    QVERIFY(protect.out.contains(QStringLiteral("still hold the passwords in plain text:\n  ") + backupsFolder()));
+    QVERIFY(admin().startsWith(QLatin1String("qv1:")));
+    QVERIFY(!inFile("Fx-cli-admin-1") && !inFile("Fx-cli-person-2"));
+
+    struct Case
+    {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        QString error;
+    };
+    const QList<Case> refused{
+        {"protected twice",
+         {"protect", file.path(), passFlag, right},
+         1,
+         "quorvane: This inventory's passwords are protected already."},
+        {"unprotect, wrong passphrase",
+         {"unprotect", file.path(), passFlag, wrong},
+         1,
+         "quorvane: The passphrase is not correct."},
+        {"change, wrong passphrase",
+         {"change-passphrase", file.path(), passFlag, wrong, "--new-passphrase-file", next},
+         1,
+         "quorvane: The passphrase is not correct."},
+        {"no inventory", {"unprotect", QDir(file.folder()).filePath("none.sqlite"), passFlag, right}, 2, {}},
+    };
+    for (const Case& c : refused) {
+        const QString before = admin();
+        const Run result = run(c.arguments);
+        QVERIFY2(result.exitCode == c.exitCode, c.name);
+        if (!c.error.isEmpty())
+            QVERIFY2(result.err == c.error, qPrintable(QStringLiteral("%1: %2").arg(c.name, result.err)));
+        QVERIFY2(admin() == before, c.name);
+    }
+
+    const Run changed = run({QStringLiteral("change-passphrase"), file.path(), passFlag, right,
+                             QStringLiteral("--new-passphrase-file"), next});
+    QCOMPARE(changed.err, QString());
+    QCOMPARE(changed.exitCode, 0);
+    QVERIFY(changed.out.endsWith(QStringLiteral("The passphrase is changed.\n")));
+    QCOMPARE(run({QStringLiteral("unprotect"), file.path(), passFlag, right}).exitCode, 1);
+
+    const Run removed = run({QStringLiteral("unprotect"), file.path(), passFlag, next});
+    QCOMPARE(removed.err, QString());
+    QCOMPARE(removed.exitCode, 0);
+    QVERIFY(removed.out.endsWith(QStringLiteral("The passwords are no longer protected.\n")));
+    QCOMPARE(admin(), QStringLiteral("Fx-cli-admin-1"));
+    QCOMPARE(file.value(QStringLiteral("SELECT Password FROM People")), QStringLiteral("Fx-cli-person-2"));
+    const Run notProtected = run({QStringLiteral("unprotect"), file.path(), passFlag, next});
+    QCOMPARE(notProtected.exitCode, 1);
+    QCOMPARE(notProtected.err, QStringLiteral("quorvane: This inventory's passwords are not protected."));
+}
+
+void TestCli::exportImportAndCheckOfAProtectedInventory()
+{
+    TempDatabase file;
+    const QString machine = addMachine(file, {{"MachineName", "ws-01"}, {"AdminPassword", "Fx-cli-admin-3"}});
+    const QString right = passphraseFile(file.folder(), "right.txt", "the passphrase\n");
+    const QString passFlag = QStringLiteral("--passphrase-file");
+    QCOMPARE(run({QStringLiteral("protect"), file.path(), passFlag, right}).exitCode, 0);
+
+    // Without the passphrase the passwords are not exported; with it, as they were typed.
+    const Run locked =
+        run({QStringLiteral("export"), QStringLiteral("machines"), file.path(), QStringLiteral("--with-passwords")});
+    QCOMPARE(locked.exitCode, 1);
+    QCOMPARE(locked.out, QString());
+    const Run opened = run({QStringLiteral("export"), QStringLiteral("machines"), file.path(),
+                            QStringLiteral("--with-passwords"), passFlag, right});
+    QCOMPARE(opened.exitCode, 0);
+    QVERIFY(opened.out.contains(QStringLiteral(",Fx-cli-admin-3,")));
+    QVERIFY(!opened.out.contains(QStringLiteral("qv1:")));
+
+    const QString csv = passphraseFile(file.folder(), "in.csv", "MachineName,AdminPassword\nws-02,Fx-cli-imported-4\n");
+    const Run refused = run({QStringLiteral("import"), QStringLiteral("machines"), file.path(), csv});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("the passwords of this inventory are locked")),
+             qPrintable(refused.err));
+    QCOMPARE(file.count(QStringLiteral("Machines")), 1);
+    const Run imported = run({QStringLiteral("import"), QStringLiteral("machines"), file.path(), csv, passFlag, right});
+    QCOMPARE(imported.err, QString());
+    QCOMPARE(imported.exitCode, 0);
+    QVERIFY(file.value(QStringLiteral("SELECT AdminPassword FROM Machines WHERE MachineName = 'ws-02'"))
+                .startsWith(QLatin1String("qv1:")));
+
+    // The check: sound; a plain value is found without the passphrase, one that does not open with it.
+    QCOMPARE(run({QStringLiteral("check"), file.path()}).exitCode, 0);
+    QCOMPARE(run({QStringLiteral("check"), file.path(), passFlag, right}).exitCode, 0);
+    const QString other =
+        file.value(QStringLiteral("SELECT BUAdminPassword FROM Machines WHERE ID_Machine = ?"), {machine});
+    file.db().execute(QStringLiteral("UPDATE Machines SET BUAdminPassword = AdminPassword WHERE ID_Machine = ?"),
+                      {machine});
+    QVERIFY(other.isEmpty());
+    const Run unlockedCheck = run({QStringLiteral("check"), file.path(), passFlag, right});
+    QCOMPARE(unlockedCheck.exitCode, 1);
+    QVERIFY2(unlockedCheck.out.contains(
+                 QStringLiteral("  - Machines row %1: BUAdminPassword does not open with the key\n").arg(machine)),
+             qPrintable(unlockedCheck.out));
+    QCOMPARE(run({QStringLiteral("check"), file.path()}).exitCode, 0);
+    file.db().execute(QStringLiteral("UPDATE Machines SET BUAdminPassword = 'Fx-plain' WHERE ID_Machine = ?"),
+                      {machine});
+    const Run plainCheck = run({QStringLiteral("check"), file.path()});
+    QCOMPARE(plainCheck.exitCode, 1);
+    QVERIFY(
+        plainCheck.out.contains(QStringLiteral("  - Machines row %1: BUAdminPassword is not sealed\n").arg(machine)));
+}
+
 #include "tst_cli.moc"

@@ -84,6 +84,9 @@ void winExport::pshExport_Action()
         question.cancelCaption = QStringLiteral("Cancel");
         if (dialogs.askMessageDialog(question) != question.actionCaption)
             return;
+        // The passwords of a protected inventory are written as their original text.
+        if (!app().unlockForSecrets())
+            return;
     }
     const QString path =
         chooseFileToSave(QStringLiteral("Export"), QStringLiteral("Export the table as"), table, QStringLiteral("csv"));

@@ -286,6 +286,11 @@ void winImport::pshImport_Action()
     // The windows read the inventory again afterwards, which would drop what is being typed.
     if (app().refuseWhileEditing(QStringLiteral("importing")))
         return;
+    // Passwords imported into a protected inventory are sealed with its key.
+    const bool passwords = std::any_of(m_sources.cbegin(), m_sources.cend(),
+                                       [](const Transfer::Source& source) { return holdsPasswords(source.table); });
+    if (passwords && !app().unlockForSecrets())
+        return;
     Transfer::Imported imported;
     {
         std::unique_ptr<ProgressReport> progress = dialogs.showProgress(QStringLiteral("Importing..."));

@@ -6,6 +6,7 @@
 #include "toolkit/NetworkInterfaces.h"
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
+#include "ui/SealedPasswords.h"
 #include "ui/Session.h"
 
 #include <QCheckBox>
@@ -68,6 +69,14 @@ void winMachines::popNetworkInterface_Change()
 
 void winMachines::chkShowPasswords_Action()
 {
+    // Sealed passwords are shown once the passphrase unlocks them; without it nothing changes.
+    if (m_chkShowPasswords->checkState() == Qt::Checked && hasLockedPasswords(*this)) {
+        if (!app().unlockForSecrets()) {
+            m_chkShowPasswords->setChecked(false);
+            return;
+        }
+        openLockedPasswords(*this);
+    }
     const bool masked = m_chkShowPasswords->checkState() != Qt::Checked;
     for (TextField* field : {m_txtAdminPassword, m_txtBUAdminPassword, m_txtOtherAdminPassword})
         field->setPasswordMasked(masked);

@@ -11,6 +11,7 @@
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/RecordFields.h"
+#include "ui/SealedPasswords.h"
 #include "ui/Session.h"
 #include "ui/winHistory/winHistory.h"
 #include "ui/winSoftware/winSoftware.h"
@@ -72,13 +73,16 @@ Session::RecordLoad winMachines::UpdateMachineTextFields(const QString& key)
     m_edfMACAddress->setText(field("MACAddress"));
     m_txtAdminLongName->setText(field("AdminLongName"));
     m_txtAdminShortName->setText(field("AdminShortName"));
-    m_txtAdminPassword->setText(field("AdminPassword"));
+    showStoredPassword(*m_txtAdminPassword, QStringLiteral("Machines"), QStringLiteral("AdminPassword"),
+                       field("AdminPassword"));
     m_txtBUAdminLongName->setText(field("BUAdminLongName"));
     m_txtBUAdminShortName->setText(field("BUAdminShortName"));
-    m_txtBUAdminPassword->setText(field("BUAdminPassword"));
+    showStoredPassword(*m_txtBUAdminPassword, QStringLiteral("Machines"), QStringLiteral("BUAdminPassword"),
+                       field("BUAdminPassword"));
     m_txtOtherAdminLongName->setText(field("OtherAdminLongName"));
     m_txtOtherAdminShortName->setText(field("OtherAdminShortName"));
-    m_txtOtherAdminPassword->setText(field("OtherAdminPassword"));
+    showStoredPassword(*m_txtOtherAdminPassword, QStringLiteral("Machines"), QStringLiteral("OtherAdminPassword"),
+                       field("OtherAdminPassword"));
     m_txtAdminNotes->setText(field("AdminNotes"));
     m_edfMachineNotes->setText(field("Notes"));
     return Session::RecordLoad::Shown;

@@ -10,6 +10,7 @@
 #include "toolkit/PopupMenu.h"
 #include "toolkit/TextField.h"
 #include "ui/RecordFields.h"
+#include "ui/SealedPasswords.h"
 #include "ui/Session.h"
 
 #include <QCheckBox>
@@ -59,7 +60,8 @@ void winPeople::lbxEmailAddress_Change()
     if (account.found()) {
         m_txtEmailAddress->setText(account.field(QStringLiteral("EmailAddress")));
         m_txtEmailLoginID->setText(account.field(QStringLiteral("EmailLoginID")));
-        m_txtEmailPassword->setText(account.field(QStringLiteral("EmailLoginPW")));
+        showStoredPassword(*m_txtEmailPassword, QStringLiteral("Email"), QStringLiteral("EmailLoginPW"),
+                           account.field(QStringLiteral("EmailLoginPW")));
         m_txtIncomingServer->setText(account.field(QStringLiteral("IncomingServer")));
         m_txtOutgoingServer->setText(account.field(QStringLiteral("OutgoingServer")));
     }
@@ -119,7 +121,10 @@ void winPeople::bvlEditSelectedEmail_Action()
 // failure, which has been shown and rolled back.
 bool winPeople::saveEmailAccount()
 {
-    return app().showSaveOutcome(Records::save(app().QuorvaneDB(), emailAccountValue()));
+    const RecordValue account = emailAccountValue();
+    if (!app().unlockToWrite(account))
+        return false;
+    return app().showSaveOutcome(Records::save(app().QuorvaneDB(), account));
 }
 
 RecordValue winPeople::emailAccountValue() const
@@ -194,6 +199,13 @@ void winPeople::bvlCancelEmail_Action()
 
 void winPeople::chkShowPasswordEmail_Action()
 {
+    if (m_chkShowPasswordEmail->checkState() == Qt::Checked && hasLockedPasswords(*this)) {
+        if (!app().unlockForSecrets()) {
+            m_chkShowPasswordEmail->setChecked(false);
+            return;
+        }
+        openLockedPasswords(*this);
+    }
     m_txtEmailPassword->setPasswordMasked(m_chkShowPasswordEmail->checkState() != Qt::Checked);
 }
 

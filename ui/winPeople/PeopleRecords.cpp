@@ -11,6 +11,7 @@
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
 #include "ui/RecordFields.h"
+#include "ui/SealedPasswords.h"
 #include "ui/Session.h"
 #include "ui/winHistory/winHistory.h"
 
@@ -69,7 +70,8 @@ Session::RecordLoad winPeople::loadPerson(const QString& key)
     m_edfLastName->setText(person.field(QStringLiteral("LastName")));
     m_edfUserName->setText(person.field(QStringLiteral("UserName")));
     m_edfShortName->setText(person.field(QStringLiteral("ShortName")));
-    m_edfPassword->setText(person.field(QStringLiteral("Password")));
+    showStoredPassword(*m_edfPassword, QStringLiteral("People"), QStringLiteral("Password"),
+                       person.field(QStringLiteral("Password")));
     m_edfPeopleNotes->setText(person.field(QStringLiteral("Notes")));
     m_adminPrivsAsStored = person.field(QStringLiteral("AdminPrivs"));
     m_adminPrivsAsLoaded = m_adminPrivsAsStored.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
@@ -309,6 +311,14 @@ void winPeople::pshClear_Action()
 
 void winPeople::chkShowUserPassword_Action()
 {
+    if (m_chkShowUserPassword->checkState() == Qt::Checked && hasLockedPasswords(*this)) {
+        // Unchecking runs this again, which masks the field.
+        if (!app().unlockForSecrets()) {
+            m_chkShowUserPassword->setChecked(false);
+            return;
+        }
+        openLockedPasswords(*this);
+    }
     m_edfPassword->setPasswordMasked(m_chkShowUserPassword->checkState() != Qt::Checked);
 }
 

@@ -63,6 +63,8 @@ QString kindText(const Backups::Backup& backup)
         return QStringLiteral("before restore");
     case Backups::Reason::HistoryPrune:
         return QStringLiteral("before removing history");
+    case Backups::Reason::Protection:
+        return QStringLiteral("before protecting passwords");
     case Backups::Reason::Unknown:
         break;
     }
