@@ -209,13 +209,16 @@ struct PostgresBackend::Encoded
 
 namespace {
 // Answers sent ahead are read back at the latest after this many statements, so that neither side's
-// buffers fill while the other waits.
-constexpr qsizetype mostAhead = 200;
+// buffers fill while the other waits (the answer to a statement that returns no rows is a few dozen
+// bytes).
+constexpr qsizetype mostAhead = 1000;
 } // namespace
 
 bool PostgresBackend::sendsAhead(const QString& statement, RowSink* sink) const
 {
-    return !sink && !m_snapshot && inTransaction() && isWrite(statement);
+    // The history's table, made by the first entry, is made in the transaction of its change too.
+    return !sink && !m_snapshot && inTransaction() &&
+           (isWrite(statement) || statement.startsWith(QLatin1String("CREATE "), Qt::CaseInsensitive));
 }
 
 bool PostgresBackend::enterBatch()
