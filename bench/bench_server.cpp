@@ -1,6 +1,7 @@
 // The application on a PostgreSQL server, beside libpq doing the same work in the same run.
 //
 //   bench_server [machines]      (default: 100000)
+//   bench_server --trips         (the round-trip figures alone, d) below)
 //
 // Starts a throwaway cluster of its own (scripts/test-server.sh, in a temporary folder) and stops it
 // at the end. The inventory has 3 users and 3 installations per machine. It measures:
@@ -8,31 +9,56 @@
 //   b) dropping a product on a machine (the installation and its seat), and releasing it, each with
 //      the Software window open as a drop leaves it, and a release with that window closed;
 //   c) copying the whole inventory file to an empty server database (Copy::copyInventory), beside
-//      COPY of the same rows of every table.
+//      COPY of the same rows of every table;
+//   d) on an inventory of 10,000 machines of its own: connecting, opening the Machines window,
+//      selecting a machine with 50 users, Edit, saving one field, dropping a product and releasing
+//      it, and `check --repair` of 1,639 faults, each with its round trips, through a delay proxy of
+//      the bench's own on loopback: first adding nothing (the local figures), then 25 ms per round
+//      trip (12.5 ms each way), as a team on a VPN reaches its server. The proxy counts the round
+//      trips (a burst from the client followed by a burst from the server); the store's own count of
+//      the times it waited (Database::serverRoundTrips) is what the tests count.
 #include "BenchSupport.h"
 
 #include "app/App.h"
+#include "inventory/Check.h"
 #include "inventory/Copy.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "toolkit/ListBox.h"
+#include "toolkit/TextField.h"
 #include "ui/Windows.h"
 #include "ui/winMachines/winMachines.h"
 #include "ui/winSoftware/winSoftware.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,6 +237,364 @@ size_t rawList(PGconn* server)
     return ends.size() + bytes.size();
 }
 
+// A TCP forwarder on loopback to the cluster's Unix socket that holds every piece of data back for
+// half a round trip in each direction, as a server across a VPN answers. It counts round trips: a
+// burst from the client followed by a burst from the server is one.
+class DelayProxy
+{
+public:
+    explicit DelayProxy(const QString& socketPath) : m_socketPath(QFile::encodeName(socketPath))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(m_listener, 16) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            qFatal("the delay proxy cannot listen");
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { acceptConnections(); });
+    }
+    ~DelayProxy()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_acceptor.join();
+    }
+    DelayProxy(const DelayProxy&) = delete;
+    DelayProxy& operator=(const DelayProxy&) = delete;
+
+    int port() const { return m_port; }
+    void setRoundTrip(int ms) { m_halfTrip.store(ms * 500); }
+    qint64 roundTrips() const { return m_roundTrips.load(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Piece
+    {
+        Clock::time_point due;
+        std::string bytes; // empty: the sender closed its side
+    };
+    // One direction of one connection: read as it comes, written when due.
+    struct Direction
+    {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<Piece> pieces;
+    };
+    struct Connection
+    {
+        int client = -1;
+        int server = -1;
+        std::atomic<bool> clientSpoke{false};
+        Direction up;
+        Direction down;
+        ~Connection()
+        {
+            ::close(client);
+            ::close(server);
+        }
+    };
+
+    void acceptConnections()
+    {
+        for (;;) {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            auto connection = std::make_shared<Connection>();
+            connection->client = client;
+            connection->server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, m_socketPath.constData(), sizeof address.sun_path - 1);
+            if (::connect(connection->server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                qFatal("the delay proxy cannot reach the server");
+            const int one = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            std::thread([this, connection] { read(*connection, connection->client, connection->up, false); }).detach();
+            std::thread([this, connection] { read(*connection, connection->server, connection->down, true); }).detach();
+            std::thread([connection] { write(connection->server, connection->up); }).detach();
+            std::thread([connection] { write(connection->client, connection->down); }).detach();
+        }
+    }
+
+    void read(Connection& connection, int from, Direction& direction, bool fromServer)
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+            const auto due = Clock::now() + std::chrono::microseconds(m_halfTrip.load());
+            if (got > 0) {
+                if (fromServer && connection.clientSpoke.exchange(false))
+                    ++m_roundTrips;
+                else if (!fromServer)
+                    connection.clientSpoke.store(true);
+            }
+            {
+                const std::lock_guard<std::mutex> lock(direction.mutex);
+                direction.pieces.push_back({due, got > 0 ? std::string(buffer, size_t(got)) : std::string()});
+            }
+            direction.ready.notify_one();
+            if (got <= 0)
+                return;
+        }
+    }
+
+    static void write(int to, Direction& direction)
+    {
+        for (;;) {
+            Piece piece;
+            {
+                std::unique_lock<std::mutex> lock(direction.mutex);
+                direction.ready.wait(lock, [&direction] { return !direction.pieces.empty(); });
+                piece = std::move(direction.pieces.front());
+                direction.pieces.pop_front();
+            }
+            std::this_thread::sleep_until(piece.due);
+            if (piece.bytes.empty()) {
+                ::shutdown(to, SHUT_WR);
+                return;
+            }
+            for (size_t sent = 0; sent < piece.bytes.size();) {
+                const ssize_t wrote = ::send(to, piece.bytes.data() + sent, piece.bytes.size() - sent, MSG_NOSIGNAL);
+                if (wrote <= 0)
+                    return;
+                sent += size_t(wrote);
+            }
+        }
+    }
+
+    QByteArray m_socketPath;
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_acceptor;
+    std::atomic<int> m_halfTrip{0}; // microseconds
+    std::atomic<qint64> m_roundTrips{0};
+};
+
+// What one user action cost: its wall time and the round trips the proxy counted.
+struct Trip
+{
+    double ms = 0;
+    qint64 trips = 0;
+};
+
+Trip measured(DelayProxy& proxy, const std::function<void()>& work)
+{
+    const qint64 before = proxy.roundTrips();
+    Trip trip;
+    trip.ms = bestOf(1, work);
+    trip.trips = proxy.roundTrips() - before;
+    return trip;
+}
+
+// The URL of `database` on the cluster, reached through the proxy on loopback.
+QString throughProxy(const QString& url, int port)
+{
+    QUrl proxied(url);
+    QUrlQuery query(proxied);
+    query.removeQueryItem(QStringLiteral("host"));
+    query.removeQueryItem(QStringLiteral("port"));
+    query.addQueryItem(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    query.addQueryItem(QStringLiteral("port"), QString::number(port));
+    proxied.setQuery(query);
+    return proxied.toString();
+}
+
+// The Unix socket the cluster listens on, from its URL.
+QString socketOf(const QString& url)
+{
+    const QUrlQuery query{QUrl(url)};
+    return query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded) + QStringLiteral("/.s.PGSQL.") +
+           query.queryItemValue(QStringLiteral("port"));
+}
+
+// The inventory of the round-trip figures: 10,000 machines, 3 users and 3 installations each, one
+// machine with 50 users; its seat counts sound.
+constexpr int tripMachines = 10000;
+constexpr int crowdedMachine = tripMachines / 2;
+
+void buildTripInventory(const QString& path)
+{
+    buildInventory(path, tripMachines, 3, 3);
+    sqlite3* file = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &file, SQLITE_OPEN_READWRITE, nullptr);
+    rawExec(file, "BEGIN");
+    for (int user = 0; user < 47; ++user)
+        rawExec(file, QStringLiteral("INSERT INTO MachinePeople (ID_Machine, ID_People) VALUES (%1, %2)")
+                          .arg(crowdedMachine)
+                          .arg(100 + user * 17)
+                          .toStdString()
+                          .c_str());
+    rawExec(file, "UPDATE Software SET SeatsAvailable = CAST(Seats AS INTEGER) - (SELECT count(*) FROM "
+                  "MachineSoftware i WHERE i.ID_Software = Software.ID_Software)");
+    rawExec(file, "COMMIT");
+    sqlite3_close(file);
+}
+
+// The same inventory with 1,639 faults a repair mends: 1,000 links to people who do not exist, 500
+// installations on machines that do not exist, 139 products whose free seats drifted.
+void addFaults(const QString& path)
+{
+    sqlite3* file = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &file, SQLITE_OPEN_READWRITE, nullptr);
+    rawExec(file, "BEGIN");
+    rawExec(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                  "INSERT INTO MachinePeople (ID_Machine, ID_People) SELECT 1 + i * 7 % 10000, 5000000 + i FROM n");
+    rawExec(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                  "INSERT INTO MachineSoftware (ID_Machine, ID_Software, SoftwareProduct) "
+                  "SELECT 6000000 + i, 1 + i % 1000, 'Product ' || (1 + i % 1000) FROM n");
+    rawExec(file, "UPDATE Software SET SeatsAvailable = '7' WHERE ID_Software % 7 = 3 AND ID_Software <= 969");
+    rawExec(file, "COMMIT");
+    sqlite3_close(file);
+}
+
+struct TripFigures
+{
+    Trip connect, open, select, edit, save, drop, release, repair;
+    int repaired = 0;
+};
+
+// Every figure once, through the proxy at its present delay: the inventory at `url`, and a repair of
+// the one at `faultyUrl`.
+TripFigures tripFigures(App& application, DelayProxy& proxy, const QString& file, const QString& url,
+                        const QString& faultyUrl, const QString& backups)
+{
+    // From another inventory, so that the connection is made anew.
+    if (!application.openDatabaseFile(file))
+        qFatal("cannot open the inventory file");
+    TripFigures figures;
+    figures.connect = measured(proxy, [&] {
+        if (!application.openDatabaseFile(url))
+            qFatal("cannot open the inventory through the proxy");
+    });
+    figures.open = measured(proxy, [&] {
+        winMachines();
+        QCoreApplication::processEvents();
+    });
+    ui::winMachines& window = winMachines();
+    ListBox& list = window.machineList();
+    int row = -1;
+    for (int i = 0; i < list.rowCount() && row < 0; ++i) {
+        if (list.cell(i, 0) == QString::number(crowdedMachine))
+            row = i;
+    }
+    if (row < 0)
+        qFatal("the crowded machine is not listed");
+    // Another machine first, so that selecting the crowded one loads it.
+    list.setSelectedRow(row == 0 ? 1 : 0);
+    QCoreApplication::processEvents();
+    figures.select = measured(proxy, [&] {
+        list.setSelectedRow(row);
+        QCoreApplication::processEvents();
+    });
+    ListBox& users = *window.findChild<ListBox*>(QStringLiteral("lbMachineUsers"));
+    if (users.rowCount() != 50)
+        qFatal("the crowded machine shows %d users", users.rowCount());
+    figures.edit = measured(proxy, [&] {
+        window.pshEditMachine_Action();
+        QCoreApplication::processEvents();
+    });
+    auto* model = window.findChild<TextField*>(QStringLiteral("edfModel"));
+    model->setEditedText(QStringLiteral("Model %1").arg(proxy.roundTrips()));
+    figures.save = measured(proxy, [&] {
+        window.pshSave_Action();
+        QCoreApplication::processEvents();
+    });
+    if (window.isEditingRecord())
+        qFatal("the save did not go through");
+
+    // Drops on the machine being edited; the first opens the Software window, which no later drop does.
+    list.setSelectedRow(row);
+    QCoreApplication::processEvents();
+    window.pshEditMachine_Action();
+    ListBox& software = *window.findChild<ListBox*>(QStringLiteral("lbSoftware"));
+    const int installed = software.rowCount();
+    window.lbSoftware_DropObject(QStringLiteral("7"));
+    software.setSelectedRow(software.rowCount() - 1);
+    window.bvlReleaseSoftware_Action();
+    QCoreApplication::processEvents();
+    figures.drop = measured(proxy, [&] {
+        window.lbSoftware_DropObject(QStringLiteral("8"));
+        QCoreApplication::processEvents();
+    });
+    software.setSelectedRow(software.rowCount() - 1);
+    figures.release = measured(proxy, [&] {
+        window.bvlReleaseSoftware_Action();
+        QCoreApplication::processEvents();
+    });
+    if (software.rowCount() != installed)
+        qFatal("the release left %d installations", software.rowCount());
+    window.pshCancel_Action();
+    window.close();
+    if (auto* live = liveWindow<ui::winSoftware>())
+        live->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    Database faulty;
+    faulty.setFile(faultyUrl);
+    if (!faulty.createOrOpen())
+        qFatal("cannot reach the faulty inventory: %s", qPrintable(faulty.errorMessage()));
+    Check::Repaired repaired;
+    figures.repair = measured(proxy, [&] { repaired = Check::repair(faulty, backups); });
+    if (!repaired.outcome)
+        qFatal("the repair failed: %s", qPrintable(repaired.outcome.message));
+    figures.repaired = int(repaired.changes.size());
+    return figures;
+}
+
+void printTrips(const char* what, const Trip& local, const Trip& far, const char* goal)
+{
+    std::printf("  %-34s %8.2f ms %5lld trips   at 25 ms: %8.2f ms %5lld trips   (goal %s)\n", what, local.ms,
+                static_cast<long long>(local.trips), far.ms, static_cast<long long>(far.trips), goal);
+}
+
+// d) the round trips of what a user does, on a local cluster and across a 25 ms round trip.
+void roundTripFigures(App& application, Cluster& cluster, QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("trips.sqlite"));
+    buildTripInventory(path);
+    const QString faultyPath = dir.filePath(QStringLiteral("faulty.sqlite"));
+    QFile::copy(path, faultyPath);
+    addFaults(faultyPath);
+    QStringList urls;
+    for (const char* name : {"bench_trips", "bench_faulty_local", "bench_faulty_far"}) {
+        const QString url = cluster.freshDatabase(QString::fromLatin1(name));
+        Database source;
+        source.setFile(QString::fromLatin1(name) == QLatin1String("bench_trips") ? path : faultyPath);
+        if (!source.createOrOpen() || !Copy::copyInventory(source, url).outcome)
+            qFatal("cannot copy the round trips' inventory to the server");
+        urls.append(url);
+    }
+    DelayProxy proxy(socketOf(urls.first()));
+    const QString backups = dir.filePath(QStringLiteral("trip-backups"));
+    QDir().mkpath(backups);
+    proxy.setRoundTrip(0);
+    const TripFigures local = tripFigures(application, proxy, path, throughProxy(urls.at(0), proxy.port()),
+                                          throughProxy(urls.at(1), proxy.port()), backups);
+    proxy.setRoundTrip(25);
+    const TripFigures far = tripFigures(application, proxy, path, throughProxy(urls.at(0), proxy.port()),
+                                        throughProxy(urls.at(2), proxy.port()), backups);
+    // The file again, so that the cluster can stop with no connection left open.
+    application.openDatabaseFile(path);
+
+    std::printf("d) round trips, %d machines, through a delay proxy on loopback (0 ms, then 25 ms per round "
+                "trip; a round trip is a burst from the client followed by one from the server):\n",
+                tripMachines);
+    printTrips("connect", local.connect, far.connect, "-");
+    printTrips("open the Machines window", local.open, far.open, "-");
+    printTrips("select a machine with 50 users", local.select, far.select, "<= 3 trips, < 100 ms");
+    printTrips("Edit", local.edit, far.edit, "< 100 ms");
+    printTrips("Save one field", local.save, far.save, "< 100 ms");
+    printTrips("drop a product", local.drop, far.drop, "< 100 ms");
+    printTrips("release it", local.release, far.release, "< 100 ms");
+    printTrips(qPrintable(QStringLiteral("check --repair of %1 faults").arg(far.repaired)), local.repair, far.repair,
+               "< 2 s");
+}
+
 double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
@@ -230,6 +614,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     App application(argc, argv);
     Dialogs::install(std::make_unique<ConfirmingDialogs>());
+    if (argc > 1 && qstrcmp(argv[1], "--trips") == 0) {
+        QTemporaryDir dir;
+        Cluster cluster;
+        roundTripFigures(application, cluster, dir);
+        return 0;
+    }
     const int machines = argc > 1 ? std::atoi(argv[1]) : 100000;
 
     QTemporaryDir dir;
@@ -340,6 +730,7 @@ int main(int argc, char** argv)
     else
         std::printf("  %-38s not measured (%s)   raw COPY %9.2f ms   (goal <= 3)\n", "c) copy the file to the server",
                     qPrintable(copy.outcome.message), rawCopyTime);
+    roundTripFigures(application, cluster, dir);
     sqlite3_close(file);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "inventory/History.h"
 #include "inventory/Protection.h"
 #include "store/Database.h"
+#include "store/PreparedStatement.h"
 #include "store/ResultSet.h"
 #include "store/Schema.h"
 #include "store/SeatCount.h"
@@ -10,6 +11,11 @@
 #include "store/WholeNumber.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace Check {
 
@@ -20,6 +26,9 @@ struct LinkKind
 {
     QString table;
     QString select;
+    // The same rows whole (every column of the catalogue, in its order), and their delete, each one
+    // statement for all of them.
+    QString rows;
     QString remove;
     QStringList gone; // what each flag column of the select says when set
 };
@@ -50,7 +59,13 @@ LinkKind linkKind(const Schema::Table& table)
     kind.select = QStringLiteral("SELECT %1 FROM %2 l %3 WHERE %4")
                       .arg((columns + flags).join(QStringLiteral(", ")), table.name, joins.join(QLatin1Char(' ')),
                            missing.join(QStringLiteral(" OR ")));
-    kind.remove = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table.name, table.key);
+    QStringList whole;
+    for (const QString& column : table.columns)
+        whole.append(QStringLiteral("l.") + column);
+    const QString from = QStringLiteral("FROM %1 l %2 WHERE %3")
+                             .arg(table.name, joins.join(QLatin1Char(' ')), missing.join(QStringLiteral(" OR ")));
+    kind.rows = QStringLiteral("SELECT %1 %2").arg(whole.join(QStringLiteral(", ")), from);
+    kind.remove = QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT l.%2 %3)").arg(table.name, table.key, from);
     return kind;
 }
 
@@ -73,12 +88,18 @@ QString failure(Database& db)
 
 bool findOrphans(Database& db, Report& report)
 {
-    for (const LinkKind& kind : linkKinds()) {
-        auto rows = db.select(kind.select);
-        if (!rows) {
-            report.error = failure(db);
-            return false;
-        }
+    // Every kind at once: on a server, one round trip.
+    std::vector<std::pair<QString, QStringList>> selects;
+    for (const LinkKind& kind : linkKinds())
+        selects.push_back({kind.select, {}});
+    std::vector<std::unique_ptr<ResultSet>> found = db.selectEach(selects);
+    if (found.empty()) {
+        report.error = failure(db);
+        return false;
+    }
+    for (qsizetype k = 0; k < linkKinds().size(); ++k) {
+        const LinkKind& kind = linkKinds().at(k);
+        ResultSet* rows = found[size_t(k)].get();
         const int links = int(kind.gone.size());
         for (; !rows->eof(); rows->moveNext()) {
             QStringList missing;
@@ -101,21 +122,19 @@ bool findSeatProblems(Database& db, Report& report)
     // Installations on machines that exist; a row whose machine is gone is an orphan, not an installation.
     // One pass over the table: walking the product index instead would fetch every row at random.
     QHash<QString, qint64> installations;
-    {
-        auto rows = db.select(QStringLiteral("SELECT l.ID_Software, count(*) FROM MachineSoftware l NOT INDEXED "
-                                             "JOIN Machines m ON m.ID_Machine = l.ID_Machine GROUP BY l.ID_Software"));
-        if (!rows) {
-            report.error = failure(db);
-            return false;
-        }
-        for (; !rows->eof(); rows->moveNext())
-            installations.insert(rows->fieldAt(1), rows->fieldAt(2).toLongLong());
-    }
-    auto rows = db.select(QStringLiteral("SELECT ID_Software, Product, Seats, SeatsAvailable FROM Software"));
-    if (!rows) {
+    std::vector<std::unique_ptr<ResultSet>> found = db.selectEach({
+        {QStringLiteral("SELECT l.ID_Software, count(*) FROM MachineSoftware l NOT INDEXED "
+                        "JOIN Machines m ON m.ID_Machine = l.ID_Machine GROUP BY l.ID_Software"),
+         {}},
+        {QStringLiteral("SELECT ID_Software, Product, Seats, SeatsAvailable FROM Software"), {}},
+    });
+    if (found.empty()) {
         report.error = failure(db);
         return false;
     }
+    for (ResultSet& counted = *found[0]; !counted.eof(); counted.moveNext())
+        installations.insert(counted.fieldAt(1), counted.fieldAt(2).toLongLong());
+    ResultSet* rows = found[1].get();
     for (; !rows->eof(); rows->moveNext()) {
         // Only a product whose Seats is a whole number has a count its free seats can be held to; any
         // other is reported, as nothing can tell whether its installations are covered.
@@ -357,25 +376,67 @@ Repaired repair(Database& db, const QString& backupFolder, const Backups::Progre
     Report now;
     if (!findOrphans(db, now) || !findSeatProblems(db, now))
         return fail();
-    // Each fault repaired is one entry of the history, all of them one batch.
+    // Each kind of fault is repaired by one statement for all its rows (the seats, by one statement
+    // run for each product, sent together); each fault repaired is one entry of the history, all of
+    // them one batch.
+    QHash<QString, QHash<QString, History::Row>> orphanRows;
+    QList<const LinkKind*> kinds;
+    std::vector<std::pair<QString, QStringList>> selects;
+    for (const LinkKind& kind : linkKinds()) {
+        if (std::any_of(now.orphans.cbegin(), now.orphans.cend(),
+                        [&kind](const OrphanRow& orphan) { return orphan.table == kind.table; })) {
+            kinds.append(&kind);
+            selects.push_back({kind.rows, {}});
+        }
+    }
+    const std::vector<std::unique_ptr<ResultSet>> wholeRows =
+        selects.empty() ? std::vector<std::unique_ptr<ResultSet>>() : db.selectEach(selects);
+    if (wholeRows.size() != selects.size())
+        return fail();
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+        const LinkKind& kind = *kinds.at(k);
+        ResultSet& rows = *wholeRows[size_t(k)];
+        QHash<QString, History::Row>& found = orphanRows[kind.table];
+        for (; !rows.eof(); rows.moveNext()) {
+            QStringList values;
+            for (int position = 1; position <= rows.columnCount(); ++position)
+                values.append(rows.fieldAt(position));
+            found.insert(values.value(0), History::keptRow(kind.table, values));
+        }
+        db.execute(kind.remove);
+        if (db.error())
+            return fail();
+    }
+    QHash<QString, QString> productNames;
+    if (!now.drifted.isEmpty()) {
+        auto products = db.select(QStringLiteral("SELECT * FROM Software"));
+        if (!products)
+            return fail();
+        QStringList columns;
+        for (int position = 1; position <= products->columnCount(); ++position)
+            columns.append(products->columnName(position));
+        for (; !products->eof(); products->moveNext()) {
+            QStringList values;
+            for (int position = 1; position <= products->columnCount(); ++position)
+                values.append(products->fieldAt(position));
+            productNames.insert(products->field(QStringLiteral("ID_Software")),
+                                History::recordName(QStringLiteral("Software"), columns, values));
+        }
+    }
     History::Writer history(db);
     const QString batch = History::newBatch();
     for (const OrphanRow& orphan : now.orphans) {
         for (const LinkKind& kind : linkKinds()) {
             if (kind.table != orphan.table)
                 continue;
-            const std::optional<History::Row> row = History::readRow(db, orphan.table, orphan.key);
-            if (db.error())
-                return fail();
-            db.execute(kind.remove, {orphan.key});
-            if (db.error())
-                return fail();
+            const QHash<QString, History::Row>& found = orphanRows[kind.table];
+            const auto row = found.constFind(orphan.key);
             History::Entry entry;
             entry.action = History::Action::Repaired;
             entry.table = orphan.table;
             entry.key = orphan.key;
             entry.batch = batch;
-            if (row) {
+            if (row != found.cend()) {
                 entry.name = History::recordName(row->table, row->columns, row->values);
                 entry.deleted.push_back(*row);
             }
@@ -385,12 +446,16 @@ Repaired repair(Database& db, const QString& backupFolder, const Backups::Progre
                 QStringLiteral("Removed %1 row %2 (%3)").arg(orphan.table, orphan.key, orphan.detail));
         }
     }
+    PreparedStatement seatsSet =
+        db.prepare(QStringLiteral("UPDATE Software SET SeatsAvailable = ? WHERE ID_Software = ?"));
+    if (db.error())
+        return fail();
     for (const SeatDrift& drift : now.drifted) {
         const QString& seats = drift.expected;
-        const QString name = History::recordName(db, QStringLiteral("Software"), drift.key);
-        if (db.error())
-            return fail();
-        db.execute(QStringLiteral("UPDATE Software SET SeatsAvailable = ? WHERE ID_Software = ?"), {seats, drift.key});
+        const QString name = productNames.value(drift.key);
+        seatsSet.bind(0, seats);
+        seatsSet.bind(1, drift.key);
+        seatsSet.execute();
         if (db.error())
             return fail();
         History::Entry entry;

@@ -401,6 +401,14 @@ std::optional<Row> readRow(Database& db, const QString& table, const QString& ke
     return rowWithoutPasswords(known->name, known->columns, values);
 }
 
+Row keptRow(const QString& table, const QStringList& values)
+{
+    const Schema::Table* known = Schema::table(table);
+    if (!known)
+        return {table, {}, {}};
+    return rowWithoutPasswords(known->name, known->columns, values);
+}
+
 std::vector<Row> readRows(Database& db, const QString& table, const QString& column, const QString& key)
 {
     const Schema::Table* known = Schema::table(table);

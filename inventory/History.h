@@ -141,6 +141,9 @@ QString recordName(Database& db, const QString& table, const QString& key);
 // A whole row of a table read from the inventory, passwords left out; nothing when it is not there.
 // The error state says when the read failed.
 std::optional<Row> readRow(Database& db, const QString& table, const QString& key);
+// A row of `table` as readRow() keeps it, from `values` read for every column of the catalogue in its
+// order.
+Row keptRow(const QString& table, const QStringList& values);
 // The rows of `table` whose `column` holds `key` (a record's links), passwords left out.
 std::vector<Row> readRows(Database& db, const QString& table, const QString& column, const QString& key);
 

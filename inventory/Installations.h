@@ -7,6 +7,7 @@
 #include <optional>
 
 class Database;
+class ResultSet;
 
 // Installing a product on a machine, as a drop onto the machine's software list and an import do it,
 // and the seat an installation gives back when it goes.
@@ -29,10 +30,15 @@ struct Done
 // wrote.
 bool install(Database& db, const QString& machineKey, const QString& softwareKey, bool takeSeat = true,
              Done* done = nullptr);
+// The same with the product's row already read in the caller's transaction (every column, on its row).
+bool install(Database& db, const QString& machineKey, ResultSet& product, bool takeSeat = true, Done* done = nullptr);
 
 // Inside the caller's transaction, after one installation of the product went: gives the product its
 // seat back. A product that is gone has no seat to give back. False on a database error (the
 // connection's error state says which). With `done`, says the product's name and the seat given back.
 bool giveSeatBack(Database& db, const QString& softwareKey, Done* done = nullptr);
+// The same with the product's row already read in the caller's transaction (every column; none when
+// the product is gone).
+bool giveSeatBack(Database& db, ResultSet& product, Done* done = nullptr);
 
 } // namespace Installations

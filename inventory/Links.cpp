@@ -66,20 +66,35 @@ History::Row currentRow(const ResultSet& rows, const QString& table)
     return row;
 }
 
-// An entry about a machine and a person or product: the machine's and the other record's names read
-// inside the transaction.
-History::Entry linkEntry(Database& db, History::Action action, const QString& machineKey, const QString& otherTable,
-                         const QString& otherKey, const QString& otherName)
+// The machine's name as the history gives it, from a select of its MachineName; empty when it is gone.
+QString machineName(const ResultSet& machine)
+{
+    return machine.eof()
+               ? QString()
+               : History::recordName(QStringLiteral("Machines"), {QStringLiteral("MachineName")}, {machine.fieldAt(1)});
+}
+
+// An entry about a machine and a person or product, with the names read inside the transaction.
+History::Entry linkEntry(History::Action action, const QString& machineKey, const QString& machine,
+                         const QString& otherTable, const QString& otherKey, const QString& otherName)
 {
     History::Entry entry;
     entry.action = action;
     entry.table = QStringLiteral("Machines");
     entry.key = machineKey;
-    entry.name = History::recordName(db, entry.table, machineKey);
+    entry.name = machine;
     entry.relatedTable = otherTable;
     entry.relatedKey = otherKey;
     entry.relatedName = otherName;
     return entry;
+}
+
+// The same, the machine's name read now.
+History::Entry linkEntry(Database& db, History::Action action, const QString& machineKey, const QString& otherTable,
+                         const QString& otherKey, const QString& otherName)
+{
+    return linkEntry(action, machineKey, History::recordName(db, QStringLiteral("Machines"), machineKey), otherTable,
+                     otherKey, otherName);
 }
 
 // Reads a record with its link rows before they are deleted: the record's row first, then each
@@ -212,10 +227,11 @@ Installed install(Database& db, const QString& machineKey, const QString& produc
         return {productGone, {}, {}};
     Installed installed{Outcome::done(), product->field(QStringLiteral("ID_Software")),
                         product->field(QStringLiteral("Product"))};
-    product->close();
+    // The row read is the one the installation takes its seat from.
     Installations::Done done;
-    if (!Installations::install(db, machineKey, installed.productKey, true, &done))
-        return {db.error() ? storeFailed(db) : productGone, {}, {}};
+    if (!Installations::install(db, machineKey, *product, true, &done))
+        return {storeFailed(db), {}, {}};
+    product->close();
     if (!History::recording()) {
         installed.outcome = finish(db, transaction);
         return installed;
@@ -231,33 +247,87 @@ Installed install(Database& db, const QString& machineKey, const QString& produc
     return installed;
 }
 
+Dropped installDropped(Database& db, const QString& machineKey, const QString& productText)
+{
+    Dropped dropped;
+    auto failed = [&db, &dropped]() -> Dropped {
+        dropped.installed = {storeFailed(db), {}, {}};
+        return dropped;
+    };
+    // The product is read once, inside the transaction that takes its seat: whether it is one, whether
+    // its seats are used up, and the seat count written back.
+    Transaction transaction(db, Transaction::Kind::Write);
+    if (!transaction.begun())
+        return failed();
+    // The machine's row says both that it is there and what the history names it.
+    auto rows = db.selectEach({
+        {QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {productText.trimmed()}},
+        {QStringLiteral("SELECT ID_Machine, MachineName FROM Machines WHERE ID_Machine = ?"), {machineKey}},
+    });
+    if (rows.empty())
+        return failed();
+    ResultSet* product = rows[0].get();
+    if (product->eof()) {
+        dropped.installed.outcome = Outcome::refused(QStringLiteral("The dropped item does not name a product."));
+        return dropped;
+    }
+    dropped.seatsUsedUp = SeatCount::read(product->field(QStringLiteral("SeatsAvailable"))) < 1;
+    if (rows[1]->eof()) {
+        dropped.installed.outcome = Outcome::gone(machineGone);
+        return dropped;
+    }
+    const QString machine =
+        History::recordName(QStringLiteral("Machines"), {QStringLiteral("MachineName")}, {rows[1]->fieldAt(2)});
+    Installed& installed = dropped.installed;
+    installed = {Outcome::done(), product->field(QStringLiteral("ID_Software")),
+                 product->field(QStringLiteral("Product"))};
+    Installations::Done done;
+    if (!Installations::install(db, machineKey, *product, true, &done))
+        return failed();
+    product->close();
+    if (!History::recording()) {
+        installed.outcome = finish(db, transaction);
+        return dropped;
+    }
+    History::Entry entry = linkEntry(History::Action::ProductInstalled, machineKey, machine, QStringLiteral("Software"),
+                                     installed.productKey, done.productName);
+    entry.added.push_back(std::move(done.installation));
+    if (done.seat)
+        entry.seats.push_back(*done.seat);
+    installed.outcome = finishRecorded(db, transaction, entry);
+    return dropped;
+}
+
 Outcome releaseProduct(Database& db, const QString& machineKey, const QString& productKey)
 {
     // One installation of this product on this machine goes, and only then does a seat come back.
     Transaction transaction(db, Transaction::Kind::Write);
     if (!transaction.begun())
         return storeFailed(db);
-    auto installations =
-        db.select(QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Software = ? AND ID_Machine = ?"),
-                  {productKey, machineKey});
-    if (!installations)
+    // The installation, its product and the machine's name are read together.
+    auto rows = db.selectEach({
+        {QStringLiteral("SELECT * FROM MachineSoftware WHERE ID_Software = ? AND ID_Machine = ?"),
+         {productKey, machineKey}},
+        {QStringLiteral("SELECT * FROM Software WHERE ID_Software= ?"), {productKey}},
+        {QStringLiteral("SELECT MachineName FROM Machines WHERE ID_Machine = ?"), {machineKey}},
+    });
+    if (rows.empty())
         return storeFailed(db);
-    if (installations->eof())
+    ResultSet& installations = *rows[0];
+    if (installations.eof())
         return finish(db, transaction);
-    const History::Row installation = currentRow(*installations, QStringLiteral("MachineSoftware"));
-    installations->deleteRecord();
+    const History::Row installation = currentRow(installations, QStringLiteral("MachineSoftware"));
+    installations.deleteRecord();
     Installations::Done done;
-    if (db.error() || !Installations::giveSeatBack(db, productKey, &done))
+    if (db.error() || !Installations::giveSeatBack(db, *rows[1], &done))
         return storeFailed(db);
     const Outcome released = Outcome::done(QStringLiteral("Software released from machine."));
     if (!History::recording())
         return finish(db, transaction, released);
     // A product that is gone is named as its installation named it.
     History::Entry entry = linkEntry(
-        db, History::Action::ProductReleased, machineKey, QStringLiteral("Software"), productKey,
+        History::Action::ProductReleased, machineKey, machineName(*rows[2]), QStringLiteral("Software"), productKey,
         done.productName.isEmpty() ? installation.value(QStringLiteral("SoftwareProduct")) : done.productName);
-    if (db.error())
-        return storeFailed(db);
     entry.deleted.push_back(installation);
     if (done.seat)
         entry.seats.push_back(*done.seat);

@@ -41,6 +41,15 @@ struct Installed
     QString productName;
 };
 Installed install(Database& db, const QString& machineKey, const QString& productKey);
+// A drop of `productText` on the machine: installable() and install() in one transaction, the product
+// read once. Refused as installable() refuses; `seatsUsedUp` as installable() says it, also when the
+// installation then fails.
+struct Dropped
+{
+    Installed installed;
+    bool seatsUsedUp = false;
+};
+Dropped installDropped(Database& db, const QString& machineKey, const QString& productText);
 // Removes one installation of the product from the machine and gives its seat back. Done, with a
 // message only when there was an installation to remove.
 Outcome releaseProduct(Database& db, const QString& machineKey, const QString& productKey);

@@ -80,25 +80,24 @@ std::unique_ptr<ResultSet> softwareOnMachine(Database& db, const QString& machin
 
 QList<QStringList> peopleOnMachine(Database& db, const QString& machineKey)
 {
-    QStringList keys;
-    if (auto links =
-            db.select(QStringLiteral("SELECT ID_People FROM MachinePeople where ID_Machine=?"), {machineKey})) {
-        for (; !links->eof(); links->moveNext())
-            keys.append(links->fieldAt(1));
-        links->close();
-    }
+    // One read, whatever the number of people: each link in the order it was made, with its person's
+    // columns, or none when the person is gone.
     QList<QStringList> people;
-    for (const QString& key : std::as_const(keys)) {
-        auto rows = db.select(QStringLiteral("SELECT ID_People, LastName, FirstName, UserName, ShortName FROM "
-                                             "People where ID_People=?;"),
-                              {key});
+    auto rows = db.select(QStringLiteral("SELECT p.ID_People, p.LastName, p.FirstName, p.UserName, p.ShortName "
+                                         "FROM MachinePeople l LEFT JOIN People p ON p.ID_People = l.ID_People "
+                                         "WHERE l.ID_Machine=? ORDER BY l.ID_MachinePeople"),
+                          {machineKey});
+    if (!rows)
+        return people;
+    for (; !rows->eof(); rows->moveNext()) {
         QStringList cells;
-        if (rows && !rows->eof()) {
+        if (!rows->fieldAt(1).isEmpty()) {
             for (int position = 1; position <= 5; ++position)
                 cells.append(rows->fieldAt(position));
         }
         people.append(cells);
     }
+    rows->close();
     return people;
 }
 

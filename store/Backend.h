@@ -42,6 +42,14 @@ public:
     QStringList values;
 };
 
+// A statement with its values and where its rows go.
+struct SinkedStatement
+{
+    QString sql;
+    QStringList values;
+    RowSink* sink = nullptr;
+};
+
 // One statement prepared once and run many times with different values.
 class BackendStatement
 {
@@ -82,6 +90,16 @@ public:
     // nobody wants).
     virtual bool run(const QString& sql, const QStringList& values, RowSink* sink) = 0;
     virtual std::unique_ptr<BackendStatement> prepare(const QString& sql) = 0;
+    // Runs statements none of which needs another's rows, in order, stopping at the first that fails.
+    // A backend that can sends them together.
+    virtual bool runEach(const std::vector<SinkedStatement>& statements)
+    {
+        for (const SinkedStatement& statement : statements) {
+            if (!run(statement.sql, statement.values, statement.sink))
+                return false;
+        }
+        return true;
+    }
 
     virtual qint64 lastInsertKey() = 0;
     virtual bool inTransaction() const = 0;
@@ -124,6 +142,10 @@ public:
     // After rows were written with their keys given, the generator of `table`'s keys moves past the
     // largest; a database that follows the largest key by itself needs nothing.
     virtual bool keysCopied(const QString& table, const QString& keyColumn);
+
+    // How many times this connection has waited for a server's answer (a debug count for the tests
+    // and benches); 0 for a file.
+    virtual qint64 roundTrips() const { return 0; }
 
     // Where other users' changes are announced: a socket to watch, -1 when the database cannot say.
     virtual int changeSocket() const { return -1; }

@@ -131,6 +131,26 @@ std::unique_ptr<ResultSet> Database::select(const QString& sql, const QStringLis
                                        rows.m_keyColumn);
 }
 
+std::vector<std::unique_ptr<ResultSet>>
+Database::selectEach(const std::vector<std::pair<QString, QStringList>>& selects)
+{
+    if (!m_backend || (!m_backend->isOpen() && !Location::isServer(m_path))) {
+        setError(StoreError::Misuse, QStringLiteral("The database is not open."));
+        return {};
+    }
+    std::vector<CollectRows> rows(selects.size());
+    std::vector<store_detail::SinkedStatement> statements;
+    for (size_t i = 0; i < selects.size(); ++i)
+        statements.push_back({selects[i].first, selects[i].second, &rows[i]});
+    if (!m_backend->runEach(statements))
+        return {};
+    std::vector<std::unique_ptr<ResultSet>> results;
+    for (CollectRows& collected : rows)
+        results.push_back(std::make_unique<ResultSet>(*this, std::move(collected.m_names), std::move(collected.m_rows),
+                                                      std::move(collected.m_table), collected.m_keyColumn));
+    return results;
+}
+
 PreparedStatement Database::prepare(const QString& sql)
 {
     if (!m_backend || (!m_backend->isOpen() && !Location::isServer(m_path))) {
@@ -351,6 +371,11 @@ void Database::rollback()
         return;
     }
     execute(QStringLiteral("ROLLBACK"));
+}
+
+qint64 Database::serverRoundTrips() const
+{
+    return m_backend ? m_backend->roundTrips() : 0;
 }
 
 int Database::changeSocket() const

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class DatabaseRecord;
@@ -75,6 +76,11 @@ public:
     // Runs one SELECT; returns its rows, or nullptr when the statement fails.
     std::unique_ptr<ResultSet> select(const QString& sql, const QStringList& values = {});
 
+    // Runs several SELECTs none of which needs another's rows: on a server they go out together, one
+    // round trip for all. Their rows in order; nothing, with the error state saying why, when one
+    // fails.
+    std::vector<std::unique_ptr<ResultSet>> selectEach(const std::vector<std::pair<QString, QStringList>>& selects);
+
     PreparedStatement prepare(const QString& sql);
 
     // Whole rows into one table many at a time, keys included (a copy), inside a transaction: each
@@ -132,6 +138,10 @@ public:
     // last call.
     int changeSocket() const;
     bool takeOthersChanges();
+
+    // How many times this connection has waited for a server's answer since it was made: for the tests
+    // and benches that count round trips. Always 0 for a file.
+    qint64 serverRoundTrips() const;
 
     // For the store's own parts, which report through this connection's error state.
     bool run(const QString& sql, const QStringList& values, store_detail::RowSink* sink);

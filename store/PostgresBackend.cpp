@@ -74,11 +74,15 @@ bool PostgresBackend::open()
 void PostgresBackend::close()
 {
     m_connection.reset();
+    m_ahead.clear();
+    m_begunAhead = false;
 }
 
 bool PostgresBackend::connectNow()
 {
     m_connection.reset();
+    m_ahead.clear();
+    m_begunAhead = false;
     ++m_generation;
     m_tableKeysRead = false;
     m_tableKeys.clear();
@@ -94,6 +98,7 @@ bool PostgresBackend::connectNow()
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
+    ++m_roundTrips;
     m_connection.reset(PQconnectdbParams(keys.data(), values.data(), 1));
     if (!m_connection) {
         m_db.setError(StoreError::CantOpen, QStringLiteral("Out of memory while connecting to the server."));
@@ -114,6 +119,7 @@ bool PostgresBackend::connectNow()
     PQsetNoticeProcessor(
         m_connection.get(), [](void*, const char*) {}, nullptr);
     // Quorvane's own writes announce themselves; this connection hears the others'.
+    ++m_roundTrips;
     PgResultPtr listen(PQexec(m_connection.get(), "LISTEN quorvane"));
     if (PQresultStatus(listen.get()) != PGRES_COMMAND_OK) {
         reportFailure(listen.get());
@@ -150,6 +156,14 @@ void PostgresBackend::reportFailure(pg_result* result)
     }
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    // A transaction that failed on a statement sent ahead goes on failing with that statement's
+    // reason, as it would have had the caller heard of it at once, not with the server's "current
+    // transaction is aborted".
+    if (m_failedAhead && state && qstrcmp(state, "25P02") == 0 &&
+        PQtransactionStatus(m_connection.get()) == PQTRANS_INERROR) {
+        m_db.setError(m_failedAhead->first, m_failedAhead->second);
+        return;
+    }
     QString message = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(m_connection.get()));
     // Constraint failures keep the code a file gives them.
     const int code = state && qstrncmp(state, "23", 2) == 0 ? 19 : StoreError::Error;
@@ -160,6 +174,7 @@ void PostgresBackend::readTableKeys()
 {
     m_tableKeysRead = true;
     m_tableKeys.clear();
+    ++m_roundTrips;
     PgResultPtr result(PQexec(m_connection.get(),
                               "SELECT c.oid, c.relname, a.attnum FROM pg_class c "
                               "JOIN pg_index i ON i.indrelid = c.oid AND i.indisprimary AND i.indnatts = 1 "
@@ -175,9 +190,8 @@ void PostgresBackend::readTableKeys()
     }
 }
 
-namespace {
 // The values as libpq takes them: UTF-8 texts that live as long as the call.
-struct Encoded
+struct PostgresBackend::Encoded
 {
     explicit Encoded(const QStringList& values)
     {
@@ -192,7 +206,221 @@ struct Encoded
     std::vector<QByteArray> texts;
     std::vector<const char*> pointers;
 };
+
+namespace {
+// Answers sent ahead are read back at the latest after this many statements, so that neither side's
+// buffers fill while the other waits (the answer to a statement that returns no rows is a few dozen
+// bytes).
+constexpr qsizetype mostAhead = 1000;
 } // namespace
+
+bool PostgresBackend::sendsAhead(const QString& statement, RowSink* sink) const
+{
+    // The history's table, made by the first entry, is made in the transaction of its change too.
+    return !sink && !m_snapshot && inTransaction() &&
+           (isWrite(statement) || statement.startsWith(QLatin1String("CREATE "), Qt::CaseInsensitive));
+}
+
+bool PostgresBackend::enterBatch()
+{
+    if (m_ahead.size() >= mostAhead && !settle(0, nullptr))
+        return false;
+    if (PQpipelineStatus(m_connection.get()) == PQ_PIPELINE_OFF && PQenterPipelineMode(m_connection.get()) != 1) {
+        reportFailure(nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool PostgresBackend::sendAhead(const QByteArray& text, const Encoded& values, const QString& statement)
+{
+    if (!enterBatch())
+        return false;
+    if (PQsendQueryParams(m_connection.get(), text.constData(), values.count(), nullptr, values.pointers.data(),
+                          nullptr, nullptr, 0) != 1) {
+        reportFailure(nullptr);
+        return false;
+    }
+    m_ahead.append(statement);
+    return notifyAhead();
+}
+
+bool PostgresBackend::sendAheadPrepared(const QByteArray& name, const Encoded& values, const QString& statement)
+{
+    if (!enterBatch())
+        return false;
+    if (PQsendQueryPrepared(m_connection.get(), name.constData(), values.count(), values.pointers.data(), nullptr,
+                            nullptr, 0) != 1) {
+        reportFailure(nullptr);
+        return false;
+    }
+    m_ahead.append(statement);
+    return notifyAhead();
+}
+
+// The transaction's first write announces it. Inside a transaction the server holds the notice back
+// until the commit, and drops it on a rollback.
+bool PostgresBackend::notifyAhead()
+{
+    if (!m_notifiedInTransaction) {
+        if (PQsendQueryParams(m_connection.get(), "NOTIFY quorvane", 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) {
+            reportFailure(nullptr);
+            return false;
+        }
+        m_ahead.append(QStringLiteral("NOTIFY quorvane"));
+        m_notifiedInTransaction = true;
+    }
+    m_db.clearError();
+    return true;
+}
+
+// A write transaction's start (BEGIN and the inventory's write lock) goes with its first statement
+// that waits.
+bool PostgresBackend::sendBatchBegin(const QStringList& statements)
+{
+    if (inTransaction() || !enterBatch())
+        return false;
+    for (const QString& statement : statements) {
+        const QByteArray text = statement.toUtf8();
+        if (PQsendQueryParams(m_connection.get(), text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) {
+            reportFailure(nullptr);
+            return false;
+        }
+        m_ahead.append(statement);
+    }
+    m_begunAhead = true;
+    m_failedAhead.reset();
+    m_snapshot = false;
+    m_notifiedInTransaction = false;
+    m_db.clearError();
+    return true;
+}
+
+bool PostgresBackend::settleWrites()
+{
+    return settle(0, nullptr);
+}
+
+bool PostgresBackend::settle(qsizetype wanted, std::vector<PgResultPtr>* results, bool quietly)
+{
+    pg_conn* connection = m_connection.get();
+    if (!connection || (m_ahead.isEmpty() && PQpipelineStatus(connection) == PQ_PIPELINE_OFF))
+        return true;
+    const qsizetype ahead = m_ahead.size() - wanted;
+    const bool sent = PQpipelineSync(connection) == 1;
+    ++m_roundTrips;
+    PgResultPtr failure;
+    for (qsizetype i = 0; sent && i < m_ahead.size(); ++i) {
+        PgResultPtr kept;
+        while (PGresult* answer = PQgetResult(connection)) {
+            PgResultPtr owned(answer);
+            const ExecStatusType status = PQresultStatus(answer);
+            const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+            if (i >= ahead)
+                kept = std::move(owned);
+            else if (!ok && !failure)
+                failure = std::move(owned);
+        }
+        if (i >= ahead && results)
+            results->push_back(std::move(kept));
+    }
+    // The pipeline's end; then the connection takes one statement at a time again.
+    if (sent) {
+        while (PGresult* answer = PQgetResult(connection)) {
+            const bool synced = PQresultStatus(answer) == PGRES_PIPELINE_SYNC;
+            PQclear(answer);
+            if (synced)
+                break;
+        }
+    }
+    m_ahead.clear();
+    m_begunAhead = false;
+    const bool left = PQexitPipelineMode(connection) == 1;
+    if (!sent || !left || PQstatus(connection) != CONNECTION_OK) {
+        reportLost();
+        m_connection.reset();
+        return false;
+    }
+    if (failure) {
+        if (quietly)
+            return true;
+        reportFailure(failure.get());
+        if (!m_failedAhead)
+            m_failedAhead = std::make_pair(m_db.errorCode(), m_db.errorMessage());
+        return false;
+    }
+    return true;
+}
+
+bool PostgresBackend::sendQuery(const QByteArray& text, const Encoded& values, const QString& statement)
+{
+    if (PQsendQueryParams(m_connection.get(), text.constData(), values.count(), nullptr, values.pointers.data(),
+                          nullptr, nullptr, 0) != 1) {
+        reportFailure(nullptr);
+        return false;
+    }
+    m_ahead.append(statement);
+    return true;
+}
+
+PgResultPtr PostgresBackend::exchange(const QByteArray& text, const Encoded& values, bool& failedAhead)
+{
+    failedAhead = false;
+    if (m_ahead.isEmpty() && PQpipelineStatus(m_connection.get()) == PQ_PIPELINE_OFF) {
+        ++m_roundTrips;
+        return PgResultPtr(PQexecParams(m_connection.get(), text.constData(), values.count(), nullptr,
+                                        values.pointers.data(), nullptr, nullptr, 0));
+    }
+    std::vector<PgResultPtr> results;
+    if (!sendQuery(text, values, QString::fromUtf8(text)) || !settle(1, &results) || results.empty()) {
+        failedAhead = true;
+        return nullptr;
+    }
+    return std::move(results.front());
+}
+
+bool PostgresBackend::runEach(const std::vector<SinkedStatement>& statements)
+{
+    if (!ensureConnected())
+        return false;
+    // Together only plain statements whose values are all keys: anything else, and a refused key
+    // above all, takes its own way one at a time.
+    std::vector<PostgresDialect::Translation> translations;
+    for (const SinkedStatement& statement : statements) {
+        translations.push_back(PostgresDialect::translate(statement.sql));
+        bool plain = translations.back().statements.size() == 1 &&
+                     translations.back().parameters == statement.values.size() &&
+                     statement.sql.trimmed().left(6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0;
+        for (const QString& value : statement.values) {
+            bool number = false;
+            value.toLongLong(&number);
+            plain = plain && number;
+        }
+        if (!plain)
+            return Backend::runEach(statements);
+    }
+    if (!inTransaction())
+        m_snapshot = false;
+    const bool locking = inTransaction() && !m_snapshot;
+    if (!enterBatch())
+        return false;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const QString& translated = translations[i].statements.constFirst();
+        const QByteArray text = (locking ? PostgresDialect::lockingRows(translated) : translated).toUtf8();
+        if (!sendQuery(text, Encoded(statements[i].values), translated))
+            return false;
+    }
+    std::vector<PgResultPtr> results;
+    if (!settle(qsizetype(statements.size()), &results))
+        return false;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        if (i >= results.size() ||
+            !takeResult(results[i].get(), translations[i].statements.constFirst(), statements[i].sink))
+            return false;
+    }
+    m_db.clearError();
+    return true;
+}
 
 bool PostgresBackend::runOne(const QString& statement, const QStringList& values, RowSink* sink)
 {
@@ -215,17 +443,25 @@ bool PostgresBackend::runOne(const QString& statement, const QStringList& values
             }
         }
     }
+    if (!m_guarded && sendsAhead(statement, sink))
+        return sendAhead(text, encoded, statement);
     if (m_guarded) {
+        if (!settle(0, nullptr))
+            return false;
+        ++m_roundTrips;
         PgResultPtr savepoint(PQexec(m_connection.get(), "SAVEPOINT quorvane_key"));
         if (PQresultStatus(savepoint.get()) != PGRES_COMMAND_OK) {
             reportFailure(savepoint.get());
             return false;
         }
     }
-    PgResultPtr result(PQexecParams(m_connection.get(), text.constData(), encoded.count(), nullptr,
-                                    encoded.pointers.data(), nullptr, nullptr, 0));
+    bool failedAhead = false;
+    PgResultPtr result = exchange(text, encoded, failedAhead);
+    if (failedAhead)
+        return false;
     const bool done = takeResult(result.get(), statement, sink);
     if (m_guarded && done && PQtransactionStatus(m_connection.get()) == PQTRANS_INTRANS) {
+        ++m_roundTrips;
         PgResultPtr release(PQexec(m_connection.get(), "RELEASE SAVEPOINT quorvane_key"));
     }
     m_guarded = false;
@@ -243,6 +479,11 @@ bool PostgresBackend::runPrepared(const QByteArray& name, int generation, const 
     if (generation != m_generation)
         return true;
     const Encoded encoded(values);
+    if (sendsAhead(statement, nullptr))
+        return sendAheadPrepared(name, encoded, statement);
+    if (!settle(0, nullptr))
+        return false;
+    ++m_roundTrips;
     PgResultPtr result(PQexecPrepared(m_connection.get(), name.constData(), encoded.count(), encoded.pointers.data(),
                                       nullptr, nullptr, 0));
     if (!takeResult(result.get(), statement, nullptr))
@@ -253,10 +494,19 @@ bool PostgresBackend::runPrepared(const QByteArray& name, int generation, const 
 
 void PostgresBackend::forget(const QByteArray& name, int generation)
 {
-    if (name.isEmpty() || generation != m_generation || !isOpen() ||
-        PQtransactionStatus(m_connection.get()) == PQTRANS_INERROR)
+    if (name.isEmpty() || generation != m_generation || !isOpen())
         return;
-    PgResultPtr result(PQexec(m_connection.get(), QByteArray("DEALLOCATE " + name).constData()));
+    const QByteArray text = "DEALLOCATE " + name;
+    // Inside a batch it goes with the statements sent ahead.
+    if (!m_ahead.isEmpty()) {
+        if (PQsendQueryParams(m_connection.get(), text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1)
+            m_ahead.append(QString::fromLatin1(text));
+        return;
+    }
+    if (PQtransactionStatus(m_connection.get()) == PQTRANS_INERROR)
+        return;
+    ++m_roundTrips;
+    PgResultPtr result(PQexec(m_connection.get(), text.constData()));
 }
 
 bool PostgresBackend::takeResult(pg_result* result, const QString& statement, RowSink* sink)
@@ -270,6 +520,7 @@ bool PostgresBackend::takeResult(pg_result* result, const QString& statement, Ro
         if (state && qstrcmp(state, "22P02") == 0 && (!inTransaction() || m_guarded) &&
             (start == QLatin1String("SELECT") || start == QLatin1String("DELETE"))) {
             if (m_guarded) {
+                ++m_roundTrips;
                 PgResultPtr back(PQexec(m_connection.get(), "ROLLBACK TO SAVEPOINT quorvane_key"));
                 if (PQresultStatus(back.get()) != PGRES_COMMAND_OK) {
                     reportFailure(back.get());
@@ -311,6 +562,7 @@ void PostgresBackend::noteWrite(const QString& statement)
     if (!isWrite(statement) || (inside && m_notifiedInTransaction))
         return;
     // Inside a transaction the server holds the notice back until the commit, and drops it on a rollback.
+    ++m_roundTrips;
     PgResultPtr notify(PQexec(m_connection.get(), "NOTIFY quorvane"));
     m_notifiedInTransaction = inside;
 }
@@ -319,11 +571,20 @@ bool PostgresBackend::runTranslated(const QStringList& statements, const QString
 {
     if (!ensureConnected())
         return false;
+    // A write transaction's start goes with the first statement that waits.
+    if (statements.size() == 2 && statements.constFirst() == QLatin1String("BEGIN") &&
+        statements.constLast().startsWith(QLatin1String("SELECT pg_advisory_xact_lock(")) && !values.size() && !sink &&
+        sendBatchBegin(statements))
+        return true;
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const bool last = i + 1 == statements.size();
         // A table made in a transaction goes with its rollback, which a failure inside it brings.
-        if (statements.at(i).startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
+        if (statements.at(i).startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive)) {
             m_tablesAdded.clear();
+            // What was sent ahead is rolled back with the rest: its failure is no news now.
+            if (!settle(0, nullptr, true))
+                return false;
+        }
         if (!runOne(statements.at(i), last ? values : QStringList(), last ? sink : nullptr)) {
             m_tablesAdded.clear();
             return false;
@@ -351,9 +612,23 @@ std::unique_ptr<BackendStatement> PostgresBackend::prepare(const QString& sql)
         return nullptr;
     PostgresDialect::Translation translation = PostgresDialect::translate(sql);
     QByteArray name;
-    // One statement is prepared on the server, which checks it now and plans it once.
-    if (translation.statements.size() == 1) {
+    // One statement is prepared on the server, which checks it now and plans it once; inside a write
+    // transaction it is sent ahead, and checked with the statements sent ahead.
+    if (translation.statements.size() == 1 && !m_snapshot && inTransaction()) {
         name = "quorvane_" + QByteArray::number(++m_statements);
+        if (!enterBatch())
+            return nullptr;
+        if (PQsendPrepare(m_connection.get(), name.constData(),
+                          translation.statements.constFirst().toUtf8().constData(), 0, nullptr) != 1) {
+            reportFailure(nullptr);
+            return nullptr;
+        }
+        m_ahead.append(QStringLiteral("PREPARE"));
+    } else if (translation.statements.size() == 1) {
+        name = "quorvane_" + QByteArray::number(++m_statements);
+        if (!settle(0, nullptr))
+            return nullptr;
+        ++m_roundTrips;
         PgResultPtr result(PQprepare(m_connection.get(), name.constData(),
                                      translation.statements.constFirst().toUtf8().constData(), 0, nullptr));
         if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
@@ -369,8 +644,11 @@ qint64 PostgresBackend::lastInsertKey()
 {
     if (!isOpen())
         return 0;
-    // The key the server's sequence gave the last row this session inserted.
-    PgResultPtr result(PQexec(m_connection.get(), "SELECT lastval()"));
+    // The key the server's sequence gave the last row this session inserted, asked with what was sent
+    // ahead.
+    const Encoded none{QStringList()};
+    bool failedAhead = false;
+    PgResultPtr result = exchange(QByteArrayLiteral("SELECT lastval()"), none, failedAhead);
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
         return 0;
     return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
@@ -380,6 +658,8 @@ bool PostgresBackend::inTransaction() const
 {
     if (!m_connection)
         return false;
+    if (m_begunAhead)
+        return true;
     const PGTransactionStatusType status = PQtransactionStatus(m_connection.get());
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
@@ -519,7 +799,9 @@ int PostgresBackend::changeSocket() const
 
 bool PostgresBackend::takeOthersChanges()
 {
-    if (!isOpen() || !PQconsumeInput(m_connection.get()))
+    // Answers still owed to this process are not read here.
+    if (!isOpen() || !m_ahead.isEmpty() || PQpipelineStatus(m_connection.get()) != PQ_PIPELINE_OFF ||
+        !PQconsumeInput(m_connection.get()))
         return false;
     bool changed = false;
     const int self = PQbackendPID(m_connection.get());

@@ -12,7 +12,7 @@ PostgresCopyWriter::PostgresCopyWriter(PostgresBackend& backend, Database& db, c
     : m_backend(backend), m_db(db), m_links(std::move(links)), m_width(static_cast<size_t>(columns.size()))
 {
     m_links.resize(m_width, false);
-    if (!m_backend.ensureConnected())
+    if (!m_backend.ensureConnected() || !m_backend.settleWrites())
         return;
     // The server's names are the lower-case ones.
     QStringList names;
@@ -21,6 +21,7 @@ PostgresCopyWriter::PostgresCopyWriter(PostgresBackend& backend, Database& db, c
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
                                .arg(quoteIdentifier(table.toLower()), names.join(QStringLiteral(", ")))
                                .toUtf8();
+    m_backend.noteRoundTrip();
     PgResultPtr result(PQexec(m_backend.connection(), sql.constData()));
     if (PQresultStatus(result.get()) != PGRES_COPY_IN) {
         m_backend.reportFailure(result.get());
@@ -87,6 +88,7 @@ void PostgresCopyWriter::finish()
     if (!m_buffer.empty() && !send())
         return;
     m_copying = false;
+    m_backend.noteRoundTrip();
     if (PQputCopyEnd(m_backend.connection(), nullptr) != 1) {
         m_backend.reportFailure(nullptr);
         return;

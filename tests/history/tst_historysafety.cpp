@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
@@ -174,6 +175,110 @@ private slots:
 
         // After the repair the check finds nothing, the history's entries included.
         QCOMPARE(Check::run(inventory.db()).problems(), 0);
+    }
+
+    // Each kind of fault is repaired by one statement for all its rows; what it leaves, and the entry
+    // each fault repaired gets, are as they were when each was repaired on its own.
+    void aRepairOfManyKindsOfFaultsNotesEachFaultAsItsOwn()
+    {
+        TempDatabase inventory;
+        QTemporaryDir folder;
+        const QString machine = addMachine(inventory, {{"MachineName", "ws-1"}});
+        const QString person = addPerson(inventory, {{"FirstName", "Ada"}, {"LastName", "Lovelace"}});
+        const QString office = addSoftware(
+            inventory, {{"Product", "Office"}, {"Version", "2021"}, {"Seats", "4"}, {"SeatsAvailable", "4"}});
+        const QString paint = addSoftware(inventory, {{"Product", "Paint"}, {"Seats", "2"}, {"SeatsAvailable", ""}});
+        addSoftware(inventory, {{"Product", "Sound"}, {"Seats", "1"}, {"SeatsAvailable", "1"}});
+        inventory.addRow(QStringLiteral("MachineSoftware"),
+                         {{"ID_Machine", machine}, {"ID_Software", office}, {"SoftwareProduct", "Office"}});
+        const QString kept =
+            inventory.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", person}});
+        struct Orphan
+        {
+            QString table;
+            QString key;
+            QString row; // as the entry keeps it, passwords left out
+        };
+        QList<Orphan> orphans;
+        const std::pair<QString, QString> links[] = {{machine, "42"}, {"98", person}, {machine, "43"}};
+        for (const auto& [onMachine, ofPerson] : links) {
+            const QString key =
+                inventory.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", onMachine}, {"ID_People", ofPerson}});
+            orphans.append({"MachinePeople", key, QStringList{key, onMachine, ofPerson}.join(u',')});
+        }
+        const std::pair<QString, QString> installations[] = {{"99", office}, {machine, "77"}};
+        for (const auto& [onMachine, ofProduct] : installations) {
+            const QString key = inventory.addRow(
+                QStringLiteral("MachineSoftware"),
+                {{"ID_Machine", onMachine}, {"ID_Software", ofProduct}, {"SoftwareProduct", "Gone " + ofProduct}});
+            orphans.append(
+                {"MachineSoftware", key, QStringList{key, onMachine, ofProduct, "Gone " + ofProduct}.join(u',')});
+        }
+        const QString email = inventory.addRow(
+            QStringLiteral("Email"),
+            {{"ID_People", "96"}, {"EmailAddress", "x@example.org"}, {"EmailLoginPW", "secret"}, {"Notes", "n"}});
+        orphans.append({"Email", email, QStringList{email, "96", "x@example.org", "", "", "", "n"}.join(u',')});
+
+        const Check::Repaired repaired = Check::repair(inventory.db(), folder.path());
+        QVERIFY2(repaired.outcome.ok(), qPrintable(repaired.outcome.message));
+
+        // What the repair says and what the history keeps: one of each per fault, in one batch.
+        QStringList expectedChanges;
+        QStringList expectedEntries;
+        for (const Orphan& orphan : orphans) {
+            expectedChanges.append(QStringLiteral("Removed %1 row %2").arg(orphan.table, orphan.key));
+            const QString name =
+                orphan.table == QLatin1String("MachineSoftware")
+                    ? orphan.row.section(u',', 3)
+                    : (orphan.table == QLatin1String("Email") ? QStringLiteral("x@example.org") : QString());
+            expectedEntries.append(QStringList{orphan.table, orphan.key, name, orphan.row, ""}.join(u'|'));
+        }
+        expectedChanges.append(
+            QStringLiteral("Set SeatsAvailable of product %1 \"Office\" from \"4\" to 3").arg(office));
+        expectedChanges.append(QStringLiteral("Set SeatsAvailable of product %1 \"Paint\" from \"\" to 2").arg(paint));
+        expectedEntries.append(QStringList{"Software", office, "Office 2021", "", "SeatsAvailable:4>3"}.join(u'|'));
+        expectedEntries.append(QStringList{"Software", paint, "Paint", "", "SeatsAvailable:>2"}.join(u'|'));
+
+        QStringList changes;
+        for (const QString& change : repaired.changes)
+            changes.append(change.section(QStringLiteral(" ("), 0, 0));
+        changes.sort();
+        expectedChanges.sort();
+        QCOMPARE(changes, expectedChanges);
+
+        QStringList entries;
+        QSet<QString> batches;
+        for (const QStringList& row : historyRows(inventory.db())) {
+            QCOMPARE(row.value(at("Action")), QStringLiteral("repaired"));
+            batches.insert(row.value(at("Batch")));
+            const auto stored = History::read(inventory.db(), row.value(at("ID_History")).toLongLong());
+            QVERIFY(stored);
+            QStringList deleted;
+            for (const History::Row& gone : stored->entry.deleted) {
+                QCOMPARE(gone.table, stored->entry.table);
+                deleted.append(gone.values.join(u','));
+            }
+            QStringList changed;
+            for (const History::ColumnChange& change : stored->entry.changes)
+                changed.append(change.column + u':' + change.before + u'>' + change.after);
+            entries.append(QStringList{stored->entry.table, stored->entry.key, stored->entry.name, deleted.join(u';'),
+                                       changed.join(u';')}
+                               .join(u'|'));
+        }
+        entries.sort();
+        expectedEntries.sort();
+        QCOMPARE(entries, expectedEntries);
+        QCOMPARE(batches.size(), 1);
+        QVERIFY(!batches.contains(QString()));
+
+        // Only the faults went: the sound link and installation stay, every seat count now holds.
+        QCOMPARE(inventory.column(QStringLiteral("SELECT ID_MachinePeople FROM MachinePeople")), QStringList{kept});
+        QCOMPARE(inventory.count(QStringLiteral("MachineSoftware")), 1);
+        QCOMPARE(inventory.count(QStringLiteral("Email")), 0);
+        QCOMPARE(inventory.column(QStringLiteral("SELECT SeatsAvailable FROM Software ORDER BY ID_Software")),
+                 (QStringList{"3", "2", "1"}));
+        QCOMPARE(Check::run(inventory.db()).problems(), 0);
+        QVERIFY(!inventory.db().inTransaction());
     }
 
     void theHistoryIsExportedWithEveryColumn()

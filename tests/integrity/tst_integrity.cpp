@@ -4,6 +4,7 @@
 #include "../support/TestMain.h"
 
 #include "app/App.h"
+#include "inventory/Links.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextField.h"
 #include "ui/Windows.h"
@@ -406,16 +407,10 @@ void TestIntegrity::aSeatTakenByAnotherCopyMeanwhileIsCounted()
     const QString other = addMachine(*m_file);
     const QString product = addSoftware(*m_file, {{"Product", "Office"}, {"Seats", "1"}, {"SeatsAvailable", "0"}});
     editMachine(machine, 3);
-    // While this copy says the licences are used up, another copy installs the product too.
+    // While this copy says the licences are used up (once its installation is written, so that no
+    // other copy waits on the message), another copy installs the product too: both seats count.
     dialogs().whileShowing([&](const QString&) {
-        Database& second = m_file->db();
-        second.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        second.execute(QStringLiteral("INSERT INTO MachineSoftware (ID_Machine, ID_Software, SoftwareProduct) "
-                                      "VALUES (?, ?, 'Office')"),
-                       {other, product});
-        second.execute(QStringLiteral("UPDATE Software SET SeatsAvailable = '-1' WHERE ID_Software = ?"), {product});
-        second.commit();
-        QVERIFY(!second.error());
+        QCOMPARE(Links::install(m_file->db(), other, product).outcome.kind, Outcome::Kind::Done);
     });
     dropText(control<ListBox>(winMachines(), "lbSoftware"), product);
     dialogs().whileShowing({});

@@ -6,8 +6,13 @@
 
 #include "inventory/Links.h"
 #include "inventory/Lists.h"
+#include "inventory/Records.h"
 #include "store/Database.h"
 #include "store/ResultSet.h"
+
+#include <QHash>
+
+#include <functional>
 
 namespace {
 
@@ -74,6 +79,11 @@ private slots:
     void lookupEntriesAreAddedAndDeleted();
     void aRefusedLookupChangeChangesNothing_data();
     void aRefusedLookupChangeChangesNothing();
+    void aDropReadsItsProductOnceAndSaysWhatInstallableAndInstallSay_data();
+    void aDropReadsItsProductOnceAndSaysWhatInstallableAndInstallSay();
+    void theMachinesPeopleListInTheOrderOfTheirLinks();
+    void everydayChangesTakeFewServerRoundTrips_data();
+    void everydayChangesTakeFewServerRoundTrips();
 };
 
 void TestLinks::installTakesASeatAndReleaseGivesItBackOnce()
@@ -439,6 +449,148 @@ void TestLinks::aRefusedLookupChangeChangesNothing()
     QVERIFY(db.error());
     QVERIFY(!db.inTransaction());
     QCOMPARE(everything(file), before);
+}
+
+void TestLinks::aDropReadsItsProductOnceAndSaysWhatInstallableAndInstallSay_data()
+{
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QString>("seatsBefore");
+    QTest::addColumn<bool>("machineThere");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("seatsUsedUp");
+    QTest::addColumn<QString>("seatsAfter");
+    const int done = int(Outcome::Kind::Done);
+    QTest::newRow("a product with seats, blanks around its key") << " %1\n"
+                                                                 << "4" << true << done << "" << false << "3";
+    QTest::newRow("its last seat taken already") << "%1"
+                                                 << "0" << true << done << "" << true << "-1";
+    QTest::newRow("text that names no product")
+        << "Office"
+        << "4" << true << int(Outcome::Kind::Refused) << "The dropped item does not name a product." << false << "4";
+    QTest::newRow("a product with no seat left, on a machine that is gone")
+        << "%1"
+        << "0" << false << int(Outcome::Kind::Gone) << "This machine is no longer in the database." << true << "0";
+}
+
+void TestLinks::aDropReadsItsProductOnceAndSaysWhatInstallableAndInstallSay()
+{
+    QFETCH(QString, dropped);
+    QFETCH(QString, seatsBefore);
+    QFETCH(bool, machineThere);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QFETCH(bool, seatsUsedUp);
+    QFETCH(QString, seatsAfter);
+    TempDatabase file;
+    Database& db = file.db();
+    const QString machine = machineThere ? addMachine(file, {{"MachineName", "m"}}) : QStringLiteral("999");
+    const QString product =
+        addSoftware(file, {{"Product", "Office"}, {"Version", "2021"}, {"SeatsAvailable", seatsBefore}});
+
+    const Links::Dropped result =
+        Links::installDropped(db, machine, dropped.contains(u'%') ? dropped.arg(product) : dropped);
+    QCOMPARE(int(result.installed.outcome.kind), kind);
+    QCOMPARE(result.installed.outcome.message, message);
+    QCOMPARE(result.seatsUsedUp, seatsUsedUp);
+    QCOMPARE(seats(file, product), seatsAfter);
+    const bool installed = kind == int(Outcome::Kind::Done);
+    QCOMPARE(file.count(QStringLiteral("MachineSoftware")), installed ? 1 : 0);
+    if (installed) {
+        QCOMPARE(result.installed.productKey, product);
+        QCOMPARE(result.installed.productName, QStringLiteral("Office"));
+        QCOMPARE(
+            file.value(QStringLiteral("SELECT SoftwareProduct FROM MachineSoftware WHERE ID_Machine = ?"), {machine}),
+            QStringLiteral("Office"));
+    }
+    QVERIFY(!db.inTransaction());
+}
+
+void TestLinks::theMachinesPeopleListInTheOrderOfTheirLinks()
+{
+    TempDatabase file;
+    Database& db = file.db();
+    const QString machine = addMachine(file, {{"MachineName", "m"}});
+    const QString other = addMachine(file, {{"MachineName", "other"}});
+    QStringList people;
+    for (int i = 0; i < 12; ++i)
+        people.append(addPerson(file, {{"FirstName", QStringLiteral("F%1").arg(i)},
+                                       {"LastName", QStringLiteral("L%1").arg(11 - i)},
+                                       {"UserName", QStringLiteral("u%1").arg(i)},
+                                       {"ShortName", QStringLiteral("s%1").arg(i)}}));
+    // Links made in an order of their own, one person twice, the other machine's between them; the
+    // person at 5 goes, leaving an empty row where their link is.
+    const int order[] = {7, 2, 11, 0, 2, 5, 9, 1, 10, 3};
+    QList<QStringList> expected;
+    for (const int i : order) {
+        file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", people.at(i)}});
+        file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", other}, {"ID_People", people.at(11 - i)}});
+        expected.append(i == 5
+                            ? QStringList()
+                            : QStringList{people.at(i), QStringLiteral("L%1").arg(11 - i), QStringLiteral("F%1").arg(i),
+                                          QStringLiteral("u%1").arg(i), QStringLiteral("s%1").arg(i)});
+    }
+    file.exec(QStringLiteral("DELETE FROM People WHERE ID_People = %1").arg(people.at(5)));
+    QCOMPARE(Lists::peopleOnMachine(db, machine), expected);
+    QCOMPARE(Lists::peopleOnMachine(db, QStringLiteral("999")), QList<QStringList>());
+}
+
+// The round trips a server connection takes (the store's own count of its waits) for what a user
+// does most: whatever the number of people on the machine, and each change in its own transaction
+// with its history entry.
+void TestLinks::everydayChangesTakeFewServerRoundTrips_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("trips");
+    QTest::newRow("the people of a machine with 50") << "people" << 1;
+    QTest::newRow("the machine's row, its software and its people") << "select" << 3;
+    QTest::newRow("saving one field") << "save" << 2;
+    QTest::newRow("dropping a product") << "drop" << 3;
+    QTest::newRow("releasing it") << "release" << 2;
+}
+
+void TestLinks::everydayChangesTakeFewServerRoundTrips()
+{
+    if (!onServer())
+        QSKIP("a file has no round trips");
+    QFETCH(QString, action);
+    QFETCH(int, trips);
+    TempDatabase file;
+    Database& db = file.db();
+    const QString machine = addMachine(file, {{"MachineName", "m"}, {"Model", "old"}});
+    for (int i = 0; i < 50; ++i) {
+        const QString person = addPerson(file, {{"FirstName", QStringLiteral("F%1").arg(i)}});
+        file.addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", machine}, {"ID_People", person}});
+    }
+    const QString product = addSoftware(file, {{"Product", "Office"}, {"SeatsAvailable", "4"}});
+    // Once on this connection: the history's table is looked for and the user's name asked.
+    QCOMPARE(Links::installDropped(db, machine, product).installed.outcome.kind, Outcome::Kind::Done);
+    const QHash<QString, std::function<bool()>> actions{
+        {QStringLiteral("people"), [&] { return Lists::peopleOnMachine(db, machine).size() == 50; }},
+        {QStringLiteral("select"),
+         [&] {
+             return Records::load(db, QStringLiteral("Machines"), QStringLiteral("ID_Machine"), machine).found() &&
+                    Lists::softwareOnMachine(db, machine) && Lists::peopleOnMachine(db, machine).size() == 50;
+         }},
+        {QStringLiteral("save"),
+         [&] {
+             RecordValue record{QStringLiteral("Machines"),
+                                QStringLiteral("ID_Machine"),
+                                machine,
+                                {{QStringLiteral("Model"), QStringLiteral("new"), true, QStringLiteral("old")},
+                                 {QStringLiteral("MachineName"), QStringLiteral("m"), false, QStringLiteral("m")}},
+                                std::nullopt};
+             return Records::save(db, record).kind == Outcome::Kind::Updated;
+         }},
+        {QStringLiteral("drop"),
+         [&] { return Links::installDropped(db, machine, product).installed.outcome.kind == Outcome::Kind::Done; }},
+        {QStringLiteral("release"),
+         [&] { return Links::releaseProduct(db, machine, product).kind == Outcome::Kind::Done; }},
+    };
+    const qint64 before = db.serverRoundTrips();
+    QVERIFY2(actions.value(action)(), qPrintable(db.errorMessage()));
+    QCOMPARE(db.serverRoundTrips() - before, trips);
+    QVERIFY(!db.inTransaction());
 }
 
 QUORVANE_CORE_TEST_MAIN(TestLinks, QCoreApplication)

@@ -81,6 +81,7 @@ private slots:
     void statesOfTheWindow_data();
     void statesOfTheWindow();
     void selectingARowLoadsEveryField();
+    void editTakesTheMachineAsSelectedAndTheSaveKeepsOthersChanges();
     void newMachineWithEveryField();
     void editingChangesOnlyThatMachine();
     void aFailedSaveKeepsTheWindowAndWhatWasTyped_data();
@@ -346,6 +347,48 @@ void TestMachines::selectingARowLoadsEveryField()
     QCOMPARE(list("lbSoftware").cell(2, 1), QStringLiteral("Paint"));
     // Browsing: the record is read-only.
     QVERIFY(!control(window(), "edfMachineName").isEnabled());
+}
+
+// Select reads the machine, its software and its people (in the order of their links, however many)
+// in three round trips on a server; Edit reads nothing again. What someone else changed meanwhile in a
+// field the user leaves alone stays, as the save writes only what the user typed.
+void TestMachines::editTakesTheMachineAsSelectedAndTheSaveKeepsOthersChanges()
+{
+    const QString key = addMachine(*m_file, {{"MachineName", "m1"}, {"Model", "selected"}});
+    QStringList people;
+    for (int i = 0; i < 30; ++i)
+        people.append(addPerson(*m_file, {{"FirstName", QStringLiteral("F%1").arg(i)}}));
+    QStringList linked;
+    for (int i = 0; i < 30; ++i) {
+        linked.append(people.at((i * 7) % 30));
+        m_file->addRow(QStringLiteral("MachinePeople"), {{"ID_Machine", key}, {"ID_People", linked.constLast()}});
+    }
+    const QString product = addSoftware(*m_file, {{"Product", "Office"}});
+    m_file->addRow(QStringLiteral("MachineSoftware"),
+                   {{"ID_Machine", key}, {"ID_Software", product}, {"SoftwareProduct", "Office"}});
+    ListBox& machines = list("lbMachineList");
+    Database& db = app().QuorvaneDB();
+
+    qint64 before = db.serverRoundTrips();
+    clickRow(machines, rowOf(key));
+    QCOMPARE(db.serverRoundTrips() - before, onServer() ? 3 : 0);
+    QCOMPARE(firstCells(list("lbMachineUsers")), linked);
+    QCOMPARE(list("lbSoftware").rowCount(), 1);
+
+    m_file->exec(QStringLiteral("UPDATE Machines SET Model = 'theirs'"));
+    before = db.serverRoundTrips();
+    click(window(), "pshEditMachine");
+    QCOMPARE(db.serverRoundTrips() - before, 0);
+    QVERIFY(control(window(), "edfModel").isEnabled());
+    QCOMPARE(text("edfModel"), QStringLiteral("selected"));
+    QCOMPARE(firstCells(list("lbMachineUsers")), linked);
+    QCOMPARE(list("lbSoftware").rowCount(), 1);
+
+    typeInto(window(), "edfMachineName", QStringLiteral("typed"));
+    click(window(), "pshSave");
+    QCOMPARE(dialogs().shown(), QStringList{"Record Updated"});
+    QCOMPARE(m_file->value(QStringLiteral("SELECT MachineName || '/' || Model FROM Machines")),
+             QStringLiteral("typed/theirs"));
 }
 
 void TestMachines::newMachineWithEveryField()

@@ -44,6 +44,9 @@ private slots:
     void transactionsCommitOrDiscardTogether();
     void aTransactionObjectKeepsOnlyWhatItCommitted_data();
     void aTransactionObjectKeepsOnlyWhatItCommitted();
+    void aWriteThatFailsAmongOthersTakesTheWholeTransactionBack_data();
+    void aWriteThatFailsAmongOthersTakesTheWholeTransactionBack();
+    void readsInAWriteTransactionSeeItsWritesAndSelectsRunTogether();
     void preparedStatementBindsFromPositionZero();
     void aStatementThatCannotBePreparedReportsSQLitesReason();
     void filesThatAreNoDatabaseOpenButFailToSelect_data();
@@ -925,6 +928,98 @@ void TestStore::libpqMessagesNeverHoldThePassword()
     // A URL that libpq reads whatever the case of its scheme: the server's socket is what is missing.
     if (QByteArray(QTest::currentDataTag()) == "scheme in capitals")
         QVERIFY(db.errorMessage().contains(QLatin1String(".s.PGSQL.")));
+}
+
+// Inside a write transaction a server connection sends the writes ahead without waiting: a failure
+// among them comes back with the next statement that waits, and takes the whole transaction with it.
+void TestStore::aWriteThatFailsAmongOthersTakesTheWholeTransactionBack_data()
+{
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("the first write") << 0 << false;
+    QTest::newRow("a write between others") << 2 << false;
+    QTest::newRow("the last write before the commit") << 4 << false;
+    QTest::newRow("prepared, between others") << 2 << true;
+}
+
+void TestStore::aWriteThatFailsAmongOthersTakesTheWholeTransactionBack()
+{
+    QFETCH(int, failing);
+    QFETCH(bool, prepared);
+    TempDatabase file;
+    Database& db = file.db();
+    const QString kept = addPerson(file, {{"FirstName", "Kept"}});
+    const QStringList before = file.column(QStringLiteral("SELECT FirstName FROM People ORDER BY ID_People"));
+    const QString insert = QStringLiteral("INSERT INTO People (ID_People, FirstName) VALUES (?, ?)");
+    bool failed = false;
+    {
+        Transaction transaction(db, Transaction::Kind::Write);
+        QVERIFY(transaction.begun());
+        PreparedStatement statement = db.prepare(insert);
+        QVERIFY(!db.error());
+        // Each caller stops at the first error it is told of, wherever it is told.
+        for (int i = 0; i < 5 && !db.error(); ++i) {
+            // The failing one takes the key of a person there is.
+            const QStringList values{i == failing ? kept : QString::number(100 + i), QStringLiteral("new %1").arg(i)};
+            if (i == 1) {
+                db.execute(QStringLiteral("UPDATE People SET FirstName = ? WHERE ID_People = ?"), {"changed", kept});
+            } else if (prepared) {
+                statement.bind(0, values.at(0));
+                statement.bind(1, values.at(1));
+                statement.execute();
+            } else {
+                db.execute(insert, values);
+            }
+        }
+        failed = db.error() || !transaction.commit();
+        QVERIFY(failed);
+        QCOMPARE(db.errorCode(), 19);
+    }
+    QVERIFY(db.error());
+    QCOMPARE(db.errorCode(), 19);
+    QVERIFY(!db.inTransaction());
+    QCOMPARE(file.column(QStringLiteral("SELECT FirstName FROM People ORDER BY ID_People")), before);
+    // The connection is sound for the next write.
+    {
+        Transaction transaction(db, Transaction::Kind::Write);
+        db.execute(insert, {QStringLiteral("200"), QStringLiteral("after")});
+        QVERIFY(transaction.commit());
+    }
+    QCOMPARE(file.column(QStringLiteral("SELECT FirstName FROM People ORDER BY ID_People")),
+             before + QStringList{"after"});
+}
+
+void TestStore::readsInAWriteTransactionSeeItsWritesAndSelectsRunTogether()
+{
+    TempDatabase file;
+    Database& db = file.db();
+    const QString machine = addMachine(file, {{"MachineName", "m"}});
+    // The connection's first rows read also learn the tables' keys.
+    QCOMPARE(file.column(QStringLiteral("SELECT ID_Machine FROM Machines")), QStringList{machine});
+    {
+        Transaction transaction(db, Transaction::Kind::Write);
+        db.execute(QStringLiteral("UPDATE Machines SET Model = ? WHERE ID_Machine = ?"), {"written", machine});
+        db.execute(QStringLiteral("INSERT INTO People (FirstName) VALUES (?)"), {"Ada"});
+        const qint64 before = db.serverRoundTrips();
+        auto rows = db.selectEach({
+            {QStringLiteral("SELECT Model FROM Machines WHERE ID_Machine = ?"), {machine}},
+            {QStringLiteral("SELECT FirstName FROM People"), {}},
+            {QStringLiteral("SELECT ID_Machine FROM Machines WHERE ID_Machine = ?"), {"999"}},
+        });
+        QCOMPARE(rows.size(), size_t(3));
+        // The writes sent ahead and the three selects: one round trip on a server, none for a file.
+        QCOMPARE(db.serverRoundTrips() - before, onServer() ? 1 : 0);
+        QCOMPARE(rows[0]->fieldAt(1), QStringLiteral("written"));
+        QCOMPARE(rows[1]->fieldAt(1), QStringLiteral("Ada"));
+        QVERIFY(rows[2]->eof());
+        QVERIFY(transaction.commit());
+    }
+    // One that fails gives nothing, and says why.
+    const auto none = db.selectEach({{QStringLiteral("SELECT Model FROM Machines"), {}},
+                                     {QStringLiteral("SELECT NoSuchColumn FROM Machines"), {}}});
+    QVERIFY(none.empty());
+    QVERIFY(db.error());
+    QCOMPARE(file.value(QStringLiteral("SELECT Model FROM Machines")), QStringLiteral("written"));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -136,9 +136,11 @@ void winMachines::lbMachineList_Change()
     const QString key = selectedMachineKey();
     if (key.isNull())
         return;
-    UpdateMachineTextFields(key);
+    const bool shown = UpdateMachineTextFields(key) == Session::RecordLoad::Shown;
     UpdateSoftwareListbox(key);
     UpdateMachineUsersList(key);
+    if (shown)
+        m_shownWhole = key;
 }
 
 void winMachines::pshNewMachine_Action()
@@ -162,9 +164,11 @@ void winMachines::pshEditMachine_Action()
         Dialogs::current().showMessage(QStringLiteral("Please select a machine to edit."));
         return;
     }
+    // The machine the selection showed whole is edited as shown: the save finds any change made since.
+    const bool asShown = m_shownWhole == key && m_txtID_Machine->text() == key;
     // Only a machine that is there is edited: empty fields without its key would be saved as a new
     // machine.
-    switch (UpdateMachineTextFields(key)) {
+    switch (asShown ? Session::RecordLoad::Shown : UpdateMachineTextFields(key)) {
     case Session::RecordLoad::Shown:
         break;
     case Session::RecordLoad::Gone:
@@ -180,8 +184,10 @@ void winMachines::pshEditMachine_Action()
     TabPanelMachinesFieldsEnabled();
     DisableMachineTableUI();
     m_bvlClose->setEnabled(false);
-    UpdateMachineUsersList(key);
-    UpdateSoftwareListbox(key);
+    if (!asShown) {
+        UpdateMachineUsersList(key);
+        UpdateSoftwareListbox(key);
+    }
     focusFirstFieldOfShownPage();
 }
 

@@ -30,24 +30,13 @@ void winMachines::lbSoftware_DropObject(const QString& text)
     if (refuseLinkWithoutEditedMachine(*m_lbSoftware) || text.isEmpty())
         return;
 
-    Database& db = app().QuorvaneDB();
     // Dropped text can come from any program: it installs only when it names a product.
-    const QString dropped = text.trimmed();
-    const Links::Installable product = Links::installable(db, dropped);
-    if (product.outcome.kind == Outcome::Kind::Failed) {
-        app().DisplayDatabaseError(true);
-        return;
-    }
-    if (!product.outcome) {
-        Dialogs::current().showMessage(product.outcome.message);
-        return;
-    }
-    // Running out of seats is worth knowing, but it does not stop the installation. It is said
-    // before the transaction starts, so that no other copy of Quorvane waits on this message.
-    if (product.seatsUsedUp)
+    const Links::Dropped dropped = Links::installDropped(app().QuorvaneDB(), m_txtID_Machine->text(), text);
+    // Running out of seats is worth knowing, but it does not stop the installation. It is said once
+    // the transaction is over, so that no other copy of Quorvane waits on this message.
+    if (dropped.seatsUsedUp)
         Dialogs::current().showMessage(QStringLiteral("You have used all your licenses for this product."));
-
-    const Links::Installed installed = Links::install(db, m_txtID_Machine->text(), dropped);
+    const Links::Installed& installed = dropped.installed;
     if (installed.outcome.kind == Outcome::Kind::Failed) {
         app().DisplayDatabaseError(true);
         return;

@@ -131,6 +131,7 @@ void winMachines::TabPanelMachinesFieldsDisabled()
 
 void winMachines::ClearRecordTextFields()
 {
+    m_shownWhole.clear();
     for (TextField* field : {m_edfMachineName, m_edfModel, m_edfProcessor, m_edfRAM, m_edfRAMmodules, m_edfHD,
                              m_edfSerialNum, m_edfOSVersion})
         field->clear();

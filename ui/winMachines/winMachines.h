@@ -198,6 +198,10 @@ private:
     QPushButton* m_bvlReleaseSoftware;
     TextArea* m_edfMachineNotes;
 
+    // The machine a selection showed whole (its fields, users and software): Edit takes it as shown,
+    // and the save checks what changed since. Empty once the fields are cleared.
+    QString m_shownWhole;
+
     // The groups the routines switch.
     QList<QWidget*> m_machineListGroup;
     QList<QWidget*> m_recordGroup;
