@@ -24,6 +24,8 @@ void showLocked(TextField& field, const QString& stored)
     field.setText(QString());
     field.setLoadedText(stored);
     field.setPlaceholderText(lockedText());
+    // Said again now that the field holds its sealed value: its Copy button can open it.
+    emit field.textChanged(field.text());
 }
 
 // Whether `field` holds a sealed value it has not shown yet.
@@ -82,6 +84,21 @@ void openLockedPasswords(QWidget& window)
         field->setText(opened.text);
         field->setLoadedText(stored);
     }
+}
+
+bool holdsPassword(const TextField& field)
+{
+    return !field.text().isEmpty() || waitsForKey(field);
+}
+
+QString passwordToCopy(QWidget& window, TextField& field)
+{
+    if (waitsForKey(field)) {
+        if (!app().unlockForSecrets())
+            return {};
+        openLockedPasswords(window);
+    }
+    return field.text();
 }
 
 void lockShownPasswords()

@@ -17,6 +17,11 @@ void showStoredPassword(TextField& field, const QString& table, const QString& c
 bool hasLockedPasswords(const QWidget& window);
 // Shows the original text in each of `window`'s password fields that waits for it (after unlocking).
 void openLockedPasswords(QWidget& window);
+// Whether `field` holds a password to copy: text, or a sealed value waiting for the key.
+bool holdsPassword(const TextField& field);
+// The password `field` holds, for a Copy button of `window`: a sealed one is opened first, asking for
+// the passphrase when the inventory is locked. Empty when there is none or the user cancelled.
+QString passwordToCopy(QWidget& window, TextField& field);
 // Shows "locked" again in every window's password fields the user has not changed, and clears the
 // windows' show-password check boxes: the key has been forgotten.
 void lockShownPasswords();

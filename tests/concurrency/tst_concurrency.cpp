@@ -555,11 +555,7 @@ void TestConcurrency::aLostConnectionIsToldInWords()
     inventory.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
                                   "datname = current_database() AND pid <> pg_backend_pid()"));
     if (action == QLatin1String("editing")) {
-        // Edit takes the machine as selected and reads nothing: the save that follows finds out.
         click(window, "pshEditMachine");
-        QVERIFY(dialogs->shown().isEmpty());
-        typeInto(window, "edfModel", QStringLiteral("X1"));
-        click(window, "pshSave");
     } else if (action == QLatin1String("saving")) {
         click(window, "pshSave");
     } else if (action == QLatin1String("dropping a product")) {

@@ -12,8 +12,11 @@
 #include "ui/winMachines/winMachines.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPushButton>
 
 namespace {
 
@@ -43,6 +46,8 @@ private slots:
     void plainBackupsAreProtectedDeletedOrLeft_data();
     void plainBackupsAreProtectedDeletedOrLeft();
     void fieldsShowLockedUntilShowUnlocks();
+    void copyOfALockedPasswordAsksForThePassphrase_data();
+    void copyOfALockedPasswordAsksForThePassphrase();
     void saveOfAnEditedPasswordSealsIt_data();
     void saveOfAnEditedPasswordSealsIt();
     void lockForgetsTheKey();
@@ -262,6 +267,36 @@ void TestProtectWindows::fieldsShowLockedUntilShowUnlocks()
     QCOMPARE(adminField().text(), adminPassword);
     QCOMPARE(adminField().echoMode(), QLineEdit::Normal);
     QVERIFY(!adminField().isEdited());
+}
+
+void TestProtectWindows::copyOfALockedPasswordAsksForThePassphrase_data()
+{
+    QTest::addColumn<bool>("unlocks");
+    QTest::newRow("passphrase given") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestProtectWindows::copyOfALockedPasswordAsksForThePassphrase()
+{
+    QFETCH(bool, unlocks);
+    protectAndLock();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    // While browsing, a locked password can be copied: the button asks for the key first.
+    clickRow(control<ListBox>(machines(), "lbMachineList"), 0);
+    showPageOf(adminField());
+    QCOMPARE(adminField().text(), QString());
+    auto& copy = control<QPushButton>(machines(), "pshCopyAdminPassword");
+    QVERIFY(copy.isEnabled());
+    QVERIFY(!control<QPushButton>(machines(), "pshCopyBUAdminPassword").isEnabled());
+    if (unlocks)
+        dialogs().answerNextPasswordWith(passphrase);
+    click(machines(), "pshCopyAdminPassword");
+    QCOMPARE(dialogs().passwordPrompts().size(), 1);
+    QCOMPARE(Protection::isUnlocked(db()), unlocks);
+    QVERIFY(QGuiApplication::clipboard()->text() == (unlocks ? adminPassword : QStringLiteral("before")));
+    QCOMPARE(adminField().text().isEmpty(), !unlocks);
+    QCOMPARE(adminField().echoMode(), QLineEdit::Password);
+    QVERIFY(copy.isEnabled());
 }
 
 void TestProtectWindows::saveOfAnEditedPasswordSealsIt_data()

@@ -40,6 +40,16 @@ void winMachines::UpdateMachineList()
     rows->close();
 }
 
+Session::RecordLoad winMachines::stillThere(const QString& key)
+{
+    Database& db = app().QuorvaneDB();
+    if (!Records::isGone(db, QStringLiteral("Machines"), QStringLiteral("ID_Machine"), key))
+        return db.error() ? (app().DisplayDatabaseError(true), Session::RecordLoad::Failed)
+                          : Session::RecordLoad::Shown;
+    ClearRecordTextFields();
+    return Session::RecordLoad::Gone;
+}
+
 Session::RecordLoad winMachines::UpdateMachineTextFields(const QString& key)
 {
     ClearRecordTextFields();
@@ -165,10 +175,10 @@ void winMachines::pshEditMachine_Action()
         return;
     }
     // The machine the selection showed whole is edited as shown: the save finds any change made since.
+    // Only a machine that is there is edited (one short question when it was shown): empty fields
+    // without its key would be saved as a new machine.
     const bool asShown = m_shownWhole == key && m_txtID_Machine->text() == key;
-    // Only a machine that is there is edited: empty fields without its key would be saved as a new
-    // machine.
-    switch (asShown ? Session::RecordLoad::Shown : UpdateMachineTextFields(key)) {
+    switch (asShown ? stillThere(key) : UpdateMachineTextFields(key)) {
     case Session::RecordLoad::Shown:
         break;
     case Session::RecordLoad::Gone:

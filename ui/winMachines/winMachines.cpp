@@ -6,6 +6,7 @@
 #include "toolkit/TextField.h"
 #include "ui/DragKinds.h"
 #include "ui/RecordFields.h"
+#include "ui/SealedPasswords.h"
 #include "ui/winReports/winReports.h"
 
 #include <QCheckBox>
@@ -184,8 +185,11 @@ void winMachines::connectHandlers()
                                   std::pair{m_txtBUAdminPassword, m_pshCopyBUAdminPassword},
                                   std::pair{m_txtOtherAdminPassword, m_pshCopyOtherAdminPassword}}) {
         connect(password, &QLineEdit::textChanged, copy,
-                [password, copy] { copy->setEnabled(!password->text().isEmpty()); });
-        connect(copy, &QPushButton::clicked, this, [password] { app().copySecret(password->text()); });
+                [password, copy] { copy->setEnabled(holdsPassword(*password)); });
+        connect(copy, &QPushButton::clicked, this, [this, password] {
+            if (const QString text = passwordToCopy(*this, *password); !text.isEmpty())
+                app().copySecret(text);
+        });
     }
     connect(m_lbMachineUsers, &ListBox::dropObject, this, &winMachines::lbMachineUsers_DropObject);
     connect(m_lbMachineUsers, &ListBox::dropOfWrongKind, this, &winMachines::lbMachineUsers_DropOfWrongKind);

@@ -39,6 +39,8 @@ public:
 
     void UpdateMachineList();
     // Shows the machine `key` in the record; a machine no longer in the database leaves it empty.
+    // Whether the machine shown is still in the inventory (said as a load would say it).
+    Session::RecordLoad stillThere(const QString& key);
     Session::RecordLoad UpdateMachineTextFields(const QString& key);
     // The machine on screen or picked is no longer in the database: says so, and the list loses it.
     void machineGone();

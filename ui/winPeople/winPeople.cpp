@@ -8,6 +8,7 @@
 #include "ui/DragKinds.h"
 #include "ui/ExportShownRows.h"
 #include "ui/RecordFields.h"
+#include "ui/SealedPasswords.h"
 #include "ui/Session.h"
 #include "ui/winMachines/winMachines.h"
 
@@ -131,8 +132,11 @@ void winPeople::connectHandlers()
     for (auto [password, copy] :
          {std::pair{m_edfPassword, m_pshCopyUserPassword}, std::pair{m_txtEmailPassword, m_pshCopyEmailPassword}}) {
         connect(password, &QLineEdit::textChanged, copy,
-                [password, copy] { copy->setEnabled(!password->text().isEmpty()); });
-        connect(copy, &QPushButton::clicked, this, [password] { app().copySecret(password->text()); });
+                [password, copy] { copy->setEnabled(holdsPassword(*password)); });
+        connect(copy, &QPushButton::clicked, this, [this, password] {
+            if (const QString text = passwordToCopy(*this, *password); !text.isEmpty())
+                app().copySecret(text);
+        });
     }
 
     // Each field and the notes set their own alignment to left when they lose the focus.
