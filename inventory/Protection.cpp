@@ -339,8 +339,8 @@ Parameters defaultCost()
 {
     if (costOverride())
         return *costOverride();
-    // About half a second on the development machine (2 cores), with 256 MiB.
-    return {3, quint64(256) << 20, {}};
+    // About half a second on the development machine (2 cores): two passes over 128 MiB.
+    return {2, quint64(128) << 20, {}};
 }
 
 void setCostForTests(const Parameters& cost)
