@@ -378,7 +378,8 @@ void TestMachines::editTakesTheMachineAsSelectedAndTheSaveKeepsOthersChanges()
     m_file->exec(QStringLiteral("UPDATE Machines SET Model = 'theirs'"));
     before = db.serverRoundTrips();
     click(window(), "pshEditMachine");
-    QCOMPARE(db.serverRoundTrips() - before, 0);
+    // Edit only asks whether the machine is still there.
+    QCOMPARE(db.serverRoundTrips() - before, onServer() ? 1 : 0);
     QVERIFY(control(window(), "edfModel").isEnabled());
     QCOMPARE(text("edfModel"), QStringLiteral("selected"));
     QCOMPARE(firstCells(list("lbMachineUsers")), linked);
