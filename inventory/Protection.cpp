@@ -167,6 +167,21 @@ Unlocked unlockWith(Database& db, const QString& passphrase)
     return unlocked;
 }
 
+// Under the write lock, after `before` unlocked the row read without it: the key in hand, when it
+// still opens the row as stored now (nobody changed it meanwhile); otherwise the passphrase is tried
+// on the row as it stands.
+Unlocked unlockedStill(Database& db, const QString& passphrase, Unlocked before)
+{
+    if (protectedState(db).value_or(false)) {
+        if (const std::optional<Stored> stored = readStored(db)) {
+            const std::optional<QString> check = open(*before.key, checkTable, checkColumn, stored->check);
+            if (check && *check == checkText)
+                return before;
+        }
+    }
+    return unlockWith(db, passphrase);
+}
+
 QString keyringName(const QString& location)
 {
     return Location::absolute(Location::withoutPassword(location));
@@ -660,7 +675,7 @@ Changed changePassphrase(Database& db, const QString& current, const QString& ne
             return changed;
         }
         // What was read before the write lock must still hold: the same protection row.
-        const Unlocked again = unlockWith(db, current);
+        const Unlocked again = unlockedStill(db, current, std::move(old));
         if (!again.outcome) {
             changed.outcome = again.outcome;
             return changed;
@@ -690,7 +705,7 @@ Changed changePassphrase(Database& db, const QString& current, const QString& ne
 Changed removeProtection(Database& db, const QString& passphrase, const QString& backupFolder)
 {
     Changed changed;
-    const Unlocked old = unlockWith(db, passphrase);
+    Unlocked old = unlockWith(db, passphrase);
     if (!old.outcome) {
         changed.outcome = old.outcome;
         return changed;
@@ -706,7 +721,7 @@ Changed removeProtection(Database& db, const QString& passphrase, const QString&
         changed.outcome = Outcome::failed(db.errorMessage(), db.errorCode());
         return changed;
     }
-    const Unlocked again = unlockWith(db, passphrase);
+    const Unlocked again = unlockedStill(db, passphrase, std::move(old));
     if (!again.outcome) {
         changed.outcome = again.outcome;
         return changed;
